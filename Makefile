@@ -1,0 +1,31 @@
+# The two set-up commands of the README, and the installation.
+BUILD ?= build
+ASAN_BUILD ?= build/asan
+PREFIX ?=
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build test test-asan demo install clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVL_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@scripts/run-tests.sh $(BUILD) $(ASAN_BUILD)
+
+demo: build
+	@scripts/demo.sh $(BUILD)
+
+install: build
+	@test -n "$(PREFIX)" || { echo "make install PREFIX=DIR"; exit 2; }
+	@scripts/install.sh $(BUILD) "$(PREFIX)"
+
+clean:
+	rm -rf $(BUILD)

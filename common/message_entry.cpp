@@ -1,0 +1,91 @@
+#include "message_entry.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace kvl {
+
+namespace {
+void put16(unsigned char* p, std::int16_t v) {
+  auto u = static_cast<std::uint16_t>(v);
+  p[0] = static_cast<unsigned char>(u & 0xFF);
+  p[1] = static_cast<unsigned char>(u >> 8);
+}
+void put32(unsigned char* p, std::int32_t v) {
+  auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((u >> (8 * i)) & 0xFF);
+}
+std::int16_t get16(const unsigned char* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+std::int32_t get32(const unsigned char* p) {
+  std::uint32_t u = 0;
+  for (int i = 3; i >= 0; --i) u = (u << 8) | p[i];
+  return static_cast<std::int32_t>(u);
+}
+}  // namespace
+
+void encodeIndexRecord(const MessageEntry& e, unsigned char out[IndexRecordSize]) {
+  out[0] = e.flags;
+  out[1] = e.flags2;
+  std::memcpy(out + 2, e.from, 25);
+  std::memcpy(out + 27, e.to, 25);
+  std::memcpy(out + 52, e.subject, 25);
+  std::memcpy(out + 77, e.date, 8);
+  put16(out + 85, e.area);
+  put32(out + 87, e.msgOffset);
+  put16(out + 91, e.lineCount);
+}
+
+MessageEntry decodeIndexRecord(const unsigned char in[IndexRecordSize]) {
+  MessageEntry e;
+  e.flags = in[0];
+  e.flags2 = in[1];
+  std::memcpy(e.from, in + 2, 25);
+  std::memcpy(e.to, in + 27, 25);
+  std::memcpy(e.subject, in + 52, 25);
+  std::memcpy(e.date, in + 77, 8);
+  e.from[25] = e.to[25] = e.subject[25] = e.date[8] = '\0';
+  e.area = get16(in + 85);
+  e.msgOffset = get32(in + 87);
+  e.lineCount = get16(in + 91);
+  return e;
+}
+
+std::string encodeIndex(const MessageEntry* entries, std::size_t count) {
+  std::string out(count * IndexRecordSize, '\0');
+  for (std::size_t i = 0; i < count; ++i)
+    encodeIndexRecord(entries[i], reinterpret_cast<unsigned char*>(out.data()) + i * IndexRecordSize);
+  return out;
+}
+
+bool IndexReader::open(const std::string& path) {
+  close();
+  file_ = std::fopen(path.c_str(), "rb");
+  return file_ != nullptr;
+}
+
+void IndexReader::close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool IndexReader::seekRecord(long index) {
+  if (!file_ || index < 0) return false;
+  return std::fseek(file_, index * static_cast<long>(IndexRecordSize), SEEK_SET) == 0;
+}
+
+bool IndexReader::next(MessageEntry& entry) {
+  unsigned char buf[IndexRecordSize];
+  if (!file_ || std::fread(buf, 1, IndexRecordSize, file_) != IndexRecordSize) return false;
+  entry = decodeIndexRecord(buf);
+  return true;
+}
+
+long IndexReader::recordCount() const {
+  struct stat st{};
+  if (!file_ || ::fstat(::fileno(file_), &st) != 0) return 0;
+  return static_cast<long>(st.st_size / static_cast<off_t>(IndexRecordSize));
+}
+
+}  // namespace kvl

@@ -1,0 +1,86 @@
+// MessageEntry and its 93-byte record in the .IND index file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvl {
+
+inline constexpr int MaxMessages = 1305;
+inline constexpr std::size_t IndexRecordSize = 93;
+
+enum MessageFlag : std::uint8_t {
+  Present = 0x01,
+  Read = 0x02,
+  MarkF7 = 0x04,
+  Personal = 0x08,
+  MarkF8 = 0x10,
+  Replied = 0x20,
+  Private = 0x40,
+  FirstInArea = 0x80,
+};
+
+// Text fields hold their full width plus a terminating NUL; a field is cut
+// at its first NUL when read as text.
+struct MessageEntry {
+  std::uint8_t flags = 0;
+  std::uint8_t flags2 = 0;
+  char from[26] = {};
+  char to[26] = {};
+  char subject[26] = {};
+  char date[9] = {};
+  std::int16_t area = 0;
+  std::int32_t msgOffset = 0;
+  std::int16_t lineCount = 0;
+};
+
+// A field's text up to its first NUL.
+template <std::size_t N>
+std::string_view fieldText(const char (&field)[N]) {
+  std::size_t n = 0;
+  while (n < N - 1 && field[n] != '\0') ++n;
+  return {field, n};
+}
+
+// Copies at most N - 1 bytes and clears the rest.
+template <std::size_t N>
+void setField(char (&field)[N], std::string_view text) {
+  std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+  for (std::size_t i = 0; i < N; ++i) field[i] = i < n ? text[i] : '\0';
+}
+
+void encodeIndexRecord(const MessageEntry& entry, unsigned char out[IndexRecordSize]);
+MessageEntry decodeIndexRecord(const unsigned char in[IndexRecordSize]);
+
+// The bytes of an index file holding `entries` in order.
+std::string encodeIndex(const MessageEntry* entries, std::size_t count);
+inline std::string encodeIndex(const std::vector<MessageEntry>& entries) {
+  return encodeIndex(entries.data(), entries.size());
+}
+
+// Sequential and positioned reading of an index file.
+class IndexReader {
+ public:
+  IndexReader() = default;
+  ~IndexReader() { close(); }
+  IndexReader(const IndexReader&) = delete;
+  IndexReader& operator=(const IndexReader&) = delete;
+
+  bool open(const std::string& path);  // never creates
+  void close();
+  bool isOpen() const { return file_ != nullptr; }
+  // Positions at record `index` (byte 93 * index); false if that fails.
+  bool seekRecord(long index);
+  // Reads the next record; false when it cannot be read whole.
+  bool next(MessageEntry& entry);
+  // Whole records in the file.
+  long recordCount() const;
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace kvl

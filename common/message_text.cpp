@@ -1,0 +1,59 @@
+#include "message_text.h"
+
+#include <sys/stat.h>
+
+#include "platform/text_reader.h"
+
+namespace kvl {
+
+std::string storedLine(std::string_view bytes) {
+  std::string out(bytes);
+  for (char& c : out)
+    if (c == '\r' || c == '\n' || c == '\x1a') c = ' ';
+  return out;
+}
+
+bool MessageTextAppender::open(const std::string& path) {
+  close();
+  file_ = std::fopen(path.c_str(), "ab");
+  ok_ = file_ != nullptr;
+  offset_ = 0;
+  if (!file_) return false;
+  struct stat st{};
+  if (::fstat(::fileno(file_), &st) == 0) offset_ = static_cast<long>(st.st_size);
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  return true;
+}
+
+void MessageTextAppender::writeText(std::string_view bytes) {
+  if (!file_) {
+    ok_ = false;
+    return;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+  offset_ += static_cast<long>(bytes.size());
+}
+
+void MessageTextAppender::writeLine(std::string_view bytes) {
+  writeText(storedLine(bytes));
+  endLine();
+}
+
+bool MessageTextAppender::close() {
+  if (!file_) return ok_;
+  if (std::fflush(file_) != 0) ok_ = false;
+  if (std::fclose(file_) != 0) ok_ = false;
+  file_ = nullptr;
+  return ok_;
+}
+
+bool readTextBlock(TextReader& in, long offset, int lineCount, std::size_t maxLine, TextBlock& block) {
+  block = TextBlock{};
+  if (!in.seek(offset)) return false;
+  block.line1 = in.readLine(maxLine);
+  block.line2 = in.readLine(maxLine);
+  for (int i = 0; i < lineCount && in.good(); ++i) block.body.push_back(in.readLine(maxLine));
+  return !in.eof() || static_cast<int>(block.body.size()) == lineCount;
+}
+
+}  // namespace kvl

@@ -1,0 +1,55 @@
+// Text blocks of the .MSG message text file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvl {
+
+class TextReader;
+
+// Appends lines to a message text file, each ended by CR LF. A CR, LF or
+// 0x1A inside a line is stored as a blank, so that the file reads back as
+// the same lines and every offset stays right.
+class MessageTextAppender {
+ public:
+  MessageTextAppender() = default;
+  ~MessageTextAppender() { close(); }
+  MessageTextAppender(const MessageTextAppender&) = delete;
+  MessageTextAppender& operator=(const MessageTextAppender&) = delete;
+
+  bool open(const std::string& path);  // created when missing
+  // Offset at which the next line begins.
+  long offset() const { return offset_; }
+  void writeLine(std::string_view bytes);
+  // Part of a line; endLine() finishes it.
+  void writeText(std::string_view bytes);
+  void endLine() { writeText("\r\n"); }
+  // True when every write so far succeeded.
+  bool ok() const { return ok_; }
+  // Closes; false if any write or the close failed.
+  bool close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  long offset_ = 0;
+  bool ok_ = true;
+};
+
+// The bytes a body line is stored as.
+std::string storedLine(std::string_view bytes);
+
+struct TextBlock {
+  std::string line1;  // message number, date, time
+  std::string line2;  // "(area:name) subject"
+  std::vector<std::string> body;
+};
+
+// Seeks to `offset` and reads line 1, line 2 and `lineCount` body lines,
+// each with a limit of `maxLine` characters. False when the seek fails or
+// the file ends before the block does (what was read is kept).
+bool readTextBlock(TextReader& in, long offset, int lineCount, std::size_t maxLine, TextBlock& block);
+
+}  // namespace kvl

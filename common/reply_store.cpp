@@ -1,0 +1,83 @@
+#include "reply_store.h"
+
+#include "platform/paths.h"
+#include "platform/text_reader.h"
+#include "bbs_id.h"
+
+namespace kvl {
+
+int usedSlots(const ReplyTable& table) {
+  int n = 0;
+  for (const auto& r : table)
+    if (r.flags != 0) ++n;
+  return n;
+}
+
+std::string replyIndexPath(std::string_view bbsId) {
+  return std::string(ReplyDir) + upperAscii(bbsId) + ".KND";
+}
+
+std::string replyTextPath(std::string_view bbsId, int slot) {
+  return std::string(ReplyDir) + upperAscii(bbsId) + "." + std::to_string(slot);
+}
+
+std::string formatReplyIndex(const ReplyTable& table) {
+  std::string out = std::to_string(usedSlots(table)) + "\r\n";
+  for (int slot = 0; slot < MaxReplies; ++slot) {
+    const ReplyEntry& r = table[slot];
+    if (r.flags == 0) continue;
+    out += std::to_string(slot) + " " + ((r.flags & ReplyPrivate) ? "3" : "1") + " " + std::to_string(r.area) +
+           " " + std::to_string(r.reserved) + " ";
+    out += FieldSeparator;
+    out += r.to;
+    out += FieldSeparator;
+    out += r.subject;
+    out += FieldSeparator;
+    out += r.reference;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::vector<ReplyRecord> readReplyRecords(const std::string& path) {
+  std::vector<ReplyRecord> records;
+  TextReader in;
+  if (!in.open(path)) return records;
+  long count = 0;
+  if (!in.readInt(count)) return records;
+  constexpr std::size_t unlimited = static_cast<std::size_t>(-1);
+  for (long i = 0; i < count; ++i) {
+    ReplyRecord r;
+    if (!in.readInt(r.slot) || !in.readInt(r.flags) || !in.readInt(r.area) || !in.readInt(r.reserved)) break;
+    in.readUntil(FieldSeparator, unlimited);
+    if (!in.good()) break;
+    r.to = in.readUntil(FieldSeparator, unlimited).substr(0, 25);
+    r.subject = in.readUntil(FieldSeparator, unlimited).substr(0, 25);
+    r.reference = in.readLine(8);
+    records.push_back(std::move(r));
+    if (!in.good()) break;
+  }
+  return records;
+}
+
+int loadReplyTable(const std::string& path, ReplyTable& table, bool* found) {
+  table = ReplyTable{};
+  TextReader probe;
+  bool exists = probe.open(path);
+  probe.close();
+  if (found) *found = exists;
+  for (const ReplyRecord& r : readReplyRecords(path)) {
+    if (r.slot < 0) break;
+    if (r.slot >= MaxReplies) continue;
+    ReplyEntry& e = table[static_cast<std::size_t>(r.slot)];
+    e.flags = static_cast<std::int16_t>((r.flags & ReplyPrivate) | Saved);
+    e.to = r.to;
+    e.subject = r.subject;
+    e.reference = r.reference;
+    e.reserved = static_cast<std::int16_t>(r.reserved);
+    e.area = static_cast<std::int16_t>(r.area);
+  }
+  return usedSlots(table);
+}
+
+}  // namespace kvl

@@ -1,0 +1,58 @@
+// The reply store in REPLY/: the .KND reply index and the reply text files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvl {
+
+inline constexpr int MaxReplies = 100;
+inline constexpr char FieldSeparator = '\xe3';
+
+enum ReplyFlag : std::int16_t { Saved = 1, ReplyPrivate = 2 };
+
+struct ReplyEntry {
+  std::int16_t flags = 0;  // 0: the slot is free
+  std::string to;          // at most 25
+  std::string subject;     // at most 25
+  std::string reference;   // exactly 8
+  std::int16_t reserved = 0;
+  std::int16_t area = 0;
+};
+
+using ReplyTable = std::array<ReplyEntry, MaxReplies>;
+
+int usedSlots(const ReplyTable& table);
+
+// "REPLY/" + identifier in upper case + ".KND".
+std::string replyIndexPath(std::string_view bbsId);
+// "REPLY/" + identifier in upper case + "." + slot number.
+std::string replyTextPath(std::string_view bbsId, int slot);
+
+// The index file's bytes: the count, then one line per used slot in slot
+// order; flags are written as 1 (public) or 3 (private).
+std::string formatReplyIndex(const ReplyTable& table);
+
+// One record as it stands in the file.
+struct ReplyRecord {
+  long slot = 0;
+  long flags = 0;
+  long area = 0;
+  long reserved = 0;
+  std::string to, subject, reference;  // cut to 25, 25 and 8
+};
+
+// The rules both readers share: up to the count line's number of records,
+// stopping early at the end of the file. Empty when the file cannot be
+// opened.
+std::vector<ReplyRecord> readReplyRecords(const std::string& path);
+
+// The reader's load: records go to the slot they name (a negative slot ends
+// the load, one above 99 is skipped), each with Saved set. Returns the
+// number of used slots; false in `found` when there is no index.
+int loadReplyTable(const std::string& path, ReplyTable& table, bool* found = nullptr);
+
+}  // namespace kvl

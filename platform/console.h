@@ -1,0 +1,23 @@
+// The console of the line-mode programs: one writer for all output.
+#pragma once
+
+#include <string_view>
+
+namespace kvl::console {
+
+// Writes code page 437 bytes: converted to UTF-8 when the locale's
+// character set is UTF-8, unchanged otherwise. Written at once, so the
+// output of a child program that follows keeps its place.
+void write(std::string_view cp437);
+
+// printf into the console writer.
+void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Waits for one key without echo (one byte when input is not a
+// terminal); returns the byte, or -1 at once at the end of input.
+int waitKey();
+
+// Set by the first write: whether output is converted to UTF-8.
+bool convertsToUtf8();
+
+}  // namespace kvl::console

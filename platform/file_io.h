@@ -1,0 +1,20 @@
+// Small whole-file operations with every write checked.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kvl {
+
+bool readWholeFile(const std::string& path, std::string& out);
+// Creates or truncates; true only when every byte and the close succeeded.
+bool writeWholeFile(const std::string& path, std::string_view data);
+// Appends, creating the file when missing.
+bool appendToFile(const std::string& path, std::string_view data);
+bool fileExists(const std::string& path);
+bool isDirectory(const std::string& path);
+// Size in bytes, or -1 when the file cannot be examined.
+long fileSize(const std::string& path);
+bool removeFile(const std::string& path);
+
+}  // namespace kvl

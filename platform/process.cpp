@@ -1,0 +1,69 @@
+#include "process.h"
+
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace kvl {
+
+namespace {
+RunResult spawnAndWait(const std::vector<std::string>& argv) {
+  RunResult result;
+  std::size_t length = 0;
+  for (const auto& a : argv) length += a.size() + 1;
+  if (argv.empty() || length > MaxCommandLine) {
+    result.errorKind = E2BIG;
+    return result;
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (rc != 0) {
+    result.errorKind = rc;
+    return result;
+  }
+  int ws = 0;
+  while (::waitpid(pid, &ws, 0) < 0) {
+    if (errno != EINTR) {
+      result.errorKind = errno;
+      return result;
+    }
+  }
+  result.started = true;
+  if (WIFEXITED(ws)) {
+    result.status = WEXITSTATUS(ws);
+  } else if (WIFSIGNALED(ws)) {
+    result.status = 128 + WTERMSIG(ws);
+  }
+  return result;
+}
+}  // namespace
+
+RunResult runProgram(const std::vector<std::string>& argv) { return spawnAndWait(argv); }
+
+RunResult runShellCommand(const std::string& command) {
+  RunResult r = spawnAndWait({"/bin/sh", "-c", command});
+  if (r.started && (r.status == 126 || r.status == 127)) {
+    r.started = false;
+    r.errorKind = ENOENT;
+  }
+  return r;
+}
+
+std::string shellQuote(std::string_view word) {
+  std::string out = "'";
+  for (char c : word) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+}  // namespace kvl

@@ -1,0 +1,30 @@
+// Running the archivers and the user's editor.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvl {
+
+// The longest command line built; longer ones are refused as too long.
+inline constexpr std::size_t MaxCommandLine = 4096;
+
+struct RunResult {
+  bool started = false;  // false: the program could not be started at all
+  int errorKind = 0;     // errno when not started: E2BIG, ENOENT, ENOMEM, ...
+  int status = 0;        // exit status when started; 128 + signal when killed
+};
+
+// Runs a program without a shell and waits for it. argv[0] is looked up
+// through PATH unless it holds a '/'.
+RunResult runProgram(const std::vector<std::string>& argv);
+
+// Runs `command` through /bin/sh -c and waits; status 126 and 127 (the
+// shell could not run the command) are reported as not started, ENOENT.
+RunResult runShellCommand(const std::string& command);
+
+// Single-quotes a word for the shell.
+std::string shellQuote(std::string_view word);
+
+}  // namespace kvl

@@ -1,0 +1,74 @@
+// The one limited line reader: DOS text-stream reading with fixed maxima.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace kvl {
+
+// Reads a text file as a DOS text stream: CR LF and a bare LF end a line,
+// the byte 0x1A is the end of the file. Offsets count the bytes as stored.
+class TextReader {
+ public:
+  TextReader() = default;
+  explicit TextReader(const std::string& path) { open(path); }
+  ~TextReader() { close(); }
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // Opens for reading only; a missing file is never created.
+  bool open(const std::string& path);
+  void close();
+  bool isOpen() const { return file_ != nullptr; }
+
+  // True while no read has met the end of the file or failed.
+  bool good() const { return file_ && !eof_ && !fail_; }
+  bool eof() const { return eof_; }
+
+  // Takes characters up to a line end, the end of the file or `max`.
+  // The line end is consumed and not stored; a line of exactly `max`
+  // characters takes its line end with it; a longer one leaves the rest
+  // for the next read. Meeting the end of the file before a line end
+  // returns what was read and leaves the stream no longer good. On a
+  // stream that is no longer good the result is empty.
+  std::string readLine(std::size_t max);
+
+  // Reads a decimal number after white space (line ends included).
+  // No digits fails the stream. Values beyond `long` saturate.
+  bool readInt(long& value);
+
+  // Takes characters up to `delim` (consumed, not stored), `max`
+  // characters or the end of the file. With `stopAtLineEnd` a line end
+  // also ends the read (and is consumed).
+  std::string readUntil(char delim, std::size_t max, bool stopAtLineEnd = false);
+
+  // Byte offset of the next character as stored in the file.
+  long tell() const { return pos_ - lookRaw_; }
+  // Moves to a stored byte offset and clears the stream state.
+  bool seek(long offset);
+
+ private:
+  int rawGet();
+  int get();
+  int peek();
+
+  std::FILE* file_ = nullptr;
+  bool eof_ = false;
+  bool fail_ = false;
+  bool endMark_ = false;  // 0x1A or the real end seen
+  long pos_ = 0;          // raw bytes consumed from the file
+  int look_ = -2;         // one decoded character of lookahead, -2 = none
+  int lookRaw_ = 0;       // raw bytes that the lookahead took
+};
+
+// Reads the first `count` lines of a text file with a limit of `max` each.
+// False when the file cannot be opened; lines past the end are empty.
+bool readLeadingLines(const std::string& path, int count, std::size_t max,
+                      std::string* lines);
+
+// Atoi-style number: blanks and tabs skipped, optional sign, digits up to
+// the first non-digit; no digits gives 0. Saturates at the long range.
+long parseLeadingInt(std::string_view text);
+
+}  // namespace kvl
