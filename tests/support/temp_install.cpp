@@ -1,0 +1,168 @@
+#include "temp_install.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/file_io.h"
+
+extern char** environ;
+
+namespace kvl::test {
+
+std::string binDir() { return KVL_BIN_DIR "/"; }
+
+std::string makeTempDir(std::string_view prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  return std::string(buf.data()) + "/";
+}
+
+namespace {
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+}  // namespace
+
+void removeTree(const std::string& dir) {
+  if (!dir.empty()) ::nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string readFile(const std::string& path) {
+  std::string data;
+  kvl::readWholeFile(path, data);
+  return data;
+}
+
+void writeFile(const std::string& path, std::string_view bytes) {
+  if (!kvl::writeWholeFile(path, bytes)) throw std::runtime_error("cannot write " + path);
+}
+
+std::string crlfLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input, const std::string& cwd,
+                         const std::vector<std::string>& env, int timeoutSeconds) {
+  ProcessResult result;
+  int in[2], out[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0) return result;
+  pid_t pid = ::fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    ::close(in[0]);
+    ::close(in[1]);
+    ::close(out[0]);
+    ::close(out[1]);
+    if (::chdir(cwd.c_str()) != 0) _exit(126);
+    ::setenv("LC_ALL", "C", 1);
+    for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    _exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  // Feed the input and drain the output together so neither side blocks.
+  std::size_t written = 0;
+  if (input.empty()) {
+    ::close(in[1]);
+    in[1] = -1;
+  } else {
+    ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  char buf[4096];
+  for (;;) {
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+    int n = ::poll(fds, in[1] >= 0 ? 2 : 1, 200);
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec > timeoutSeconds) {
+      ::kill(pid, SIGKILL);
+      result.timedOut = true;
+      break;
+    }
+    if (n <= 0) continue;
+    if (in[1] >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t w = ::write(in[1], input.data() + written, input.size() - written);
+      if (w > 0) written += static_cast<std::size_t>(w);
+      if (w < 0 || written == input.size()) {
+        ::close(in[1]);
+        in[1] = -1;
+      }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t r = ::read(out[0], buf, sizeof buf);
+      if (r <= 0) break;
+      result.out.append(buf, static_cast<std::size_t>(r));
+    }
+  }
+  if (in[1] >= 0) ::close(in[1]);
+  ::close(out[0]);
+  int ws = 0;
+  ::waitpid(pid, &ws, 0);
+  if (WIFEXITED(ws)) result.status = WEXITSTATUS(ws);
+  else if (WIFSIGNALED(ws)) result.status = 128 + WTERMSIG(ws);
+  return result;
+}
+
+TempInstall::TempInstall(const std::vector<std::string>& programs) : dir_(makeTempDir("kvl-install")) {
+  for (const char* sub : {"DATA", "REPLY"}) ::mkdir((dir_ + sub).c_str(), 0755);
+  for (const auto& p : programs) installProgram(p);
+}
+
+TempInstall::~TempInstall() { removeTree(dir_); }
+
+void TempInstall::installProgram(const std::string& name) {
+  std::string data;
+  if (!kvl::readWholeFile(binDir() + name, data)) throw std::runtime_error("no program " + name);
+  writeFile(dir_ + name, data);
+  ::chmod((dir_ + name).c_str(), 0755);
+}
+
+std::vector<std::string> TempInstall::defaultIniLines() const {
+  for (const char* sub : {"PAKETIT", "VASTAUS", "TALLENNA", "TMP"}) ::mkdir((dir_ + sub).c_str(), 0755);
+  return {"KUVELO",
+          "1.00",
+          dir_ + "PAKETIT/",
+          dir_ + "VASTAUS/",
+          dir_,
+          "vi",
+          dir_ + "TALLENNA/",
+          dir_ + "TMP/",
+          "Kyll\x84",
+          "Testiasennus",
+          "Rivi 11"};
+}
+
+void TempInstall::writeIni(const std::vector<std::string>& lines) { writeFile(dir_ + "KUVELO.INI", crlfLines(lines)); }
+
+ProcessResult TempInstall::run(const std::string& program, const std::vector<std::string>& args,
+                               std::string_view input, const std::vector<std::string>& env) const {
+  std::vector<std::string> argv{dir_ + program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProcess(argv, input, "/", env);
+}
+
+}  // namespace kvl::test

@@ -1,0 +1,64 @@
+// A throw-away installation directory for tests that run the real programs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvl::test {
+
+// A fresh directory under $TMPDIR (or /tmp), ending in '/'.
+std::string makeTempDir(std::string_view prefix = "kvl");
+void removeTree(const std::string& dir);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, std::string_view bytes);
+// Lines joined with CR LF, each one ended by it.
+std::string crlfLines(const std::vector<std::string>& lines);
+
+struct ProcessResult {
+  int status = -1;   // exit status, 128 + signal, or -1 when it could not run
+  std::string out;   // standard output and standard error, interleaved
+  bool timedOut = false;
+};
+
+// Runs argv with `input` on standard input, in `cwd`, with LC_ALL=C and
+// any extra NAME=VALUE entries; killed after `timeoutSeconds`.
+ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input = {},
+                         const std::string& cwd = "/", const std::vector<std::string>& env = {},
+                         int timeoutSeconds = 60);
+
+// An installation: copies of the programs (they find their directory
+// through /proc/self/exe, so a link would not do), DATA/ and REPLY/.
+class TempInstall {
+ public:
+  explicit TempInstall(const std::vector<std::string>& programs = {});
+  ~TempInstall();
+  TempInstall(const TempInstall&) = delete;
+  TempInstall& operator=(const TempInstall&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string path(std::string_view relative) const { return dir_ + std::string(relative); }
+
+  // Copies a program from the build's bin directory.
+  void installProgram(const std::string& name);
+
+  // The 11 KUVELO.INI lines of a working installation inside dir():
+  // packets in PAKETIT/, reply packets in VASTAUS/, archivers in dir(),
+  // saves in TALLENNA/, work directory TMP/ (all four created).
+  std::vector<std::string> defaultIniLines() const;
+  void writeIni(const std::vector<std::string>& lines);
+  void writeIni() { writeIni(defaultIniLines()); }
+
+  // Runs an installed program from another current directory.
+  ProcessResult run(const std::string& program, const std::vector<std::string>& args = {},
+                    std::string_view input = {}, const std::vector<std::string>& env = {}) const;
+
+ private:
+  std::string dir_;
+};
+
+// The build's bin directory (the programs and the archivers).
+std::string binDir();
+
+}  // namespace kvl::test
