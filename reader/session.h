@@ -1,0 +1,34 @@
+// What the reader holds while one board is open.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/area_file.h"
+#include "common/config.h"
+#include "common/message_entry.h"
+#include "common/reply_store.h"
+
+namespace kvl {
+
+class Screen;
+
+struct ReaderSession {
+  explicit ReaderSession(Screen& s) : screen(s), areas(makeAreaTable()), messages(MaxMessages) {}
+
+  Screen& screen;
+  Config config;               // version, editorCommand, saveDir
+  std::string currentBbsId;    // passed the identifier check
+  AreaTable areas;             // by area number; state 1 = present
+  std::vector<MessageEntry> messages;  // MaxMessages places
+  int messageCount = 0;
+  int current = 0;             // index of the current message
+
+  // The reply store of the open board (owned by the reply commands).
+  ReplyTable replyTable{};
+  int replyCount = 0;
+
+  MessageEntry* currentMessage() { return messageCount > 0 ? &messages[current] : nullptr; }
+};
+
+}  // namespace kvl
