@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/area_file.h"
+#include "common/bbs_id.h"
+#include "common/bbs_info.h"
+#include "common/message_entry.h"
+#include "common/message_text.h"
+#include "common/reply_store.h"
+#include "common/side_file.h"
+#include "platform/text_reader.h"
+#include "tests/support/temp_install.h"
+
+namespace kvl {
+namespace {
+
+class FormatsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = test::makeTempDir("kvl-formats"); }
+  void TearDown() override { test::removeTree(dir_); }
+  std::string dir_;
+};
+
+TEST(BbsIdTest, OnlySafeIdentifiersPass) {
+  for (const char* good : {"MYBBS", "a", "12345678", "_-$#&@!%", "'()^{}~"}) EXPECT_TRUE(isValidBbsId(good)) << good;
+  for (const char* bad : {"", "123456789", "../X", "A/B", "..", "A B", "A.B", "A\\B", "\x84X", "*"})
+    EXPECT_FALSE(isValidBbsId(bad)) << bad;
+  EXPECT_EQ(dataFilePath("MyBbs", ".INF"), "DATA/MYBBS.INF");
+}
+
+TEST(AreaFileTest, AreaLineOfTheExample) {
+  AreaRecord r;
+  r.state = 1;
+  r.name = "Yleinen";
+  r.totalCount = 40;
+  r.unreadCount = 3;
+  r.personalCount = 1;
+  r.firstIndex = 118;
+  EXPECT_EQ(formatAreaLine(12, r), "12 40 3 1 0 118 Yleinen");
+  r.name.clear();
+  r.firstIndex = -2;
+  EXPECT_EQ(formatAreaLine(0, r), "0 40 3 1 0 -2 ");
+}
+
+TEST_F(FormatsTest, AreaFileWritesDefinedAreasInOrderAndReadsBack) {
+  AreaTable table = makeAreaTable();
+  for (int k : {5, 0, 1}) {
+    table[k].state = Defined;
+    table[k].name = "Alue " + std::to_string(k);
+    table[k].totalCount = static_cast<std::int16_t>(k + 1);
+    table[k].firstIndex = static_cast<std::int16_t>(k * 2);
+  }
+  std::string bytes = formatAreaFile(3, table, 9);
+  EXPECT_EQ(bytes, "3\r\n\r\n\r\n0 1 0 0 0 0 Alue 0\r\n1 2 0 0 0 2 Alue 1\r\n5 6 0 0 0 10 Alue 5\r\n9\r\n");
+  test::writeFile(dir_ + "X.BBS", bytes);
+  TextReader in(dir_ + "X.BBS");
+  long n = 0;
+  ASSERT_TRUE(in.readInt(n));
+  EXPECT_EQ(n, 3);
+  AreaNumbers line = readAreaNumbers(in);
+  EXPECT_EQ(line.read, 6);
+  EXPECT_EQ(line.value[0], 0);
+  EXPECT_EQ(in.readLine(79), " Alue 0");
+  line = readAreaNumbers(in);
+  EXPECT_EQ(in.readLine(79), " Alue 1");
+  line = readAreaNumbers(in);
+  EXPECT_EQ(line.value[0], 5);
+  EXPECT_EQ(line.value[5], 10);
+  EXPECT_EQ(in.readLine(79), " Alue 5");
+  long count = 0;
+  ASSERT_TRUE(in.readInt(count));
+  EXPECT_EQ(count, 9);
+}
+
+TEST(AreaFileTest, DamagedLineStopsAtTheFirstBadNumber) {
+  std::string dir = test::makeTempDir("kvl-area");
+  test::writeFile(dir + "X.BBS", "1\r\n\r\n\r\n4 10 x 1 0 0 Nimi\r\n");
+  TextReader in(dir + "X.BBS");
+  long n;
+  in.readInt(n);
+  AreaNumbers line = readAreaNumbers(in);
+  EXPECT_EQ(line.read, 2);
+  EXPECT_FALSE(in.good());
+  test::removeTree(dir);
+}
+
+TEST(BbsInfoTest, SevenLinesEvenWhenFieldsAreEmpty) {
+  BbsInfo info{"MYBBS", "Testi BBS", "", "Matti Meik\x84l\x84inen", "03-17-1997,21:05:00", 12, 3};
+  EXPECT_EQ(formatBbsInfo(info),
+            "MYBBS\r\nTesti BBS\r\n\r\nMatti Meik\x84l\x84inen\r\n03-17-1997,21:05:00\r\n12\r\n3\r\n");
+}
+
+MessageEntry sampleEntry(int i) {
+  MessageEntry e;
+  e.flags = static_cast<std::uint8_t>(Present | (i % 2 ? Personal : 0) | (i == 0 ? FirstInArea : 0));
+  e.flags2 = static_cast<std::uint8_t>(i & 7);
+  setField(e.from, "MATTI MEIK\x84L\x84INEN       ");
+  setField(e.to, "ALL                      ");
+  setField(e.subject, "Aihe " + std::to_string(i) + std::string(25 - 5 - std::to_string(i).size(), ' '));
+  setField(e.date, "17.03.97");
+  e.area = static_cast<std::int16_t>(i % 999);
+  e.msgOffset = 100000 + i * 1000;
+  e.lineCount = static_cast<std::int16_t>(i % 120 + 1);
+  return e;
+}
+
+TEST(IndexRecordTest, LayoutIsLittleEndianAtFixedOffsets) {
+  MessageEntry e = sampleEntry(1);
+  e.area = 0x1234;
+  e.msgOffset = 0x01020304;
+  e.lineCount = -2;
+  unsigned char rec[IndexRecordSize];
+  encodeIndexRecord(e, rec);
+  EXPECT_EQ(rec[0], e.flags);
+  EXPECT_EQ(rec[1], e.flags2);
+  EXPECT_EQ(std::memcmp(rec + 2, "MATTI MEIK\x84L\x84INEN       ", 25), 0);
+  EXPECT_EQ(std::memcmp(rec + 27, "ALL", 3), 0);
+  EXPECT_EQ(std::memcmp(rec + 77, "17.03.97", 8), 0);
+  const unsigned char tail[] = {0x34, 0x12, 0x04, 0x03, 0x02, 0x01, 0xFE, 0xFF};
+  EXPECT_EQ(std::memcmp(rec + 85, tail, 8), 0);
+  MessageEntry back = decodeIndexRecord(rec);
+  EXPECT_EQ(back.area, 0x1234);
+  EXPECT_EQ(back.msgOffset, 0x01020304);
+  EXPECT_EQ(back.lineCount, -2);
+  EXPECT_EQ(fieldText(back.from), "MATTI MEIK\x84L\x84INEN       ");
+}
+
+TEST(IndexRecordTest, FieldIsCutAtItsFirstNul) {
+  unsigned char rec[IndexRecordSize] = {};
+  std::memcpy(rec + 52, "Abc\0garbage after the nul", 25);
+  MessageEntry e = decodeIndexRecord(rec);
+  EXPECT_EQ(fieldText(e.subject), "Abc");
+  unsigned char again[IndexRecordSize];
+  encodeIndexRecord(e, again);
+  EXPECT_EQ(std::memcmp(rec, again, IndexRecordSize), 0);  // stored bytes kept
+}
+
+TEST_F(FormatsTest, FullIndexRoundTripsByteForByte) {
+  std::vector<MessageEntry> entries;
+  for (int i = 0; i < MaxMessages; ++i) entries.push_back(sampleEntry(i));
+  std::string bytes = encodeIndex(entries);
+  EXPECT_EQ(bytes.size(), 121365u);
+  test::writeFile(dir_ + "X.IND", bytes + std::string(50, 'z'));  // a truncated last record
+  IndexReader in;
+  ASSERT_TRUE(in.open(dir_ + "X.IND"));
+  EXPECT_EQ(in.recordCount(), MaxMessages);
+  std::vector<MessageEntry> back;
+  MessageEntry e;
+  while (in.next(e)) back.push_back(e);
+  ASSERT_EQ(back.size(), entries.size());
+  EXPECT_EQ(encodeIndex(back), bytes);
+  ASSERT_TRUE(in.seekRecord(1304));
+  ASSERT_TRUE(in.next(e));
+  EXPECT_EQ(e.msgOffset, 100000 + 1304 * 1000);
+}
+
+TEST_F(FormatsTest, TextBlocksAppendAtTheFileEndAndReadBack) {
+  std::string path = dir_ + "X.MSG";
+  MessageTextAppender out;
+  ASSERT_TRUE(out.open(path));
+  EXPECT_EQ(out.offset(), 0);
+  out.writeLine("   1234 17.03.97 21.05");
+  out.writeLine("(12:Yleinen) Kokous                  ");
+  out.writeLine("Rivi yksi");
+  out.writeLine("cr\rlf\nend\x1a");
+  out.writeLine("");
+  out.writeLine("    ");
+  long second = out.offset();
+  out.writeLine("   1235 17.03.97 21.06");
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(second, static_cast<long>(test::readFile(path).size()) - 24);
+
+  MessageTextAppender more;
+  ASSERT_TRUE(more.open(path));
+  EXPECT_EQ(more.offset(), second + 24);
+  more.close();
+
+  TextReader in(path);
+  TextBlock block;
+  ASSERT_TRUE(readTextBlock(in, 0, 3, 79, block));
+  EXPECT_EQ(block.line1, "   1234 17.03.97 21.05");
+  EXPECT_EQ(block.line2, "(12:Yleinen) Kokous                  ");
+  EXPECT_EQ(block.body, (std::vector<std::string>{"Rivi yksi", "cr lf end ", ""}));
+  ASSERT_TRUE(readTextBlock(in, second, 0, 79, block));
+  EXPECT_EQ(block.line1, "   1235 17.03.97 21.06");
+}
+
+TEST_F(FormatsTest, SideFileCopySplitsLongLinesAndSkipsMissingSource) {
+  test::writeFile(dir_ + "SRC", std::string(300, 'a') + "\nb\r\nlast");
+  copyTextFile(dir_ + "SRC", dir_ + "X.WEL");
+  EXPECT_EQ(test::readFile(dir_ + "X.WEL"), std::string(255, 'a') + "\r\n" + std::string(45, 'a') + "\r\nb\r\nlast\r\n");
+  copyTextFile(dir_ + "MISSING", dir_ + "X.WEL");
+  EXPECT_EQ(test::readFile(dir_ + "X.WEL").substr(0, 3), "aaa");
+}
+
+ReplyTable sampleReplies() {
+  ReplyTable t{};
+  t[0] = {Saved, "SYSOP", "Kokous", "1234    ", 0, 12};
+  t[1] = {static_cast<std::int16_t>(Saved | ReplyPrivate), "ALL", "Kysymys", "        ", 0, 3};
+  return t;
+}
+
+TEST(ReplyIndexTest, ExampleLinesByteForByte) {
+  EXPECT_EQ(formatReplyIndex(sampleReplies()),
+            "2\r\n0 1 12 0 \xe3SYSOP\xe3Kokous\xe3" "1234    \r\n1 3 3 0 \xe3" "ALL\xe3Kysymys\xe3        \r\n");
+}
+
+TEST_F(FormatsTest, ReplyIndexReadsBackByBothRuleSets) {
+  ReplyTable t = sampleReplies();
+  t[2] = {Saved, "", "", "        ", 0, 7};
+  test::writeFile(dir_ + "X.KND", formatReplyIndex(t));
+  ReplyTable back{};
+  bool found = false;
+  EXPECT_EQ(loadReplyTable(dir_ + "X.KND", back, &found), 3);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(formatReplyIndex(back), formatReplyIndex(t));
+  EXPECT_EQ(back[1].flags, Saved | ReplyPrivate);
+  EXPECT_EQ(back[2].to, "");
+  auto records = readReplyRecords(dir_ + "X.KND");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].reference, "1234    ");
+  EXPECT_EQ(records[2].area, 7);
+}
+
+TEST_F(FormatsTest, ReaderRulesForDamagedIndexes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int used;
+    std::vector<int> slots;
+  };
+  const std::string f = "\xe3";
+  const Case cases[] = {
+      {"flags 2 loads as 3", "1\r\n4 2 1 0 " + f + "A" + f + "B" + f + "        \r\n", 1, {4}},
+      {"negative slot ends the load", "3\r\n0 1 1 0 " + f + "A" + f + "B" + f + "        \r\n-1 1 1 0 " + f + "A" + f + "B" + f + "        \r\n2 1 1 0 " + f + "A" + f + "B" + f + "        \r\n", 1, {0}},
+      {"slot above 99 is skipped", "2\r\n100 1 1 0 " + f + "A" + f + "B" + f + "        \r\n5 1 1 0 " + f + "A" + f + "B" + f + "        \r\n", 1, {5}},
+      {"later record replaces an earlier one", "2\r\n3 1 1 0 " + f + "A" + f + "B" + f + "        \r\n3 3 2 0 " + f + "C" + f + "D" + f + "        \r\n", 1, {3}},
+      {"count larger than the lines", "5\r\n1 1 1 0 " + f + "A" + f + "B" + f + "        \r\n", 1, {1}},
+      {"empty file", "", 0, {}},
+  };
+  for (const auto& c : cases) {
+    test::writeFile(dir_ + "X.KND", c.bytes);
+    ReplyTable t{};
+    EXPECT_EQ(loadReplyTable(dir_ + "X.KND", t), c.used) << c.name;
+    for (int s : c.slots) EXPECT_NE(t[s].flags & Saved, 0) << c.name;
+  }
+  test::writeFile(dir_ + "X.KND", "1\r\n4 2 1 0 " + f + "A" + f + "B" + f + "        \r\n");
+  ReplyTable t{};
+  loadReplyTable(dir_ + "X.KND", t);
+  EXPECT_EQ(t[4].flags, 3);
+}
+
+TEST_F(FormatsTest, LongFieldsAreCut) {
+  const std::string f = "\xe3";
+  test::writeFile(dir_ + "X.KND", "1\r\n0 1 1 0 " + f + std::string(300, 't') + f + std::string(30, 's') + f + "12345678\r\n");
+  ReplyTable t{};
+  ASSERT_EQ(loadReplyTable(dir_ + "X.KND", t), 1);
+  EXPECT_EQ(t[0].to, std::string(25, 't'));
+  EXPECT_EQ(t[0].subject, std::string(25, 's'));
+  EXPECT_EQ(t[0].reference, "12345678");
+}
+
+TEST(ReplyPathsTest, NamesAreUpperCase) {
+  EXPECT_EQ(replyIndexPath("MyBbs"), "REPLY/MYBBS.KND");
+  EXPECT_EQ(replyTextPath("MyBbs", 17), "REPLY/MYBBS.17");
+}
+
+}  // namespace
+}  // namespace kvl

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/cp437.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace kvl {
+namespace {
+
+using namespace literals;
+
+TEST(Cp437Test, LiteralsBecomeCodePageBytesAtCompileTime) {
+  constexpr Cp437Text text = "äö■═"_cp;
+  static_assert(text.size() == 4);
+  EXPECT_EQ(std::string(text), "\x84\x94\xfe\xcd");
+  EXPECT_EQ(std::string("Paina jotain näppäintä"_cp), "Paina jotain n\x84pp\x84int\x84");
+}
+
+TEST(Cp437Test, RoundTripsEveryHighByte) {
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    std::string byte(1, static_cast<char>(b));
+    EXPECT_EQ(utf8ToCp437(cp437ToUtf8(byte)), byte) << b;
+  }
+  EXPECT_EQ(cp437ToUtf8("\x84"), "ä");
+  EXPECT_EQ(utf8ToCp437("a€b"), "ab");  // no euro sign in the code page
+}
+
+TEST(Cp437Test, GlyphsOfControlBytes) {
+  EXPECT_EQ(cp437Glyph(0x01), U'\u263A');
+  EXPECT_EQ(cp437Glyph(0xFE), U'\u25A0');
+  EXPECT_EQ(cp437Glyph('A'), U'A');
+}
+
+TEST(PathsTest, BackslashesBecomeSlashes) {
+  EXPECT_EQ(localPath("C:\\QWK\\DL\\"), "C:/QWK/DL/");
+  EXPECT_EQ(localPath("/home/u/qwk/"), "/home/u/qwk/");
+  EXPECT_EQ(upperAscii("MyBbs\x84"), "MYBBS\x84");
+}
+
+TEST(ProcessTest, StatusAndStartFailures) {
+  RunResult ok = runProgram({"/bin/sh", "-c", "exit 3"});
+  EXPECT_TRUE(ok.started);
+  EXPECT_EQ(ok.status, 3);
+  RunResult missing = runProgram({"/nonexistent/PKUNZIP", "a"});
+  EXPECT_FALSE(missing.started);
+  EXPECT_EQ(missing.errorKind, ENOENT);
+  RunResult tooLong = runProgram({"/bin/true", std::string(MaxCommandLine, 'x')});
+  EXPECT_FALSE(tooLong.started);
+  EXPECT_EQ(tooLong.errorKind, E2BIG);
+}
+
+TEST(ProcessTest, ShellCommandsAndQuoting) {
+  EXPECT_TRUE(runShellCommand("true").started);
+  RunResult notFound = runShellCommand("no-such-editor-kvl " + shellQuote("x"));
+  EXPECT_FALSE(notFound.started);
+  // A quoted path with every awkward character arrives as one word.
+  std::string word = "a b;$(echo x)`y`'\"";
+  RunResult same = runShellCommand("[ " + shellQuote(word) + " = 'a b;$(echo x)`y`'\\''\"' ]");
+  EXPECT_EQ(same.status, 0);
+}
+
+}  // namespace
+}  // namespace kvl

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/dir_search.h"
+#include "platform/file_io.h"
+#include "platform/safe_replace.h"
+#include "tests/support/temp_install.h"
+
+namespace kvl {
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = test::makeTempDir("kvl-files"); }
+  void TearDown() override { test::removeTree(dir_); }
+  std::string dir_;
+};
+
+TEST(DosPatternTest, MatchesLikeDos) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool match;
+  };
+  const Case cases[] = {
+      {"MYBBS.QWK", "*.qwk", true},  {"mybbs.qwk", "*.QWK", true}, {"MYBBS.QWKX", "*.qwk", false},
+      {"A.INF", "*.INF", true},      {"README", "*.*", true},      {"MYBBS.17", "MYBBS.*", true},
+      {"MYBBS", "MYBBS.*", true},    {"MYBBSX.1", "MYBBS.*", false}, {"X.KND", "*.KND", true},
+      {"ab", "a?", true},            {"abc", "a?", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(matchesDosPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+}
+
+TEST_F(FilesTest, SearchFindsRegularFilesOnlyInByteOrder) {
+  for (const char* n : {"b.qwk", "A.QWK", "c.QWK", ".hidden.qwk", "note.txt"}) test::writeFile(dir_ + n, "x");
+  ::mkdir((dir_ + "dir.qwk").c_str(), 0755);
+  ASSERT_EQ(::symlink((dir_ + "b.qwk").c_str(), (dir_ + "link.qwk").c_str()), 0);
+  EXPECT_EQ(findFiles(dir_, "*.qwk"), (std::vector<std::string>{"A.QWK", "b.qwk", "c.QWK"}));
+  EXPECT_EQ(findFilesByPath(dir_ + "*.txt"), (std::vector<std::string>{"note.txt"}));
+  EXPECT_TRUE(findFiles(dir_ + "missing/", "*.*").empty());
+}
+
+TEST_F(FilesTest, ReplaceWritesWholeFileAndLeavesNoTemporary) {
+  std::string target = dir_ + "X.BBS";
+  test::writeFile(target, "old");
+  ASSERT_TRUE(replaceFile(target, "new contents"));
+  EXPECT_EQ(test::readFile(target), "new contents");
+  EXPECT_EQ(findFiles(dir_, "*").size(), 1u);
+  std::vector<std::string> all;
+  for (const char* pattern : {".*"}) all = findFiles(dir_, pattern);
+  EXPECT_TRUE(all.empty());
+}
+
+TEST_F(FilesTest, DiscardedStageLeavesOldFile) {
+  std::string target = dir_ + "X.IND";
+  test::writeFile(target, "old");
+  {
+    StagedFile staged(target);
+    ASSERT_TRUE(staged.write("new"));
+  }
+  EXPECT_EQ(test::readFile(target), "old");
+}
+
+TEST_F(FilesTest, ReplaceIntoMissingDirectoryFails) {
+  EXPECT_FALSE(replaceFile(dir_ + "none/X.INF", "data"));
+}
+
+// A real write failure: a child whose file-size limit is smaller than the
+// new contents. The old file must stay byte for byte.
+TEST_F(FilesTest, WriteFailureUnderFileSizeLimitKeepsOldFile) {
+  std::string target = dir_ + "X.IND";
+  std::string old(500, 'o');
+  test::writeFile(target, old);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    bool ok = replaceFile(target, std::string(5000, 'n'));
+    _exit(ok ? 1 : 0);
+  }
+  int ws = 0;
+  ::waitpid(pid, &ws, 0);
+  ASSERT_TRUE(WIFEXITED(ws));
+  EXPECT_EQ(WEXITSTATUS(ws), 0) << "replace reported success under the limit";
+  EXPECT_EQ(test::readFile(target), old);
+  EXPECT_EQ(findFiles(dir_, "*").size(), 1u);
+}
+
+TEST_F(FilesTest, ReplaceKeepsThePermissionsOfTheOldFile) {
+  std::string target = dir_ + "X.INF";
+  test::writeFile(target, "old");
+  ::chmod(target.c_str(), 0640);
+  ASSERT_TRUE(replaceFile(target, "new"));
+  struct stat st{};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+}  // namespace
+}  // namespace kvl

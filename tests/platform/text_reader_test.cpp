@@ -1,0 +1,160 @@
+#include "platform/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/support/temp_install.h"
+
+namespace kvl {
+namespace {
+
+class TextReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = test::makeTempDir("kvl-text"); }
+  void TearDown() override { test::removeTree(dir_); }
+  std::string file(std::string_view bytes) {
+    std::string path = dir_ + "f.txt";
+    test::writeFile(path, bytes);
+    return path;
+  }
+  std::string dir_;
+};
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::size_t max;
+  std::vector<std::string> lines;  // what successive reads return
+  std::vector<bool> goodAfter;     // good() after each read
+};
+
+TEST_F(TextReaderTest, LineReadsFollowTheStreamRules) {
+  const std::vector<LineCase> cases = {
+      {"crlf and bare lf end lines", "ab\r\ncd\nef\r\n", 10, {"ab", "cd", "ef"}, {true, true, true}},
+      {"line of exactly the maximum takes its line end", "abcde\r\nxy\r\n", 5, {"abcde", "xy"}, {true, true}},
+      {"longer line leaves its rest", "abcdefgh\r\n", 5, {"abcde", "fgh"}, {true, true}},
+      {"last line without a line end", "ab\r\ncd", 10, {"ab", "cd", ""}, {true, false, false}},
+      {"0x1a ends the file", "ab\r\n\x1a" "cd\r\n", 10, {"ab", ""}, {true, false}},
+      {"empty lines count", "\r\n\r\nx\r\n", 10, {"", "", "x"}, {true, true, true}},
+      {"lone cr is a character", "a\rb\r\n", 10, {"a\rb"}, {true}},
+      {"maximum reached at the end of the file", "abcde", 5, {"abcde", ""}, {false, false}},
+  };
+  for (const auto& c : cases) {
+    TextReader in(file(c.bytes));
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(in.readLine(c.max), c.lines[i]) << c.name << " read " << i;
+      EXPECT_EQ(in.good(), c.goodAfter[i]) << c.name << " read " << i;
+    }
+  }
+}
+
+TEST_F(TextReaderTest, HundredCharacterLineReadWith79) {
+  std::string line(100, 'x');
+  TextReader in(file(line + "\r\nnext\r\n"));
+  EXPECT_EQ(in.readLine(79), std::string(79, 'x'));
+  EXPECT_EQ(in.readLine(79), std::string(21, 'x'));
+  EXPECT_EQ(in.readLine(79), "next");
+  EXPECT_TRUE(in.good());
+}
+
+TEST_F(TextReaderTest, IniLineTenWithAndWithoutItsLineBreak) {
+  std::string nine;
+  for (int i = 1; i <= 9; ++i) nine += "line" + std::to_string(i) + "\r\n";
+  for (bool withBreak : {true, false}) {
+    TextReader in(file(nine + "ten" + (withBreak ? "\r\n" : "")));
+    for (int i = 1; i <= 9; ++i) in.readLine(63);
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(in.readLine(63), "ten");
+    EXPECT_EQ(in.good(), withBreak);
+  }
+}
+
+TEST_F(TextReaderTest, NumbersSkipWhiteSpaceAndLineEnds) {
+  TextReader in(file("3\r\n\r\n\r\n12 40 -3 x"));
+  long v = 0;
+  ASSERT_TRUE(in.readInt(v));
+  EXPECT_EQ(v, 3);
+  ASSERT_TRUE(in.readInt(v));
+  EXPECT_EQ(v, 12);
+  ASSERT_TRUE(in.readInt(v));
+  EXPECT_EQ(v, 40);
+  ASSERT_TRUE(in.readInt(v));
+  EXPECT_EQ(v, -3);
+  EXPECT_TRUE(in.good());
+  EXPECT_FALSE(in.readInt(v));
+  EXPECT_FALSE(in.good());
+  EXPECT_EQ(in.readLine(10), "");
+}
+
+TEST_F(TextReaderTest, NumberAtTheEndOfTheFileLeavesTheStreamNotGood) {
+  TextReader in(file("  42"));
+  long v = 0;
+  EXPECT_TRUE(in.readInt(v));
+  EXPECT_EQ(v, 42);
+  EXPECT_FALSE(in.good());
+}
+
+TEST_F(TextReaderTest, ReadUntilDelimiter) {
+  TextReader in(file("0 1 12 0 \xe3SYSOP\xe3Kokous\xe3" "1234    \r\n"));
+  long v;
+  for (int i = 0; i < 4; ++i) in.readInt(v);
+  EXPECT_EQ(in.readUntil('\xe3', 1000), " ");
+  EXPECT_EQ(in.readUntil('\xe3', 1000), "SYSOP");
+  EXPECT_EQ(in.readUntil('\xe3', 3), "Kok");
+  EXPECT_EQ(in.readUntil('\xe3', 1000), "ous");
+  EXPECT_EQ(in.readLine(8), "1234    ");
+  EXPECT_TRUE(in.good());
+  EXPECT_EQ(in.readLine(8), "");
+  EXPECT_FALSE(in.good());
+}
+
+TEST_F(TextReaderTest, ReadUntilCanStopAtTheLineEnd) {
+  TextReader in(file("Nimi ilman pilkkua\r\n1234,MYBBS\r\n"));
+  EXPECT_EQ(in.readUntil(',', 99, true), "Nimi ilman pilkkua");
+  EXPECT_EQ(in.readUntil(',', 99, true), "1234");
+  EXPECT_EQ(in.readLine(99), "MYBBS");
+}
+
+TEST_F(TextReaderTest, OffsetsCountStoredBytesAndSeekClearsTheState) {
+  TextReader in(file("ab\r\ncd\nef\r\n"));
+  EXPECT_EQ(in.tell(), 0);
+  in.readLine(10);
+  EXPECT_EQ(in.tell(), 4);
+  in.readLine(10);
+  EXPECT_EQ(in.tell(), 7);
+  in.readLine(10);
+  in.readLine(10);
+  EXPECT_FALSE(in.good());
+  ASSERT_TRUE(in.seek(4));
+  EXPECT_TRUE(in.good());
+  EXPECT_EQ(in.readLine(10), "cd");
+}
+
+TEST_F(TextReaderTest, MaximumStopBeforeCrLfKeepsOffsetsRight) {
+  TextReader in(file("abc\r\nd\r\n"));
+  EXPECT_EQ(in.readLine(3), "abc");
+  EXPECT_EQ(in.tell(), 5);
+  EXPECT_EQ(in.readLine(3), "d");
+  EXPECT_EQ(in.tell(), 8);
+}
+
+TEST(ParseLeadingIntTest, AtoiRules) {
+  const std::vector<std::pair<std::string, long>> cases = {
+      {"  12x", 12}, {"\t-5", -5}, {"+7", 7}, {"abc", 0}, {"", 0}, {"32767", 32767}, {" 1 2", 1}};
+  for (const auto& [text, value] : cases) EXPECT_EQ(parseLeadingInt(text), value) << text;
+}
+
+TEST_F(TextReaderTest, MissingFileIsNotCreated) {
+  TextReader in;
+  EXPECT_FALSE(in.open(dir_ + "none.txt"));
+  EXPECT_FALSE(in.good());
+  EXPECT_EQ(in.readLine(10), "");
+  std::string lines[2];
+  EXPECT_FALSE(readLeadingLines(dir_ + "none.txt", 2, 79, lines));
+  TextReader again;
+  EXPECT_FALSE(again.open(dir_ + "none.txt"));
+}
+
+}  // namespace
+}  // namespace kvl
