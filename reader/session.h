@@ -12,6 +12,8 @@
 namespace kvl {
 
 class Screen;
+class MessageList;
+class MessageViewer;
 
 struct ReaderSession {
   explicit ReaderSession(Screen& s) : screen(s), areas(makeAreaTable()), messages(MaxMessages) {}
@@ -27,6 +29,10 @@ struct ReaderSession {
   // The reply store of the open board (owned by the reply commands).
   ReplyTable replyTable{};
   int replyCount = 0;
+
+  // The reading screen's controls; they live for the whole run.
+  MessageList* list = nullptr;      // view of messages/messageCount/current
+  MessageViewer* viewer = nullptr;  // text of the current message (lines, lineTotal, headerText)
 
   MessageEntry* currentMessage() { return messageCount > 0 ? &messages[current] : nullptr; }
 };

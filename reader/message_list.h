@@ -1,0 +1,47 @@
+// The message list at the top of the reading screen: one row per message of
+// the open board, the current one highlighted.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/message_entry.h"
+#include "toolkit/control.h"
+#include "toolkit/keys.h"
+
+namespace kvl {
+
+struct ReaderSession;
+
+class MessageList : public Control {
+ public:
+  // The table and the position live in the session, where the other
+  // commands of the reader find them; the list is their view.
+  MessageList(Screen& screen, ReaderSession& session);
+
+  std::vector<MessageEntry>& entries;  // MaxMessages places
+  int& messageCount;
+  int& currentIndex;
+  int topIndex = 0;        // entry shown in the first row
+  int separatorRow = 6;    // screen row of the separator line below the list
+  std::string countText = "0";
+
+  // After an index load: the count, its text, position at the start.
+  void setLoaded(int count);
+
+  // +1 next, -1 previous, +2 page down, -2 page up; ends with draw().
+  void move(int step);
+
+  void draw() override;
+  void handleKey(KeyCode key) override;
+
+  MessageEntry* current() { return messageCount > 0 ? &entries[currentIndex] : nullptr; }
+
+ private:
+  void drawRow(int screenRow, const MessageEntry& entry);
+};
+
+// Text colour of an area's row parts: by area number modulo 4.
+int areaColour(int area);
+
+}  // namespace kvl

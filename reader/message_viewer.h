@@ -1,0 +1,56 @@
+// The message viewer: the body of the current message in a window of the
+// reading screen, with its position as a percentage on the separator line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/control.h"
+#include "toolkit/keys.h"
+
+namespace kvl {
+
+inline constexpr int ViewerLines = 600;      // a longer message shows its first 600 lines
+inline constexpr int ViewerLineWidth = 79;
+inline constexpr int HeaderTextLength = 26;
+inline constexpr int AreaTitleLength = 20;
+
+// Colour of a body line: bright white (15) when a '>' is among its first
+// four characters (quoted text), light grey (7) otherwise.
+int quoteColour(std::string_view line);
+
+class MessageViewer : public Control {
+ public:
+  explicit MessageViewer(Screen& screen);
+
+  std::vector<std::string> lines;  // ViewerLines entries, each at most 79 characters
+  int lineTotal = 0;               // body lines of the loaded message
+  int topLine = 0;                 // line shown in the first text row
+  int statusRow = 6;               // the separator row above the window
+  std::string headerText;          // message number, date and time
+  std::string areaTitle;           // area name from the second text line
+
+  // Reads the text block at `msgOffset` of DATA/<bbsId>.MSG and draws it.
+  // 0 loaded; 1 the file cannot be opened; 2 the offset cannot be reached;
+  // 3 a read error in the body (tone 990 Hz, 0.2 s). On 1 and 2 nothing
+  // changes; on 3 only the first buffer lines do.
+  int loadMessage(std::string_view bbsId, long msgOffset, int lineCount);
+
+  // Forgets the loaded text (a board without messages).
+  void clear();
+
+  // -1 line up, +1 line down, -2 page up, +2 page down.
+  void scroll(int step);
+
+  void draw() override;
+  void handleKey(KeyCode key) override;
+
+  // Columns 77-80 of the status row.
+  void showPercentage();
+
+ private:
+  void writeLine(int index);  // colour rule, no padding
+};
+
+}  // namespace kvl

@@ -1,0 +1,22 @@
+// Reading one board: the reading screen, its keys and the end sequence.
+#pragma once
+
+namespace kvl {
+
+struct ReaderSession;
+
+// Uses session.currentBbsId, session.list and session.viewer. 0 after Esc,
+// 2 when the board's area file cannot be loaded (nothing drawn).
+int readingLoop(ReaderSession& session);
+
+// The three screen layouts: list above, viewer below (1), one list row (2),
+// a long list and a short viewer (3).
+struct Layout {
+  int listHeight;
+  int separatorRow;
+  int viewerRow;
+  int viewerHeight;
+};
+inline constexpr Layout Layouts[3] = {{5, 6, 7, 19}, {1, 2, 3, 23}, {20, 21, 22, 4}};
+
+}  // namespace kvl
