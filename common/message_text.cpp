@@ -52,7 +52,12 @@ bool readTextBlock(TextReader& in, long offset, int lineCount, std::size_t maxLi
   if (!in.seek(offset)) return false;
   block.line1 = in.readLine(maxLine);
   block.line2 = in.readLine(maxLine);
-  for (int i = 0; i < lineCount && in.good(); ++i) block.body.push_back(in.readLine(maxLine));
+  for (int i = 0; i < lineCount && in.good(); ++i) {
+    std::string line = in.readLine(maxLine);
+    // Nothing before the end of the file: the line is missing, not empty.
+    if (line.empty() && in.eof()) break;
+    block.body.push_back(std::move(line));
+  }
   return !in.eof() || static_cast<int>(block.body.size()) == lineCount;
 }
 

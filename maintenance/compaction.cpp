@@ -1,0 +1,205 @@
+#include "compaction.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/bbs_id.h"
+#include "common/message_entry.h"
+#include "common/message_text.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/dir_search.h"
+#include "platform/paths.h"
+#include "platform/text_reader.h"
+
+namespace kvl {
+
+using namespace kvl::literals;
+
+namespace {
+
+constexpr std::size_t InfoLineMax = 127;
+// Lines are copied whole; the block reader takes this many characters in
+// one read, far beyond any line a real block can hold.
+constexpr std::size_t WholeLine = std::size_t(1) << 30;
+constexpr int DotEvery = 15;
+
+// Creates `path` as a new file. A stale file of an earlier run is removed
+// first, so that a link left in its place cannot lead the write elsewhere.
+std::FILE* createNew(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    return nullptr;
+  }
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  return f;
+}
+
+// The new files of one board; both are removed unless kept().
+class NewFiles {
+ public:
+  NewFiles(std::string text, std::string index) : textPath_(std::move(text)), indexPath_(std::move(index)) {}
+  ~NewFiles() {
+    closeAll();
+    if (!kept_) {
+      if (textCreated_) ::unlink(textPath_.c_str());
+      if (indexCreated_) ::unlink(indexPath_.c_str());
+    }
+  }
+  NewFiles(const NewFiles&) = delete;
+  NewFiles& operator=(const NewFiles&) = delete;
+
+  bool createText() {
+    text_ = createNew(textPath_);
+    textCreated_ = text_ != nullptr;
+    return textCreated_;
+  }
+  bool createIndex() {
+    index_ = createNew(indexPath_);
+    indexCreated_ = index_ != nullptr;
+    return indexCreated_;
+  }
+  std::FILE* text() const { return text_; }
+  std::FILE* index() const { return index_; }
+  // False when a write or a close failed.
+  bool closeAll() {
+    bool ok = true;
+    for (std::FILE** f : {&text_, &index_}) {
+      if (!*f) continue;
+      ok = std::fflush(*f) == 0 && ok;
+      ok = std::fclose(*f) == 0 && ok;
+      *f = nullptr;
+    }
+    return ok;
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  std::string textPath_, indexPath_;
+  std::FILE* text_ = nullptr;
+  std::FILE* index_ = nullptr;
+  bool textCreated_ = false, indexCreated_ = false, kept_ = false;
+};
+
+// Writes a line with its line end and adds its length to `offset`.
+bool writeLine(std::FILE* f, const std::string& line, long& offset) {
+  if (std::fwrite(line.data(), 1, line.size(), f) != line.size() || std::fwrite("\r\n", 1, 2, f) != 2)
+    return false;
+  offset += static_cast<long>(line.size()) + 2;
+  return true;
+}
+
+bool writeBlock(std::FILE* f, const TextBlock& block, long& offset) {
+  bool ok = writeLine(f, block.line1, offset) && writeLine(f, block.line2, offset);
+  for (const auto& line : block.body) ok = ok && writeLine(f, line, offset);
+  return ok;
+}
+
+void cannotOpen(const std::string& id, const char* extension) {
+  console::print("Virhe! Ei avaa: %s%s", id.c_str(), extension);
+}
+
+// A name from the directory shown without control bytes, which a terminal
+// would act on.
+std::string printable(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+}  // namespace
+
+int compactBbs(std::string_view bbsId) {
+  const std::string id = upperAscii(std::string(bbsId));
+  {
+    TextReader info;
+    if (!info.open(dataFilePath(id, ".INF"))) {
+      console::print("\r\nVirhe! Ei avaa: %s.INF", id.c_str());
+      return CompactCannotOpen;
+    }
+    info.readLine(InfoLineMax);
+    std::string bbsName = info.readLine(InfoLineMax);
+    console::print("\r\n %s ", printable(bbsName).c_str());
+  }
+
+  IndexReader oldIndex;
+  if (!oldIndex.open(dataFilePath(id, ".IND"))) {
+    cannotOpen(id, ".IND");
+    return CompactCannotOpen;
+  }
+  TextReader oldText;
+  if (!oldText.open(dataFilePath(id, ".MSG"))) {
+    cannotOpen(id, ".MSG");
+    return CompactCannotOpen;
+  }
+  NewFiles out(dataFilePath(id, ".MSX"), dataFilePath(id, ".INX"));
+  if (!out.createText()) {
+    cannotOpen(id, ".MSX");
+    return CompactCannotOpen;
+  }
+  if (!out.createIndex()) {
+    cannotOpen(id, ".INX");
+    return CompactCannotOpen;
+  }
+
+  const auto fail = [&]() {
+    console::write("Vakava virhe, päivitys keskeytynyt\r\n"_cp);
+    return CompactFailed;
+  };
+
+  // A trailing partial record cannot be read whole and ends the index.
+  MessageEntry entry;
+  TextBlock block;
+  long newOffset = 0;
+  long copied = 0;
+  while (oldIndex.next(entry)) {
+    if (newOffset > INT32_MAX) return fail();
+    const std::int32_t offset = entry.msgOffset;
+    entry.msgOffset = static_cast<std::int32_t>(newOffset);
+    if (entry.lineCount > 0) {
+      if (!readTextBlock(oldText, offset, entry.lineCount, WholeLine, block)) return fail();
+      if (!writeBlock(out.text(), block, newOffset)) return fail();
+    }
+    unsigned char record[IndexRecordSize];
+    encodeIndexRecord(entry, record);
+    if (std::fwrite(record, 1, IndexRecordSize, out.index()) != IndexRecordSize) return fail();
+    if (++copied % DotEvery == 0) console::write(".");
+  }
+  oldIndex.close();
+  oldText.close();
+  if (!out.closeAll()) return fail();
+
+  // Each new file takes the old one's place by a rename, so a name never
+  // stands without a file.
+  if (std::rename(dataFilePath(id, ".MSX").c_str(), dataFilePath(id, ".MSG").c_str()) != 0) return fail();
+  out.keep();
+  if (std::rename(dataFilePath(id, ".INX").c_str(), dataFilePath(id, ".IND").c_str()) != 0) {
+    // The new text file is in place already; its index stays beside it.
+    return fail();
+  }
+  return CompactOk;
+}
+
+void compactMessageBase() {
+  console::write("\r\n * K U V E L O * \r\nViestitiedostojen ylläpito käynnissä, odota... \r\n"_cp);
+  for (const std::string& name : findFiles(DataDir, "*.BBS")) {
+    std::string id = name.substr(0, name.size() - 4);
+    if (!isValidBbsId(id)) {
+      console::print("\r\nOhitetaan %s: nimi ei kelpaa BBS-tunnukseksi"_cp.c_str(), printable(name).c_str());
+      continue;
+    }
+    compactBbs(id);
+  }
+}
+
+}  // namespace kvl
