@@ -1,0 +1,27 @@
+// Advisory locks, so two programs never change one board's files at once.
+#pragma once
+
+#include <string>
+
+namespace kvl {
+
+// Holds an exclusive flock on `path` (created when missing) for its life.
+// Taking it never waits: a lock held by another process fails at once.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock() { release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+  // False when another process holds it or the file cannot be opened.
+  bool tryAcquire(const std::string& path);
+  void release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace kvl
