@@ -17,4 +17,7 @@ bool isValidBbsId(std::string_view id);
 // "DATA/" + the identifier in upper case + extension (".INF", ".BBS", ...).
 std::string dataFilePath(std::string_view bbsId, std::string_view extension);
 
+// The lock file a program holds while it changes the board's files.
+inline std::string boardLockPath(std::string_view bbsId) { return dataFilePath(bbsId, ".LCK"); }
+
 }  // namespace kvl
