@@ -1,0 +1,108 @@
+// The in-memory 80 x 25 text screen; every screen of the reader writes only through it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "toolkit/keys.h"
+#include "toolkit/terminal.h"
+
+namespace kvl {
+
+// One character cell: a code page 437 byte, text colour 0-31 (16 and up blink)
+// and background 0-7.
+struct Cell {
+  unsigned char ch = ' ';
+  std::uint8_t fg = 7;
+  std::uint8_t bg = 0;
+  bool operator==(const Cell&) const = default;
+};
+
+// Cursor shapes: start scan line high byte, end scan line low byte, bit 13 hides.
+inline constexpr std::uint16_t CursorUnderline = 0x0707, CursorHidden = 0x2000;
+constexpr bool cursorShapeVisible(std::uint16_t shape) { return (shape & 0x2000) == 0; }
+
+enum class VideoMode { Text80x25, StartupMode };
+
+class Screen {
+ public:
+  static constexpr int Rows = 25, Columns = 80;
+
+  explicit Screen(Terminal& terminal);
+
+  // Text80x25 takes over the terminal, StartupMode gives it back.
+  void setVideoMode(VideoMode mode);
+
+  // Screen coordinates, 1-based; reversed bounds are swapped, bounds outside
+  // the screen are brought onto it. The cursor goes to (1, 1) of the window.
+  void setWindow(int top, int left, int bottom, int right);
+  int windowTop() const { return top_; }
+  int windowLeft() const { return left_; }
+  int windowBottom() const { return bottom_; }
+  int windowRight() const { return right_; }
+  int windowHeight() const { return bottom_ - top_ + 1; }
+  int windowWidth() const { return right_ - left_ + 1; }
+
+  // Window-relative, 1-based. A position outside the window is ignored.
+  void setPosition(int row, int column);
+  int positionRow() const { return row_; }
+  int positionColumn() const { return column_; }
+  // The cursor in screen coordinates.
+  int cursorScreenRow() const { return top_ + row_ - 1; }
+  int cursorScreenColumn() const { return left_ + column_ - 1; }
+
+  void setTextColor(int colour);   // 0-31
+  void setBackground(int colour);  // 0-7
+  int textColor() const { return fg_; }
+  int background() const { return bg_; }
+
+  // Writes at the cursor. Writing into the window's rightmost column moves
+  // the cursor to column 1 of the next row, scrolling the window up when that
+  // row would lie below it. '\n' moves to column 1 of the next row the same
+  // way, '\r' to column 1 of the same row.
+  void write(std::string_view cp437);
+  // Writes within the current row only: bytes that would pass the window's
+  // right edge are dropped, nothing wraps or scrolls. The cursor stays on the
+  // last column when the edge is reached.
+  void writeClipped(std::string_view cp437);
+
+  void clearScreen();  // every cell of the screen; cursor to (1, 1) of the window
+  void clearWindow();  // every cell of the window; cursor to (1, 1)
+  // +1 moves the window's contents up a line, -1 down; the cursor stays.
+  void scrollWindow(int direction);
+
+  void setCursorShape(std::uint16_t shape);
+  std::uint16_t cursorShape() const { return cursorShape_; }
+
+  // Presents the model, then reads a key; an extended key comes as one code.
+  KeyCode readKey();
+  bool keyWaiting();
+  void tone(unsigned frequency, unsigned tenths);
+  // Around a child program; resume redraws everything.
+  void suspend();
+  void resume();
+
+  // Screen coordinates, 1-based.
+  const Cell& cell(int row, int column) const;
+  // The 80 bytes of a screen row.
+  std::string rowText(int row) const;
+
+  Terminal& terminal() { return terminal_; }
+
+ private:
+  Cell& at(int row, int column) { return cells_[(row - 1) * Columns + (column - 1)]; }
+  void blankRow(int screenRow);
+  void put(unsigned char ch);
+  void newLine();
+
+  Terminal& terminal_;
+  std::array<Cell, Rows * Columns> cells_{};
+  int top_ = 1, left_ = 1, bottom_ = Rows, right_ = Columns;
+  int row_ = 1, column_ = 1;
+  std::uint8_t fg_ = 7, bg_ = 0;
+  std::uint16_t cursorShape_ = CursorUnderline;
+};
+
+}  // namespace kvl

@@ -1,0 +1,28 @@
+// The device behind the screen model: presents it and delivers keys.
+#pragma once
+
+namespace kvl {
+
+class Screen;
+
+class Terminal {
+ public:
+  virtual ~Terminal();
+  // Takes over the terminal (the 80 x 25 text mode).
+  virtual void start() = 0;
+  // Gives the terminal back as it was at start.
+  virtual void stop() = 0;
+  // Shows the model; called before every key read.
+  virtual void present(const Screen& screen) = 0;
+  // DOS convention: a character code 1-255, or 0 and then the scan code.
+  virtual int readRawKey() = 0;
+  // True when a key can be read at once; the key stays waiting.
+  virtual bool keyWaiting() = 0;
+  // Frequency in hertz, duration in tenths of a second; returns when done.
+  virtual void tone(unsigned frequency, unsigned tenths) = 0;
+  // Around a child program that uses the terminal itself.
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+};
+
+}  // namespace kvl

@@ -1,0 +1,132 @@
+#include "toolkit/text_viewer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/text_reader.h"
+
+namespace kvl {
+
+namespace {
+
+constexpr unsigned char MarkByte = 0xFE;
+
+struct ShownLine {
+  int colour;
+  std::string_view text;
+};
+
+// The line rule: marked lines yellow without the mark, quoted lines bright white.
+ShownLine lineRule(const char* entry) {
+  std::string_view s(entry, strnlen(entry, TextViewer::LineSize));
+  if (!s.empty() && static_cast<unsigned char>(s[0]) == MarkByte) return {14, s.substr(1)};
+  if (s.substr(0, 4).find('>') != std::string_view::npos) return {15, s};
+  return {7, s};
+}
+
+}  // namespace
+
+TextViewer::TextViewer(Screen& target) : Control(target) { width = 80; }
+
+int TextViewer::load(const std::string& path) {
+  TextReader reader;
+  if (!reader.open(path)) return 1;
+  int reads = 0;
+  while (reader.good() && reads < MaxLines) {
+    std::string line = reader.readLine(LineSize - 1);
+    std::memcpy(lines[reads], line.data(), line.size());
+    lines[reads][line.size()] = '\0';
+    ++reads;
+  }
+  lineCount = static_cast<std::int16_t>(reads - 1);
+  top = 0;
+  reader.close();
+  // Entries after the last read are blank rows. The last read itself stays:
+  // it holds the final line of a file that does not end in a line break.
+  for (int i = reads; i < MaxLines; ++i) lines[i][0] = '\0';
+  draw();
+  return 0;
+}
+
+void TextViewer::writeEntry(int index) {
+  static const char empty[1] = {'\0'};
+  ShownLine shown = lineRule(index >= 0 && index < MaxLines ? lines[index] : empty);
+  screen.setTextColor(shown.colour);
+  screen.write(shown.text);
+}
+
+void TextViewer::draw() {
+  screen.setBackground(1);
+  for (int i = 0; i < height; ++i) {
+    int k = top + i;
+    static const char empty[1] = {'\0'};
+    ShownLine shown = lineRule(k >= 0 && k < MaxLines ? lines[k] : empty);
+    screen.setTextColor(shown.colour);
+    screen.setPosition(row + i, 1);
+    std::string cells(shown.text);
+    if (cells.size() < static_cast<std::size_t>(Screen::Columns))
+      cells.append(Screen::Columns - cells.size(), ' ');
+    screen.write(cells);
+  }
+}
+
+void TextViewer::scroll(std::int16_t step) {
+  switch (step) {
+    case +1:
+      if (top + height <= lineCount) {
+        ++top;
+        screen.setBackground(1);
+        screen.setWindow(row, 1, row + height - 1, Screen::Columns);
+        screen.scrollWindow(+1);
+        screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
+        screen.setPosition(row + height - 1, 1);
+        writeEntry(top + height - 1);
+      } else {
+        screen.tone(880, 2);
+      }
+      break;
+    case -1:
+      if (top > 0) {
+        --top;
+        screen.setBackground(1);
+        screen.setWindow(row, 1, row + height - 1, Screen::Columns);
+        screen.scrollWindow(-1);
+        screen.setPosition(1, 1);
+        writeEntry(top);
+        screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
+      } else {
+        screen.tone(880, 2);
+      }
+      break;
+    case +2:
+      if (2 * height + top - 1 < lineCount)
+        top = static_cast<std::int16_t>(top + height);
+      else
+        top = static_cast<std::int16_t>(std::max(lineCount - height, 0));
+      draw();
+      break;
+    case -2:
+      if (top > height)
+        top = static_cast<std::int16_t>(top - height);
+      else
+        top = 0;
+      draw();
+      break;
+    default:
+      break;
+  }
+}
+
+void TextViewer::handleKey(KeyCode key) {
+  switch (key) {
+    case Key::Up: scroll(-1); break;
+    case Key::PgUp: scroll(-2); break;
+    case Key::Down: scroll(+1); break;
+    case Key::PgDn: scroll(+2); break;
+    default: break;
+  }
+}
+
+}  // namespace kvl

@@ -1,0 +1,36 @@
+// Full-width view of a text file of up to 400 lines, scrolled by lines or pages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "toolkit/control.h"
+
+namespace kvl {
+
+class TextViewer : public Control {
+ public:
+  static constexpr int MaxLines = 400;
+  static constexpr int LineSize = 80;  // 79 characters and the NUL
+
+  explicit TextViewer(Screen& target);
+
+  char lines[MaxLines][LineSize] = {};  // NUL-terminated entries
+  std::int16_t top = 0;        // the entry on the first row
+  std::int16_t lineCount = 0;  // reads of the last load minus one
+
+  // Reads the file, resets the view and draws it. 0 on success, 1 when the
+  // file cannot be opened (nothing changes then).
+  int load(const std::string& path);
+  // -2 page up, -1 line up, +1 line down, +2 page down.
+  void scroll(std::int16_t step);
+
+  void draw() override;
+  void handleKey(KeyCode key) override;
+
+ private:
+  // Colour and shown text of one entry.
+  void writeEntry(int index);
+};
+
+}  // namespace kvl
