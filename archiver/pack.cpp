@@ -43,7 +43,7 @@ bool readMember(const std::string& path, ZipMember& member, struct stat& st) {
 }  // namespace
 
 PackStatus packFiles(const std::string& archive, const std::vector<std::string>& specs) {
-  console::print("\r\nPKZIP: %s\r\n", archive.c_str());
+  console::write("\r\n");
   if (archive.empty() || specs.empty()) {
     console::print("PKZIP: käyttö: PKZIP arkisto hakemisto/*.*\r\n"_cp.c_str());
     return PackStatus::Usage;
@@ -74,7 +74,6 @@ PackStatus packFiles(const std::string& archive, const std::vector<std::string>&
       }
       if (haveOld && st.st_dev == old.st_dev && st.st_ino == old.st_ino) continue;
       if (!names.insert(name).second) continue;
-      console::print("  Pakkaa: %s\r\n", name.c_str());
       members.push_back(std::move(m));
     }
   }
@@ -87,6 +86,9 @@ PackStatus packFiles(const std::string& archive, const std::vector<std::string>&
     console::print("PKZIP: arkistoa %s ei voi kirjoittaa\r\n", archive.c_str());
     return PackStatus::CannotWrite;
   }
+  // Listed once the archive stands, so that a failure is one line alone.
+  console::print("PKZIP: %s\r\n", archive.c_str());
+  for (const auto& m : members) console::print("  Pakkaa: %s\r\n", m.name.c_str());
   console::print("PKZIP: %zu tiedostoa pakattu\r\n", members.size());
   return PackStatus::Ok;
 }

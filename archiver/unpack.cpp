@@ -133,7 +133,8 @@ std::string safeMemberName(const std::string& stored) {
 UnpackResult unpackArchive(const std::string& archive, const std::string& directory,
                            const UnpackLimits& limits) {
   UnpackResult result;
-  console::print("\r\nPKUNZIP: %s\r\n", printable(archive).c_str());
+  // Output follows the caller's command line on the console: begin a new line.
+  console::write("\r\n");
 
   int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -164,6 +165,7 @@ UnpackResult unpackArchive(const std::string& archive, const std::string& direct
     return result;
   }
 
+  console::print("PKUNZIP: puretaan %s\r\n", printable(archive).c_str());
   zip_int64_t entries = zip_get_num_entries(za.get(), 0);
   auto count = static_cast<std::size_t>(std::max<zip_int64_t>(entries, 0));
   if (count > limits.members) {
@@ -229,6 +231,9 @@ UnpackResult unpackArchive(const std::string& archive, const std::string& direct
     Copy copied = copyMember(in.get(), out, cap, written);
     bool closed = ::close(out) == 0;
     if (copied == Copy::Done && !closed) copied = Copy::WriteFailed;
+    // libzip does not hold the data to the size in the headers; a member
+    // that inflates to another size is damaged or forged.
+    if (copied == Copy::Done && (zs.valid & ZIP_STAT_SIZE) && written != zs.size) copied = Copy::ReadFailed;
     if (copied != Copy::Done) {
       ::unlinkat(dir.get(), name.c_str(), 0);
       if (copied == Copy::TooBig) {
