@@ -1,0 +1,189 @@
+#include "packer/reply_packet.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/bbs_id.h"
+#include "packer/zip_packet.h"
+#include "platform/console.h"
+#include "platform/paths.h"
+
+namespace kvl {
+
+using namespace literals;
+
+namespace {
+
+constexpr std::size_t NameField = 25;
+
+// Copies `text` into `block` at `offset`, cut to `width`; the rest of the
+// field keeps its blanks.
+void putField(std::string& block, std::size_t offset, std::size_t width, std::string_view text) {
+  text = text.substr(0, std::min(width, text.size()));
+  block.replace(offset, text.size(), text);
+}
+
+void putWord(std::string& block, std::size_t offset, std::uint16_t value) {
+  block[offset] = static_cast<char>(value & 0xff);
+  block[offset + 1] = static_cast<char>(value >> 8);
+}
+
+// The .MSG is written through a descriptor that refuses to follow a link
+// planted under its name.
+class MessageFile {
+ public:
+  bool create(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) ::close(fd);
+    return file_ != nullptr;
+  }
+  void write(std::string_view bytes) {
+    if (ok_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+  }
+  // True when every byte reached the file.
+  bool close() {
+    if (!file_) return false;
+    bool flushed = std::fflush(file_) == 0;
+    bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok_ && flushed && closed;
+  }
+  ~MessageFile() {
+    if (file_) std::fclose(file_);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+RunStamp makeRunStamp(std::time_t when) {
+  std::tm t{};
+  ::localtime_r(&when, &t);
+  char date[16], time[16];
+  std::snprintf(date, sizeof date, "%02d-%02d-%02d", (t.tm_mon + 1) % 100, t.tm_mday % 100, t.tm_year % 100);
+  std::snprintf(time, sizeof time, "%02d:%02d", t.tm_hour % 100, t.tm_min % 100);
+  return {date, time};
+}
+
+std::string printableText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
+}
+
+std::string gatherReplyText(TextReader& in) {
+  std::string text;
+  text.reserve(ReplyTextLimit + ReplyPieceLength + 1 + ReplyTagline.size() + QwkBlockSize);
+  while (text.size() < ReplyTextLimit) {
+    std::string line = in.readLine(ReplyPieceLength);
+    // The end of the file adds nothing; a last line without a line end counts.
+    if (line.empty() && !in.good()) break;
+    text += line;
+    text += QwkLineEnd;
+    if (!in.good()) break;
+  }
+  return text;
+}
+
+std::string formatReplyHeader(const ReplyHeader& h) {
+  std::string block(QwkBlockSize, ' ');
+  block[0] = h.isPrivate ? '*' : ' ';
+  putField(block, 1, 7, std::to_string(h.area));
+  putField(block, 8, 8, h.date);
+  putField(block, 16, 5, h.time);
+  putField(block, 21, NameField, upperAscii(h.to));
+  putField(block, 46, NameField, h.from);
+  putField(block, 71, NameField, h.subject);
+  // 96..107: no password.
+  putField(block, 108, 8, h.reference);
+  putField(block, 116, 6, std::to_string(h.blockCount));
+  block[122] = '\xe1';
+  putWord(block, 123, static_cast<std::uint16_t>(h.area));
+  putWord(block, 125, h.number);
+  block[127] = ' ';
+  return block;
+}
+
+std::string packReply(ReplyHeader header, std::string text) {
+  text += ReplyTagline;
+  std::size_t textBlocks = text.size() / QwkBlockSize + 1;
+  text.resize(textBlocks * QwkBlockSize, '\0');
+  header.blockCount = static_cast<long>(textBlocks + 1);
+  return formatReplyHeader(header) + text;
+}
+
+int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
+  std::string name = indexName.size() > 4 ? indexName.substr(0, indexName.size() - 4) : std::string();
+  if (!isValidBbsId(name)) {
+    // Anything else could build file names outside DATA/ and REPLY/.
+    console::print("\r\n Virhe! Virheellinen BBS-tunnus tiedoston nimessä: %s"_cp.c_str(),
+                   printableText(indexName).c_str());
+    return PacketBadName;
+  }
+  const std::string bbsId = upperAscii(name);
+
+  std::string info[4];
+  if (!readLeadingLines(dataFilePath(bbsId, ".INF"), 4, 79, info)) {
+    console::print("\r\n Virhe! Ei avaa: %s.INF", bbsId.c_str());
+    return PacketNoInfo;
+  }
+  console::print("\r\n %s  ", printableText(info[1].substr(0, NameField)).c_str());
+  const std::string userName = info[3].substr(0, NameField);
+
+  const std::string msgName = bbsId + ".MSG";
+  MessageFile msg;
+  if (!msg.create(run.workDir + "/" + msgName)) return PacketNoMsgFile;
+
+  std::string block0(bbsId);
+  block0.resize(QwkBlockSize, ' ');
+  msg.write(block0);
+
+  const std::string indexPath = std::string(ReplyDir) + indexName;
+  {
+    TextReader probe;
+    if (!probe.open(indexPath)) return PacketNoIndex;
+  }
+  const std::vector<ReplyRecord> records = readReplyRecords(indexPath);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const ReplyRecord& r = records[i];
+    TextReader textFile;
+    // A reply without its text file is left out; its number stays unused.
+    if (!textFile.open(std::string(ReplyDir) + bbsId + "." + std::to_string(r.slot))) continue;
+    std::string text = gatherReplyText(textFile);
+    textFile.close();
+
+    ReplyHeader h;
+    h.isPrivate = (r.flags & ReplyPrivate) != 0;
+    h.area = static_cast<std::int16_t>(r.area);
+    h.date = run.stamp.date;
+    h.time = run.stamp.time;
+    h.to = r.to;
+    h.from = userName;
+    h.subject = r.subject;
+    h.reference = r.reference;
+    h.number = static_cast<std::uint16_t>(i + 1);
+    msg.write(packReply(std::move(h), std::move(text)));
+    console::write(".");
+  }
+  if (!msg.close()) {
+    // A cut-off file would go out as a damaged packet; the old one stays.
+    console::print("\r\n Virhe! Tiedostoa %s ei voi kirjoittaa, vastauspakettia ei tehty"_cp.c_str(),
+                   msgName.c_str());
+    return PacketNoMsgFile;
+  }
+  console::write("\r\n");
+
+  zipReplyPacket(run, bbsId);
+  return PacketDone;
+}
+
+}  // namespace kvl

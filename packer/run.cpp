@@ -1,0 +1,23 @@
+#include "packer/run.h"
+
+#include "common/bbs_id.h"
+#include "packer/work_dir.h"
+#include "platform/dir_search.h"
+
+namespace kvl {
+
+int runPacker(const Config& config, const RunStamp& stamp) {
+  const std::vector<std::string> indexes = findFiles(ReplyDir, "*.KND");
+  if (indexes.empty()) return 0;
+
+  PackerRun run{config, config.workDir + WorkDirName, stamp};
+  if (!prepareWorkDir(run.workDir)) return 0;
+  for (const std::string& name : indexes) {
+    buildReplyPacket(run, name);
+    emptyWorkDir(run.workDir);
+  }
+  removeWorkDir(run.workDir);
+  return 0;
+}
+
+}  // namespace kvl
