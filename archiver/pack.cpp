@@ -42,9 +42,9 @@ bool readMember(const std::string& path, ZipMember& member, struct stat& st) {
 
 }  // namespace
 
-PackStatus packFiles(const std::string& archive, const std::vector<std::string>& specs) {
+PackStatus packFiles(const std::string& archive, const std::vector<std::string>& sources) {
   console::write("\r\n");
-  if (archive.empty() || specs.empty()) {
+  if (archive.empty() || sources.empty()) {
     console::print("PKZIP: käyttö: PKZIP arkisto hakemisto/*.*\r\n"_cp.c_str());
     return PackStatus::Usage;
   }
@@ -54,8 +54,8 @@ PackStatus packFiles(const std::string& archive, const std::vector<std::string>&
 
   std::vector<ZipMember> members;
   std::set<std::string> names;
-  for (const auto& spec : specs) {
-    std::string local = localPath(spec);
+  for (const auto& source : sources) {
+    std::string local = localPath(source);
     auto slash = local.rfind('/');
     std::string dir = slash == std::string::npos ? "." : local.substr(0, slash + 1);
     std::string pattern = slash == std::string::npos ? local : local.substr(slash + 1);

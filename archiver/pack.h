@@ -15,8 +15,8 @@ enum class PackStatus {
 };
 
 // Creates `archive` (replacing it whole) from the regular files matching
-// each "DIR/PATTERN" of `specs` (DOS pattern, e.g. "*.*"), each stored
+// each "DIR/PATTERN" of `sources` (DOS pattern, e.g. "*.*"), each stored
 // deflated under its name alone. The old archive stays on any failure.
-PackStatus packFiles(const std::string& archive, const std::vector<std::string>& specs);
+PackStatus packFiles(const std::string& archive, const std::vector<std::string>& sources);
 
 }  // namespace kvl

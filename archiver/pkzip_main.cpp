@@ -7,6 +7,6 @@
 
 int main(int argc, char** argv) {
   std::string archive = argc > 1 ? kvl::localPath(argv[1]) : std::string();
-  std::vector<std::string> specs(argv + (argc > 2 ? 2 : argc), argv + argc);
-  return static_cast<int>(kvl::packFiles(archive, specs));
+  std::vector<std::string> sources(argv + (argc > 2 ? 2 : argc), argv + argc);
+  return static_cast<int>(kvl::packFiles(archive, sources));
 }

@@ -27,7 +27,7 @@ bool writeZip(const std::string& path, const std::vector<ZipMember>& members);
 
 // Every member in central-directory order, names as raw bytes. False when
 // the file is missing, not a ZIP, a member cannot be read or the member
-// bytes together pass `limit`; `out` is then unspecified.
+// bytes together pass `limit`; `out` may then hold the first members.
 bool readZip(const std::string& path, std::vector<ZipMember>& out,
              std::size_t limit = ReadZipDefaultLimit);
 

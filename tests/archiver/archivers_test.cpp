@@ -105,7 +105,8 @@ TEST_F(ArchiverTest, PkzipReplacesTheOldArchiveWhole) {
   std::string src = dir_ + "work/";
   ASSERT_EQ(::mkdir(src.c_str(), 0755), 0);
   test::writeFile(src + "NEW.MSG", "new");
-  std::string archive = dir_ + "A.REP";
+  // The old archive lies in the packed directory itself: it is not taken in.
+  std::string archive = src + "A.REP";
   ASSERT_TRUE(writeZip(archive, {{"OLD.MSG", "old"}, {"NEW.MSG", "stale"}}));
   auto r = test::runProcess({pkzip(), archive, src + "*.*"}, {}, dir_);
   ASSERT_EQ(r.status, 0) << r.out;
