@@ -14,7 +14,7 @@ bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || 
 bool TextReader::open(const std::string& path) {
   close();
   file_ = std::fopen(path.c_str(), "rb");
-  eof_ = fail_ = endMark_ = false;
+  eof_ = fail_ = endMark_ = ioError_ = false;
   pos_ = 0;
   look_ = -2;
   lookRaw_ = 0;
@@ -33,6 +33,7 @@ int TextReader::rawGet() {
   int c = std::getc(file_);
   if (c == EOF) {
     endMark_ = true;
+    if (std::ferror(file_)) ioError_ = true;
     return kEnd;
   }
   ++pos_;
@@ -160,7 +161,8 @@ bool TextReader::seek(long offset) {
   if (!file_ || offset < 0) return false;
   look_ = -2;
   lookRaw_ = 0;
-  eof_ = fail_ = endMark_ = false;
+  eof_ = fail_ = endMark_ = ioError_ = false;
+  std::clearerr(file_);
   if (std::fseek(file_, offset, SEEK_SET) != 0) {
     fail_ = true;
     return false;

@@ -25,6 +25,9 @@ class TextReader {
   // True while no read has met the end of the file or failed.
   bool good() const { return file_ && !eof_ && !fail_; }
   bool eof() const { return eof_; }
+  // True when the file itself failed to read (not merely ended); cleared
+  // by open and seek.
+  bool ioError() const { return ioError_; }
 
   // Takes characters up to a line end, the end of the file or `max`.
   // The line end is consumed and not stored; a line of exactly `max`
@@ -57,6 +60,7 @@ class TextReader {
   bool eof_ = false;
   bool fail_ = false;
   bool endMark_ = false;  // 0x1A or the real end seen
+  bool ioError_ = false;
   long pos_ = 0;          // raw bytes consumed from the file
   int look_ = -2;         // one decoded character of lookahead, -2 = none
   int lookRaw_ = 0;       // raw bytes that the lookahead took
