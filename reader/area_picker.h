@@ -15,7 +15,7 @@ inline constexpr int AreaPickerItemSize = 50;  // 49 characters and the NUL
 
 class AreaPicker : public Control {
  public:
-  explicit AreaPicker(Screen& screen) : Control(screen) {}
+  explicit AreaPicker(Screen& s) : Control(s) {}
 
   std::int16_t selected = 0;
   std::int16_t count = 0;

@@ -38,7 +38,7 @@ class MessageList : public Control {
   MessageEntry* current() { return messageCount > 0 ? &entries[currentIndex] : nullptr; }
 
  private:
-  void drawRow(int screenRow, const MessageEntry& entry);
+  void drawRow(int firstColumn, const MessageEntry& entry);
 };
 
 // Text colour of an area's row parts: by area number modulo 4.

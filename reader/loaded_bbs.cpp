@@ -1,0 +1,129 @@
+#include "reader/loaded_bbs.h"
+
+#include "common/bbs_id.h"
+#include "platform/safe_replace.h"
+#include "platform/text_reader.h"
+#include "reader/message_list.h"
+#include "reader/session.h"
+
+namespace kvl {
+
+namespace {
+constexpr std::size_t AreaNameLength = 25;
+
+std::int16_t narrow(long v) {
+  if (v > 32767) return 32767;
+  if (v < -32768) return -32768;
+  return static_cast<std::int16_t>(v);
+}
+}  // namespace
+
+int loadAreas(ReaderSession& session) {
+  TextReader in;
+  if (!in.open(dataFilePath(session.currentBbsId, ".BBS"))) return 3;
+  long n = 0;
+  if (!in.readInt(n)) return 3;
+  in.readLine(79);
+  in.readLine(79);
+  if (!in.good() || n <= 0) return 3;
+
+  for (AreaRecord& r : session.areas) r.state = 0;
+  for (long i = 0; i < n; ++i) {
+    AreaNumbers v = readAreaNumbers(in);
+    std::string rest = in.readLine(79);
+    if (v.read == 0 || v.value[0] < 0 || v.value[0] >= MaxAreas) continue;
+    AreaRecord& r = session.areas[static_cast<std::size_t>(v.value[0])];
+    std::int16_t* fields[5] = {&r.totalCount, &r.unreadCount, &r.personalCount, &r.markedCount,
+                               &r.firstIndex};
+    // A number that cannot be read leaves its field as it was.
+    for (int f = 1; f < v.read; ++f) *fields[f - 1] = narrow(v.value[f]);
+    r.state = 1;
+    r.name = rest.size() > 1 ? rest.substr(1, AreaNameLength) : std::string();
+  }
+  return 0;
+}
+
+int loadIndex(const std::string& bbsId, MessageList& list) {
+  IndexReader in;
+  if (!in.open(dataFilePath(bbsId, ".IND"))) {
+    list.setLoaded(0);
+    return 2;
+  }
+  int count = 0;
+  // Every whole record is kept, also one without body lines: dropping it
+  // would leave its area's counters and run out of step with the index.
+  while (count < MaxMessages && in.next(list.entries[static_cast<std::size_t>(count)])) ++count;
+  list.setLoaded(count);
+  return 0;
+}
+
+int writeBack(ReaderSession& session) {
+  std::string index;
+  index.reserve(static_cast<std::size_t>(session.messageCount) * IndexRecordSize);
+  long written = 0;
+  int previousArea = -1;
+  unsigned char record[IndexRecordSize];
+  for (int i = 0; i < session.messageCount; ++i) {
+    MessageEntry& e = session.messages[static_cast<std::size_t>(i)];
+    if (!(e.flags & Present)) continue;
+    if (e.area != previousArea) {
+      if (AreaRecord* a = areaOf(session, e)) a->firstIndex = narrow(written);
+      e.flags |= FirstInArea;
+    } else {
+      e.flags &= static_cast<std::uint8_t>(~FirstInArea);
+    }
+    previousArea = e.area;
+    encodeIndexRecord(e, record);
+    index.append(reinterpret_cast<const char*>(record), IndexRecordSize);
+    ++written;
+  }
+
+  // N is the number of area lines written, which is the count read unless
+  // the loaded file had lines that could not be used.
+  long areaCount = 0;
+  for (const AreaRecord& r : session.areas)
+    if (r.state != 0) ++areaCount;
+
+  StagedFile ind(dataFilePath(session.currentBbsId, ".IND"));
+  if (!ind.write(index)) return 1;
+  StagedFile bbs(dataFilePath(session.currentBbsId, ".BBS"));
+  if (!bbs.write(formatAreaFile(areaCount, session.areas, written))) return 3;
+  if (!ind.commit()) return 1;
+  if (!bbs.commit()) return 3;
+  return 0;
+}
+
+AreaRecord* areaOf(ReaderSession& session, const MessageEntry& entry) {
+  if (entry.area < 0 || entry.area >= MaxAreas) return nullptr;
+  return &session.areas[static_cast<std::size_t>(entry.area)];
+}
+
+void markRead(ReaderSession& session, MessageEntry& entry) {
+  if (entry.flags & Read) return;
+  entry.flags |= Read;
+  if (AreaRecord* a = areaOf(session, entry)) --a->unreadCount;
+}
+
+void toggleMarkF7(ReaderSession& session, MessageEntry& entry) {
+  AreaRecord* a = areaOf(session, entry);
+  if (entry.flags & MarkF7) {
+    entry.flags &= static_cast<std::uint8_t>(~MarkF7);
+    if (a) --a->markedCount;
+  } else {
+    entry.flags |= MarkF7;
+    if (a) ++a->markedCount;
+  }
+}
+
+void deleteShown(ReaderSession& session, MessageEntry& entry) {
+  if (!(entry.flags & Present)) return;
+  AreaRecord* a = areaOf(session, entry);
+  if (a) {
+    if (entry.flags & MarkF7) --a->markedCount;
+    if (entry.flags & Personal) --a->personalCount;
+    --a->totalCount;
+  }
+  entry.flags = static_cast<std::uint8_t>(Read | (entry.flags & FirstInArea));
+}
+
+}  // namespace kvl

@@ -1,0 +1,158 @@
+#include "reader/message_list.h"
+
+#include <algorithm>
+
+#include "reader/screen_text.h"
+#include "reader/session.h"
+
+namespace kvl {
+
+namespace {
+constexpr int DeletedColour = 9;  // light blue
+constexpr char Square = '\xfe';
+constexpr int RowEnd = Screen::Columns;
+}  // namespace
+
+int areaColour(int area) {
+  static constexpr int colours[4] = {11, 13, 2, 12};
+  return colours[((area % 4) + 4) % 4];
+}
+
+MessageList::MessageList(Screen& s, ReaderSession& session)
+    : Control(s), entries(session.messages), messageCount(session.messageCount), currentIndex(session.current) {
+  column = 1;
+  row = 1;
+  width = 79;
+  height = 5;
+}
+
+void MessageList::setLoaded(int count) {
+  messageCount = count;
+  countText = std::to_string(count);
+  currentIndex = 0;
+  topIndex = 0;
+}
+
+void MessageList::move(int step) {
+  const int last = messageCount - 1;
+  auto skipForward = [&] {
+    while (!(entries[static_cast<std::size_t>(currentIndex)].flags & Present) && currentIndex < last) ++currentIndex;
+  };
+  auto skipBack = [&] {
+    while (!(entries[static_cast<std::size_t>(currentIndex)].flags & Present) && currentIndex > 0) --currentIndex;
+  };
+  auto next = [&] {
+    if (currentIndex < last) {
+      ++currentIndex;
+      skipForward();
+    }
+    while (currentIndex >= topIndex + height) ++topIndex;
+  };
+  auto previous = [&] {
+    if (currentIndex > 0) {
+      --currentIndex;
+      skipBack();
+    }
+    while (currentIndex < topIndex) --topIndex;
+  };
+
+  if (messageCount <= 0) {
+    currentIndex = 0;
+    topIndex = 0;
+  } else if (step == 1) {
+    next();
+  } else if (step == -1) {
+    previous();
+  } else if (step == 2) {
+    if (topIndex + height < last) {
+      topIndex += height;
+      currentIndex = std::min(currentIndex + height, last);
+      if (!(entries[static_cast<std::size_t>(currentIndex)].flags & Present)) next();
+    } else {
+      currentIndex = last;
+      topIndex = std::max(messageCount - height, 0);
+    }
+  } else if (step == -2) {
+    if (topIndex > height) {
+      currentIndex -= height;
+      topIndex -= height;
+      if (!(entries[static_cast<std::size_t>(currentIndex)].flags & Present)) previous();
+    } else {
+      currentIndex = 0;
+      topIndex = 0;
+    }
+  }
+  draw();
+}
+
+void MessageList::handleKey(KeyCode key) {
+  switch (key) {
+    case Key::Up: move(-1); break;
+    case Key::PgUp: move(-2); break;
+    case Key::Down: move(+1); break;
+    case Key::PgDn: move(+2); break;
+    default: break;
+  }
+}
+
+void MessageList::draw() {
+  screen.setBackground(1);
+  screen.setTextColor(15);
+  for (int i = 0; i < height; ++i) {
+    const int n = topIndex + i;
+    screen.setPosition(row + i, column);
+    if (n >= 0 && n < messageCount) {
+      if (n == currentIndex) screen.setBackground(5);
+      drawRow(column, entries[static_cast<std::size_t>(n)]);
+      screen.setBackground(1);
+    } else {
+      screen.setTextColor(15);
+      screen.writeClipped(std::string(static_cast<std::size_t>(width), ' '));
+    }
+  }
+}
+
+// The parts of a row, left to right. A row of an unread message would be
+// 81 columns; it is cut at column 80 rather than spill onto the next row.
+void MessageList::drawRow(int firstColumn, const MessageEntry& e) {
+  const bool present = (e.flags & Present) != 0;
+  const int colour = present ? areaColour(e.area) : DeletedColour;
+  int at = firstColumn;
+  std::string text;
+  auto part = [&](int fg) {
+    int room = RowEnd - at + 1;
+    if (room <= 0) return;
+    if (static_cast<int>(text.size()) > room) text.resize(static_cast<std::size_t>(room));
+    screen.setTextColor(fg);
+    screen.writeClipped(text);
+    at += static_cast<int>(text.size());
+    text.clear();
+  };
+
+  text = std::to_string(e.area);
+  if (text.size() < 3) text.append(3 - text.size(), ' ');
+  text += ' ';
+  part(colour);
+  appendField(text, fieldText(e.date), 5);
+  text += ' ';
+  part(colour);
+  appendField(text, fieldText(e.from), 19);
+  text += ' ';
+  part(present ? 10 : DeletedColour);
+  appendField(text, fieldText(e.to), 19);
+  text += ' ';
+  part(colour + ((e.flags & Personal) ? 16 : 0));
+  appendField(text, fieldText(e.subject), 25);
+  part(present ? 15 : DeletedColour);
+
+  text = (e.flags & Read) ? std::string(" ") : std::string{' ', Square};
+  part(14);
+  text = (e.flags & MarkF7) ? std::string{' ', Square} : std::string("  ");
+  part(28);
+  text = (e.flags & MarkF8) ? std::string(1, Square) : std::string(" ");
+  part(11);
+  text = (e.flags & Replied) ? std::string(1, Square) : std::string(" ");
+  part(2);
+}
+
+}  // namespace kvl

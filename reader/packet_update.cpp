@@ -1,0 +1,67 @@
+#include "reader/packet_update.h"
+
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "reader/loaded_bbs.h"
+#include "reader/session.h"
+#include "toolkit/list_box.h"
+
+namespace kvl {
+
+using namespace literals;
+
+UpdateChoice packetUpdateDialog(Screen& screen) {
+  screen.setWindow(8, 20, 17, 60);
+  screen.setBackground(3);
+  screen.clearWindow();
+  screen.setTextColor(1);
+  screen.setPosition(2, 5);
+  screen.write("Viestipaketin päivitys, poista..."_cp);
+  screen.setPosition(8, 3);
+  screen.write("Toiminto ei poista käsiteltäväksi tai"_cp);
+  screen.setPosition(9, 3);
+  screen.write("säilytettäväksi merkittyjä viestejä"_cp);
+
+  ListBox list(screen);
+  list.setup(0, 3, 30);
+  list.column = 6;
+  list.row = 4;
+  list.height = 3;
+  const std::string_view choices[3] = {"poistettavaksi merkityt", "kaikki luetut", "kaikki viestit"};
+  for (int i = 0; i < 3; ++i) {
+    std::memcpy(list.items[i], choices[i].data(), choices[i].size());
+    list.items[i][choices[i].size()] = '\0';
+  }
+  list.focus();
+  // Only Enter leaves: every key, Esc included, goes to the list.
+  for (;;) {
+    KeyCode key = screen.readKey();
+    list.handleKey(key);
+    if (key == Key::Enter) break;
+  }
+  screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
+  return static_cast<UpdateChoice>(list.selected);
+}
+
+void applyPacketUpdate(ReaderSession& session, UpdateChoice choice) {
+  if (choice == UpdateChoice::MarkedOnly) return;
+  for (int i = 0; i < session.messageCount; ++i) {
+    MessageEntry& e = session.messages[static_cast<std::size_t>(i)];
+    if (!(e.flags & Present) || (e.flags & (MarkF7 | MarkF8))) continue;
+    const bool read = (e.flags & Read) != 0;
+    if (choice == UpdateChoice::AllRead && !read) continue;
+    e.flags &= static_cast<std::uint8_t>(~Present);
+    if (AreaRecord* a = areaOf(session, e)) {
+      --a->totalCount;
+      if (e.flags & Personal) --a->personalCount;
+      if (!read) --a->unreadCount;
+    }
+  }
+}
+
+void packetUpdate(ReaderSession& session) {
+  applyPacketUpdate(session, packetUpdateDialog(session.screen));
+}
+
+}  // namespace kvl

@@ -1,0 +1,294 @@
+#include "reader/reading_loop.h"
+
+#include <memory>
+
+#include "reader/area_picker.h"
+#include "reader/commands.h"
+#include "reader/loaded_bbs.h"
+#include "reader/message_list.h"
+#include "reader/message_viewer.h"
+#include "reader/packet_update.h"
+#include "reader/screen_text.h"
+#include "reader/session.h"
+
+namespace kvl {
+
+namespace {
+
+constexpr int AreaTitleColumns = 21;
+
+class ReadingScreen {
+ public:
+  explicit ReadingScreen(ReaderSession& s)
+      : session(s), screen(s.screen), list(*s.list), viewer(*s.viewer) {}
+
+  int run();
+
+ private:
+  void setLayout(int index);
+  void markShown();
+  void loadText();
+  void statusLine();
+  void showCurrent() {
+    markShown();
+    loadText();
+    statusLine();
+  }
+  void fullRedraw();
+  void blankSeparator();
+  void jumpArea(int direction);
+  void deleteCurrent();
+  void areaPickerDialog();
+  void moveAndShow(int step) {
+    list.move(step);
+    showCurrent();
+  }
+
+  ReaderSession& session;
+  Screen& screen;
+  MessageList& list;
+  MessageViewer& viewer;
+};
+
+void ReadingScreen::setLayout(int index) {
+  const Layout& l = Layouts[index];
+  list.height = static_cast<std::int16_t>(l.listHeight);
+  list.separatorRow = l.separatorRow;
+  viewer.row = static_cast<std::int16_t>(l.viewerRow);
+  viewer.height = static_cast<std::int16_t>(l.viewerHeight);
+  viewer.statusRow = l.separatorRow;
+}
+
+void ReadingScreen::blankSeparator() {
+  screen.setBackground(0);
+  screen.setPosition(list.separatorRow, 1);
+  screen.writeClipped(std::string(Screen::Columns, ' '));
+}
+
+void ReadingScreen::markShown() {
+  MessageEntry* e = list.current();
+  if (!e) return;
+  markRead(session, *e);
+  const char letters[3] = {static_cast<char>((e->flags2 & 1) ? 'S' : ' '),
+                           static_cast<char>((e->flags2 & 2) ? 'P' : ' '),
+                           static_cast<char>((e->flags2 & 4) ? 'F' : ' ')};
+  screen.setBackground(0);
+  screen.setTextColor(14);
+  screen.setPosition(list.separatorRow, 63);
+  screen.write(std::string_view(letters, 3));
+}
+
+void ReadingScreen::loadText() {
+  MessageEntry* e = list.current();
+  if (!e) return;
+  viewer.loadMessage(session.currentBbsId, e->msgOffset, e->lineCount);
+}
+
+void ReadingScreen::statusLine() {
+  MessageEntry* e = list.current();
+  screen.setBackground(0);
+  screen.setPosition(list.separatorRow, 1);
+  const std::string title = viewer.areaTitle.substr(0, AreaTitleColumns - 1);
+  screen.setTextColor(e && (e->flags & FirstInArea) ? 14 : 15);
+  screen.write(title);
+  screen.setTextColor(15);
+  screen.write(std::string(AreaTitleColumns - title.size(), ' '));
+
+  screen.setPosition(list.separatorRow, 38);
+  screen.write(" ");
+  screen.write(viewer.headerText);
+
+  std::string number = std::to_string(e ? list.currentIndex + 1 : 0);
+  if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
+  screen.setPosition(list.separatorRow, 67);
+  screen.writeClipped(number + "/" + list.countText + " ");
+}
+
+void ReadingScreen::fullRedraw() {
+  screen.setBackground(1);
+  screen.clearScreen();
+  blankSeparator();
+  list.topIndex = list.currentIndex;
+  markShown();
+  list.draw();
+  viewer.draw();
+  statusLine();
+}
+
+void ReadingScreen::jumpArea(int direction) {
+  int found = -1;
+  if (direction > 0) {
+    for (int i = list.currentIndex + 1; i < list.messageCount && found < 0; ++i)
+      if (list.entries[static_cast<std::size_t>(i)].flags & FirstInArea) found = i;
+  } else {
+    for (int i = list.currentIndex - 1; i >= 0 && found < 0; --i)
+      if (list.entries[static_cast<std::size_t>(i)].flags & FirstInArea) found = i;
+  }
+  if (found < 0) return;
+  list.currentIndex = found;
+  list.topIndex = found;
+  markShown();
+  list.draw();
+  loadText();
+  statusLine();
+}
+
+void ReadingScreen::deleteCurrent() {
+  MessageEntry* e = list.current();
+  if (!e || !(e->flags & Present)) return;
+  deleteShown(session, *e);
+  moveAndShow(+1);
+}
+
+// " k   name                       total unread personal marked"
+std::string areaItem(int k, const AreaRecord& a) {
+  auto column = [](long v, std::size_t width) {
+    std::string s = std::to_string(v);
+    s += ' ';
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    return s;
+  };
+  std::string text = " ";
+  text += column(k, 4);
+  appendField(text, a.name, 25);
+  text += "  ";
+  text += column(a.totalCount, 4);
+  text += column(a.unreadCount, 4);
+  text += column(a.personalCount, 4);
+  text += std::to_string(a.markedCount);
+  return text;
+}
+
+void ReadingScreen::areaPickerDialog() {
+  auto picker = std::make_unique<AreaPicker>(screen);
+  int areaOfItem[AreaPickerItems];
+  int count = 0;
+  for (int k = 0; k < MaxAreas && count < AreaPickerItems; ++k) {
+    const AreaRecord& a = session.areas[static_cast<std::size_t>(k)];
+    if (a.state == 0) continue;
+    picker->setItem(count, areaItem(k, a));
+    areaOfItem[count++] = k;
+  }
+  picker->setup(0, static_cast<std::int16_t>(count), 50);
+  picker->column = 13;
+  picker->row = 2;
+  picker->height = 21;
+  picker->focus();
+  KeyCode key;
+  while ((key = screen.readKey()) != Key::Enter && key != Key::Esc) picker->handleKey(key);
+  if (key == Key::Enter && count > 0) {
+    const AreaRecord& a = session.areas[static_cast<std::size_t>(areaOfItem[picker->selected])];
+    if (a.firstIndex >= 0 && a.firstIndex < list.messageCount) {
+      list.currentIndex = a.firstIndex;
+      list.topIndex = a.firstIndex;
+      loadText();
+    }
+  }
+  fullRedraw();
+}
+
+int ReadingScreen::run() {
+  if (loadAreas(session) != 0) return 2;
+  openReplyStore(session);
+
+  setLayout(0);
+  screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
+  screen.setBackground(1);
+  screen.setCursorShape(CursorHidden);
+  screen.clearScreen();
+  blankSeparator();
+
+  list.column = 1;
+  list.row = 1;
+  list.width = 79;
+  loadIndex(session.currentBbsId, list);
+  // A board without messages must not show the last board's text.
+  if (list.messageCount == 0) viewer.clear();
+  list.focus();
+  if (list.messageCount == 0) viewer.draw();
+  showCurrent();
+
+  for (;;) {
+    KeyCode key = screen.readKey();
+    switch (key) {
+      case Key::Enter:
+        if (viewer.height + viewer.topLine < viewer.lineTotal)
+          viewer.scroll(+2);
+        else
+          moveAndShow(+1);
+        break;
+      case Key::Plus: jumpArea(+1); break;
+      case Key::Minus: jumpArea(-1); break;
+      case Key::F1:
+        showHelp(session, "LUKU.KHL");
+        fullRedraw();
+        break;
+      case Key::F4: areaPickerDialog(); break;
+      case Key::F5:
+        if (replyToMessage(session))
+          if (MessageEntry* e = list.current()) e->flags |= Replied;
+        fullRedraw();
+        break;
+      case Key::F7:
+        if (MessageEntry* e = list.current()) {
+          toggleMarkF7(session, *e);
+          list.draw();
+        }
+        break;
+      case Key::F8:
+        if (MessageEntry* e = list.current()) {
+          e->flags ^= MarkF8;
+          list.draw();
+        }
+        break;
+      case Key::F9:
+        saveMessage(session);
+        fullRedraw();
+        break;
+      case Key::Up: viewer.scroll(-1); break;
+      case Key::PgUp: viewer.scroll(-2); break;
+      case Key::Down: viewer.scroll(+1); break;
+      case Key::PgDn: viewer.scroll(+2); break;
+      case Key::Left: moveAndShow(-1); break;
+      case Key::Right: moveAndShow(+1); break;
+      case Key::CtrlLeft: moveAndShow(-2); break;
+      case Key::CtrlRight: moveAndShow(+2); break;
+      case Key::Ins:
+        newMessage(session);
+        fullRedraw();
+        break;
+      case Key::Del: deleteCurrent(); break;
+      case Key::ShiftF5:
+        editReply(session);
+        fullRedraw();
+        break;
+      case Key::F12:
+        setLayout(0);
+        fullRedraw();
+        break;
+      case Key::ShiftF12:
+        setLayout(1);
+        fullRedraw();
+        break;
+      case Key::CtrlF12:
+        setLayout(2);
+        fullRedraw();
+        break;
+      case Key::Esc:
+        packetUpdate(session);
+        writeBack(session);
+        closeReplyStore(session);
+        return 0;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+int readingLoop(ReaderSession& session) {
+  ReadingScreen reading(session);
+  return reading.run();
+}
+
+}  // namespace kvl
