@@ -1,0 +1,187 @@
+#include "control_file.h"
+
+#include <cstdio>
+
+#include "common/bbs_id.h"
+#include "common/side_file.h"
+#include "importer/import.h"
+#include "importer/import_state.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/text_reader.h"
+
+namespace kvl {
+
+using namespace literals;
+
+namespace {
+
+constexpr std::size_t HeadLineLimit = 99;
+constexpr std::size_t ListLineLimit = 79;
+
+std::string cut(std::string text, std::size_t length) {
+  if (text.size() > length) text.resize(length);
+  return text;
+}
+
+// A read that found something, or at least a line end, counts as done.
+std::optional<std::string> readIfPresent(TextReader& in, std::size_t max) {
+  if (!in.good()) return std::nullopt;
+  std::string line = in.readLine(max);
+  if (line.empty() && !in.good()) return std::nullopt;
+  return line;
+}
+
+}  // namespace
+
+bool readControlFile(const std::string& path, ControlFile& c) {
+  TextReader in;
+  if (!in.open(path)) return false;
+  c.bbsName = cut(in.readLine(HeadLineLimit), 35);
+  in.readLine(HeadLineLimit);
+  in.readLine(HeadLineLimit);
+  // Lines 4 and 5 are split at their first comma within the line: a line
+  // without one is taken whole, so the lines after it keep their places.
+  std::string sysop = in.readLine(HeadLineLimit);
+  c.sysopName = cut(sysop.substr(0, sysop.find(',')), 25);
+  std::string door = in.readLine(HeadLineLimit);
+  std::size_t comma = door.find(',');
+  c.bbsId = cut(comma == std::string::npos ? door : door.substr(comma + 1), 8);
+  c.packetTime = cut(in.readLine(HeadLineLimit), 19);
+  c.userName = cut(in.readLine(HeadLineLimit), 25);
+  in.readLine(HeadLineLimit);
+  in.readLine(HeadLineLimit);
+  c.messageCount = static_cast<std::int16_t>(parseLeadingInt(in.readLine(HeadLineLimit)));
+  long count = static_cast<std::int16_t>(parseLeadingInt(in.readLine(HeadLineLimit))) + 1L;
+  // A count beyond the file's real pairs ends where the file does.
+  for (long i = 0; i < count && in.good(); ++i) {
+    ControlFile::Conference conference;
+    conference.number = parseLeadingInt(in.readLine(ListLineLimit));
+    conference.name = cut(in.readLine(ListLineLimit), 26);
+    c.conferences.push_back(std::move(conference));
+  }
+  c.welcomeFile = readIfPresent(in, ListLineLimit);
+  c.newsFile = readIfPresent(in, ListLineLimit);
+  c.goodbyeFile = readIfPresent(in, ListLineLimit);
+  return true;
+}
+
+namespace {
+
+void copySideFile(const ImportState& s, const std::optional<std::string>& name, const char* extension) {
+  if (!name) return;
+  std::string source = s.files.find(*name);
+  if (!source.empty()) copyTextFile(source, dataFilePath(s.info.bbsId, extension));
+}
+
+void refuseDamaged(const ImportState& s) {
+  console::print("Virhe : Virheellinen viestipaketti %s \n"_cp.c_str(), s.packetName.c_str());
+}
+
+// Step 8 of the control phase: the stored area table and the stored total.
+int loadStoredAreas(ImportState& s) {
+  TextReader in;
+  if (!in.open(dataFilePath(s.info.bbsId, ".BBS"))) return ContinueImport;
+  long n = 0;
+  bool damaged = !in.readInt(n);
+  for (long line = 0; !damaged && line < n; ++line) {
+    AreaNumbers v = readAreaNumbers(in);
+    if (v.read < 6 || !in.good()) {
+      damaged = true;
+      break;
+    }
+    in.readLine(255);  // the name: names come from the control file
+    long k = v.value[0];
+    if (k < 0 || k >= MaxAreas) continue;  // cannot be held; dropped
+    AreaRecord& r = s.areas[static_cast<std::size_t>(k)];
+    r.totalCount = static_cast<std::int16_t>(v.value[1]);
+    r.unreadCount = static_cast<std::int16_t>(v.value[2]);
+    r.personalCount = static_cast<std::int16_t>(v.value[3]);
+    r.markedCount = static_cast<std::int16_t>(v.value[4]);
+    r.firstIndex = static_cast<std::int16_t>(v.value[5]);
+    if ((r.state & Defined) && r.totalCount > 0) r.state |= HasStored;
+  }
+  if (damaged) console::print("Virhe tiedostossa %s.BBS\r\n"_cp.c_str(), s.info.bbsId.c_str());
+  long stored = 0;
+  if (damaged || !in.readInt(stored)) {
+    // The last line is lost: count what the stored index really holds.
+    IndexReader index;
+    stored = index.open(dataFilePath(s.info.bbsId, ".IND")) ? index.recordCount() : 0;
+  }
+  const long count = s.packetCount;
+  if (stored + count > MaxMessages) {
+    console::print("KUVELO pystyy käsittelemään kerrallaan enintâän %d viestiä \r\n"_cp.c_str(), MaxMessages);
+    console::write("yhtä BBS-järjestelmää kohden\r\n"_cp);
+    console::print("Sinun on poistettava %ld viestiä voidaksesi avata\r\n"_cp.c_str(), stored + count - MaxMessages);
+    console::write("tämän paketin.\r\n"_cp);
+    return ImportBaseFull;
+  }
+  if (s.unstatedSize && stored + 1000 > MaxMessages) {
+    console::print("\r\nKoska Kuvelon viestitiedostossa on jo %ld viestiä, ei KUVELO avaa\r\n"_cp.c_str(), stored);
+    console::print("%s:n paketteja ennen kuin olet poistanut %ld viestiä.\r\n"_cp.c_str(), s.info.bbsName.c_str(),
+                   stored - (MaxMessages - 1000));
+    return ImportUnstatedFull;
+  }
+  return ContinueImport;
+}
+
+}  // namespace
+
+int importControlFile(ImportState& s) {
+  ControlFile c;
+  std::string path = s.files.find("CONTROL.DAT");
+  if (path.empty() || !readControlFile(path, c)) {
+    refuseDamaged(s);
+    return ImportDamaged;
+  }
+  // The identifier names the board's files: one that could leave DATA/ or
+  // name no file is a damaged packet, refused before anything is written.
+  if (!isValidBbsId(c.bbsId)) {
+    refuseDamaged(s);
+    return ImportDamaged;
+  }
+  s.info.bbsName = c.bbsName;
+  s.info.sysopName = c.sysopName;
+  s.info.bbsId = c.bbsId;
+  s.info.packetTime = c.packetTime;
+  s.info.userName = c.userName;
+  s.packetCount = c.messageCount;
+  s.areaTotal = static_cast<long>(c.conferences.size());
+  for (const auto& conference : c.conferences) {
+    if (conference.number < 0 || conference.number >= MaxAreas) continue;  // cannot be held
+    AreaRecord& r = s.areas[static_cast<std::size_t>(conference.number)];
+    r.state = Defined;
+    r.name = conference.name;
+  }
+
+  copySideFile(s, c.welcomeFile, ".WEL");
+  copySideFile(s, std::optional<std::string>("NEWFILES.DAT"), ".FLS");
+  copySideFile(s, c.newsFile, ".NWS");
+  copySideFile(s, c.goodbyeFile, ".OFF");
+
+  if (s.packetCount > MaxMessages) {
+    console::write("Liian suuri messupaketti KUVELON käsiteltäväksi! \r\n"_cp);
+    console::print("KUVELO pystyy käsittelemään enintään %d viestin paketteja\r\n"_cp.c_str(), MaxMessages);
+    return ImportTooLarge;
+  }
+  if (s.packetCount < 1) {
+    console::write("VAROITUS! "_cp);
+    console::write(s.info.bbsName);
+    console::write(" ei ilmoita paketissa olevien viestien määrää\r\n"_cp);
+    console::write("Liian suuri kyseisen BBS-järjestelmän viestipaketti saattaa\r\n"_cp);
+    console::write("aiheuttaa odottamattomia seuraamuksia!\r\n"_cp);
+    s.unstatedSize = true;
+  } else {
+    console::print("%s  %d viestiä paketissa \r\n"_cp.c_str(), s.info.bbsName.c_str(), static_cast<int>(s.packetCount));
+    s.unstatedSize = false;
+  }
+
+  std::string stored[5];
+  if (readLeadingLines(dataFilePath(s.info.bbsId, ".INF"), 5, 79, stored) && stored[4] == s.info.packetTime) {
+    console::write("Paketti on jo avattu aiemmin\r\n\r\n"_cp);
+    return ImportOk;
+  }
+  return loadStoredAreas(s);
+}
+
+}  // namespace kvl

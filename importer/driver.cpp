@@ -1,0 +1,109 @@
+#include "driver.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "importer/import.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/dir_search.h"
+#include "platform/file_io.h"
+#include "platform/process.h"
+
+namespace kvl {
+
+using namespace literals;
+
+void cleanWorkDirectory(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  // Links and dot files go too; only subdirectories stay.
+  for (const std::string& name : names) {
+    std::string full = path + "/" + name;
+    struct stat st{};
+    if (::lstat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(full.c_str());
+  }
+}
+
+bool prepareWorkDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) == 0) return true;
+  if (errno != EEXIST) return true;  // shows up as a packet that cannot be unpacked
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    console::print("Virhe: työhakemisto %s ei ole tämän käyttäjän hakemisto, paketteja ei avata\r\n"_cp.c_str(),
+                   path.c_str());
+    return false;
+  }
+  // Left over from an earlier run: nothing of it may join the first packet.
+  ::chmod(path.c_str(), 0700);
+  cleanWorkDirectory(path);
+  return true;
+}
+
+bool unpackPacket(const Config& config, const std::string& packetName, const std::string& workDir) {
+  const std::string packetPath = config.packetDir + packetName;
+  console::write(config.unpackPrefix + " " + packetPath + " " + workDir);
+  // No shell: the names go to PKUNZIP as they are, and a name that looks
+  // like an option is given a directory part.
+  std::string packetArg = packetPath[0] == '-' ? "./" + packetPath : packetPath;
+  std::string workArg = workDir[0] == '-' ? "./" + workDir : workDir;
+  RunResult r = runProgram({config.pkzipDir + "PKUNZIP", packetArg, workArg});
+  if (r.started && r.status == 0) return true;
+  console::print("Virhe: ei pysty purkamaan viestipakettia %s [%d ] \r\n"_cp.c_str(), packetName.c_str(),
+                 r.started ? r.status : -1);
+  if (!r.started) {
+    if (r.errorKind == E2BIG) {
+      console::write("Komentorivi on liian pitkä. \r\n"_cp);
+    } else if (r.errorKind == ENOENT) {
+      console::print("PKUNZIP ei löydy annetusta polusta %s tai PATH-polulta.\r\nKorjaa pkzip-polku asennusohjelmalla\n"_cp
+                         .c_str(),
+                     config.pkzipDir.c_str());
+    } else if (r.errorKind == ENOMEM) {
+      console::write("Liian vähän muistia PKZIP-ohjelman käynnistämiseen\r\n"_cp);
+    }
+  }
+  return false;
+}
+
+namespace {
+void deleteImportedPacket(const Config& config, const std::string& packetName) {
+  if (!config.deletePackets) return;
+  std::string path = config.packetDir + packetName;
+  if (removeFile(path)) console::print(" %s poistettu \n", path.c_str());
+}
+}  // namespace
+
+int runImporter(const Config& config) {
+  const std::vector<std::string> packets = findFiles(config.packetDir, "*.qwk");
+  if (packets.empty()) return 0;
+  const std::string workDir = config.workDir + WorkDirName;
+  if (!prepareWorkDirectory(workDir)) return 0;
+  bool first = true;
+  for (const std::string& packet : packets) {
+    if (unpackPacket(config, packet, workDir)) {
+      if (importPacket(workDir, packet) == ImportOk) {
+        deleteImportedPacket(config, packet);
+      } else {
+        console::write(first ? "\r\n --- Paina jotain näppäintä jatkaaksesi --- \n"_cp
+                             : " --- Paina jotain näppäintä jatkaaksesi --- \n"_cp);
+        console::waitKey();
+        console::write("\r\n");
+      }
+    }
+    cleanWorkDirectory(workDir);
+    first = false;
+  }
+  ::rmdir(workDir.c_str());
+  return 0;
+}
+
+}  // namespace kvl

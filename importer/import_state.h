@@ -1,0 +1,36 @@
+// The working state of one import, shared by its two phases.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/area_file.h"
+#include "common/bbs_info.h"
+#include "common/message_entry.h"
+#include "importer/packet_files.h"
+
+namespace kvl {
+
+struct ImportState {
+  explicit ImportState(const std::string& workDir) : files(workDir) {}
+
+  PacketFiles files;
+  std::string packetName;
+  AreaTable areas;                    // MaxAreas records
+  std::vector<MessageEntry> messages;  // capacity MaxMessages
+  BbsInfo info;                       // the texts; the totals are set when written
+  std::int16_t packetCount = 0;       // control file line 10
+  long areaTotal = 0;
+  bool unstatedSize = false;
+};
+
+// Control file phase: the tables' contents, side files, limits, packet seen
+// before, stored areas. Returns ContinueImport when the messages follow.
+inline constexpr int ContinueImport = -1;
+int importControlFile(ImportState& state);
+
+// Message phase: returns the import result.
+int importMessages(ImportState& state);
+
+}  // namespace kvl
