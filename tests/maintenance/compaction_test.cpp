@@ -1,0 +1,310 @@
+#include "maintenance/compaction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/message_entry.h"
+#include "common/message_text.h"
+#include "platform/file_io.h"
+#include "platform/text_reader.h"
+#include "tests/maintenance/board_fixture.h"
+#include "tests/support/temp_install.h"
+
+namespace kvl {
+namespace {
+
+using test::FixtureMessage;
+
+const std::string kVakava = "Vakava virhe, p\x84ivitys keskeytynyt\r\n";
+
+// Runs compactions in a fresh installation directory made current.
+class CompactionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buf[4096];
+    ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
+    oldCwd_ = buf;
+    dir_ = test::makeTempDir("kvl-clean");
+    ASSERT_EQ(::mkdir((dir_ + "DATA").c_str(), 0755), 0);
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
+    test::removeTree(dir_);
+  }
+
+  std::string data(const std::string& name) const { return dir_ + "DATA/" + name; }
+  std::string read(const std::string& name) const { return test::readFile(data(name)); }
+
+  // Compacts and keeps what it wrote to the console.
+  int compact(const std::string& id) {
+    ::testing::internal::CaptureStdout();
+    int result = compactBbs(id);
+    output_ = ::testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+  void expectNoNewFiles(const std::string& id) {
+    EXPECT_FALSE(fileExists(data(id + ".MSX")));
+    EXPECT_FALSE(fileExists(data(id + ".INX")));
+  }
+
+  std::string oldCwd_;
+  std::string dir_;
+  std::string output_;
+};
+
+std::vector<MessageEntry> indexEntries(const std::string& bytes) {
+  std::vector<MessageEntry> out;
+  for (std::size_t at = 0; at + IndexRecordSize <= bytes.size(); at += IndexRecordSize)
+    out.push_back(decodeIndexRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + at));
+  return out;
+}
+
+TextBlock readBlock(const std::string& path, long offset, int lineCount, std::size_t maxLine = 255) {
+  TextReader in(path);
+  TextBlock block;
+  EXPECT_TRUE(readTextBlock(in, offset, lineCount, maxLine, block)) << path << " at " << offset;
+  return block;
+}
+
+void expectSameBlock(const TextBlock& a, const TextBlock& b, const std::string& what) {
+  EXPECT_EQ(a.line1, b.line1) << what;
+  EXPECT_EQ(a.line2, b.line2) << what;
+  EXPECT_EQ(a.body, b.body) << what;
+}
+
+TEST_F(CompactionTest, TenOfFiftyDeletedLeavesFortyBlocksInIndexOrder) {
+  auto messages = test::makeMessages(50);
+  // Forty survivors in an order unlike the file's, as a subject sort leaves them.
+  std::vector<int> kept;
+  for (int k = 0; k < 50; ++k) {
+    int i = (k * 7) % 50;
+    if (i % 5 != 2) kept.push_back(i);
+  }
+  ASSERT_EQ(kept.size(), 40u);
+  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, kept);
+  // Bytes after a field's NUL carry no meaning but must survive unchanged.
+  std::string oldIndex = read("TEST.IND");
+  oldIndex[3 * IndexRecordSize + 2 + 10] = '\0';
+  oldIndex[3 * IndexRecordSize + 2 + 11] = 'Q';
+  test::writeFile(data("TEST.IND"), oldIndex);
+  const std::string oldText = read("TEST.MSG");
+  test::writeFile(dir_ + "old.MSG", oldText);
+
+  ASSERT_EQ(compact("TEST"), CompactOk);
+
+  EXPECT_EQ(read("TEST.MSG"), test::compactedText(messages, kept));
+  const std::string newIndex = read("TEST.IND");
+  ASSERT_EQ(newIndex.size(), 40 * IndexRecordSize);
+  long expectedOffset = 0;
+  for (std::size_t r = 0; r < 40; ++r) {
+    const std::size_t at = r * IndexRecordSize;
+    EXPECT_EQ(newIndex.substr(at, 87), oldIndex.substr(at, 87)) << "record " << r;
+    EXPECT_EQ(newIndex.substr(at + 91, 2), oldIndex.substr(at + 91, 2)) << "record " << r;
+    const MessageEntry entry = decodeIndexRecord(reinterpret_cast<const unsigned char*>(newIndex.data()) + at);
+    const MessageEntry before = decodeIndexRecord(reinterpret_cast<const unsigned char*>(oldIndex.data()) + at);
+    EXPECT_EQ(entry.msgOffset, expectedOffset) << "record " << r;
+    const auto& m = messages[static_cast<std::size_t>(kept[r])];
+    if (m.entry.lineCount > 0) {
+      // The reader's block read gives the same message before and after.
+      const TextBlock now = readBlock(data("TEST.MSG"), entry.msgOffset, entry.lineCount);
+      expectSameBlock(now, m.block, "record " + std::to_string(r));
+      expectSameBlock(now, readBlock(dir_ + "old.MSG", before.msgOffset, before.lineCount),
+                      "record " + std::to_string(r));
+      expectedOffset += static_cast<long>(m.block.line1.size() + m.block.line2.size() + 4);
+      for (const auto& line : m.block.body) expectedOffset += static_cast<long>(line.size() + 2);
+    }
+  }
+  expectNoNewFiles("TEST");
+  EXPECT_EQ(output_, "\r\n Testi-BBS ..");
+}
+
+TEST_F(CompactionTest, SecondCompactionIsByteIdentical) {
+  auto messages = test::makeMessages(30);
+  std::vector<int> kept = {29, 3, 4, 5, 0, 17, 18, 11};
+  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, kept);
+  ASSERT_EQ(compact("TEST"), CompactOk);
+  const std::string text = read("TEST.MSG"), index = read("TEST.IND");
+  ASSERT_EQ(compact("TEST"), CompactOk);
+  EXPECT_EQ(read("TEST.MSG"), text);
+  EXPECT_EQ(read("TEST.IND"), index);
+  EXPECT_EQ(read("TEST.MSG"), test::compactedText(messages, kept));
+}
+
+TEST_F(CompactionTest, LinesAreCopiedWholeWhateverTheirLength) {
+  const std::string line300(300, 'x');
+  const std::string huge(70000, '\xB0');
+  // A bare LF ends a line as CR LF does; a lone CR is part of its line.
+  const std::string block = "101     17.03.97 21.05\r\n(1:Yleinen) Pitk\x84\r\n" + line300 + "\r\n" + huge +
+                            "\r\nkaksi\rosaa\nviimeinen\r\n   \r\n";
+  test::writeFile(data("LONG.MSG"), block);
+  MessageEntry entry;
+  entry.flags = Present | FirstInArea;
+  entry.area = 1;
+  entry.lineCount = 4;
+  test::writeFile(data("LONG.IND"), encodeIndex(&entry, 1));
+  test::writeFile(data("LONG.INF"), "LONG\r\nPitk\x84t rivit\r\n");
+
+  ASSERT_EQ(compact("LONG"), CompactOk);
+  EXPECT_EQ(read("LONG.MSG"), "101     17.03.97 21.05\r\n(1:Yleinen) Pitk\x84\r\n" + line300 + "\r\n" + huge +
+                                  "\r\nkaksi\rosaa\r\nviimeinen\r\n");
+  const TextBlock back = readBlock(data("LONG.MSG"), 0, 4, 100000);
+  EXPECT_EQ(back.body, (std::vector<std::string>{line300, huge, "kaksi\rosaa", "viimeinen"}));
+}
+
+TEST_F(CompactionTest, RecordWithoutBodyLinesKeepsItsPlaceAndCopiesNothing) {
+  auto messages = test::makeMessages(3);  // message 0 has no body lines
+  ASSERT_EQ(messages[0].entry.lineCount, 0);
+  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {1, 0, 2});
+  // A negative count is no count of lines either.
+  std::string index = read("TEST.IND");
+  index[2 * IndexRecordSize + 91] = '\xFF';
+  index[2 * IndexRecordSize + 92] = '\xFF';
+  test::writeFile(data("TEST.IND"), index);
+
+  ASSERT_EQ(compact("TEST"), CompactOk);
+  const std::string expectedText = test::compactedText(messages, {1});
+  EXPECT_EQ(read("TEST.MSG"), expectedText);
+  const auto entries = indexEntries(read("TEST.IND"));
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].msgOffset, 0);
+  EXPECT_EQ(entries[1].msgOffset, static_cast<std::int32_t>(expectedText.size()));
+  EXPECT_EQ(entries[1].lineCount, 0);
+  EXPECT_EQ(entries[2].msgOffset, static_cast<std::int32_t>(expectedText.size()));
+  EXPECT_EQ(entries[2].lineCount, -1);
+}
+
+TEST_F(CompactionTest, UnreadableTextStopsTheBoardAndLeavesItsFilesAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::int32_t offsetChange;  // added to the last record's offset
+    std::int16_t extraLines;    // added to its line count
+    bool beyondEnd;             // offset set past the end of the file
+  };
+  const Case cases[] = {
+      {"offset beyond the end of the text file", 0, 0, true},
+      {"negative offset", -1000000, 0, false},
+      {"block one line shorter than its line count", 0, 2, false},
+      {"block much shorter than its line count", 0, 200, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto messages = test::makeMessages(20);
+    test::writeBoard(dir_, "BAD", "Rikki", messages, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19});
+    std::string index = read("BAD.IND");
+    MessageEntry last = indexEntries(index).back();
+    last.msgOffset = c.beyondEnd ? static_cast<std::int32_t>(read("BAD.MSG").size() + 100)
+                                 : last.msgOffset + c.offsetChange;
+    last.lineCount = static_cast<std::int16_t>(last.lineCount + c.extraLines);
+    encodeIndexRecord(last, reinterpret_cast<unsigned char*>(index.data()) + index.size() - IndexRecordSize);
+    test::writeFile(data("BAD.IND"), index);
+    const std::string text = read("BAD.MSG");
+
+    EXPECT_EQ(compact("BAD"), CompactFailed);
+    EXPECT_EQ(output_, "\r\n Rikki ." + kVakava);
+    EXPECT_EQ(read("BAD.MSG"), text);
+    EXPECT_EQ(read("BAD.IND"), index);
+    expectNoNewFiles("BAD");
+    for (const char* ext : {".MSG", ".IND", ".INF", ".BBS"}) removeFile(data(std::string("BAD") + ext));
+  }
+}
+
+TEST_F(CompactionTest, BlockAtTheEndWithoutLineEndIsWhole) {
+  test::writeFile(data("END.MSG"), "1 17.03.97 10.00\r\n(1:A) s\r\neka\r\ntoka");
+  MessageEntry entry;
+  entry.lineCount = 2;
+  test::writeFile(data("END.IND"), encodeIndex(&entry, 1));
+  test::writeFile(data("END.INF"), "END\r\nLoppu\r\n");
+  ASSERT_EQ(compact("END"), CompactOk);
+  EXPECT_EQ(read("END.MSG"), "1 17.03.97 10.00\r\n(1:A) s\r\neka\r\ntoka\r\n");
+}
+
+TEST_F(CompactionTest, TrailingPartialRecordIsDropped) {
+  for (std::size_t extra : {1u, 50u, 87u, 92u}) {
+    SCOPED_TRACE(extra);
+    auto messages = test::makeMessages(5);
+    test::writeBoard(dir_, "TAIL", "H\x84nt\x84", messages, {4, 3, 2});
+    std::string index = read("TAIL.IND");
+    test::writeFile(data("TAIL.IND"), index + std::string(extra, '\x01'));
+    EXPECT_EQ(compact("TAIL"), CompactOk);
+    EXPECT_EQ(output_, "\r\n H\x84nt\x84 ");
+    EXPECT_EQ(read("TAIL.IND").size(), 3 * IndexRecordSize);
+    EXPECT_EQ(read("TAIL.MSG"), test::compactedText(messages, {4, 3, 2}));
+    for (const char* ext : {".MSG", ".IND", ".INF", ".BBS"}) removeFile(data(std::string("TAIL") + ext));
+  }
+}
+
+TEST_F(CompactionTest, FileThatCannotBeOpenedSkipsTheBoard) {
+  struct Case {
+    const char* name;
+    const char* missing;    // removed before the run
+    const char* directory;  // a directory standing in the file's place
+    std::string output;
+  };
+  const Case cases[] = {
+      {"no info file", ".INF", nullptr, "\r\nVirhe! Ei avaa: TEST.INF"},
+      {"no index", ".IND", nullptr, "\r\n Testi-BBS Virhe! Ei avaa: TEST.IND"},
+      {"no text file", ".MSG", nullptr, "\r\n Testi-BBS Virhe! Ei avaa: TEST.MSG"},
+      {"new text file cannot be made", nullptr, ".MSX", "\r\n Testi-BBS Virhe! Ei avaa: TEST.MSX"},
+      {"new index cannot be made", nullptr, ".INX", "\r\n Testi-BBS Virhe! Ei avaa: TEST.INX"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto messages = test::makeMessages(10);
+    test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {9, 8, 7});
+    if (c.missing) {
+      ASSERT_TRUE(removeFile(data(std::string("TEST") + c.missing)));
+    }
+    if (c.directory) {
+      ASSERT_EQ(::mkdir(data(std::string("TEST") + c.directory).c_str(), 0755), 0);
+    }
+    std::string text, index;
+    readWholeFile(data("TEST.MSG"), text);
+    readWholeFile(data("TEST.IND"), index);
+
+    EXPECT_EQ(compact("TEST"), CompactCannotOpen);
+    EXPECT_EQ(output_, c.output);
+    std::string textAfter, indexAfter;
+    readWholeFile(data("TEST.MSG"), textAfter);
+    readWholeFile(data("TEST.IND"), indexAfter);
+    EXPECT_EQ(textAfter, text);
+    EXPECT_EQ(indexAfter, index);
+    // Only the directory put there by the test may stand in a new file's place.
+    for (const char* ext : {".MSX", ".INX"}) {
+      if (!c.directory || std::strcmp(c.directory, ext) != 0) {
+        EXPECT_FALSE(fileExists(data(std::string("TEST") + ext))) << ext;
+      }
+    }
+    if (c.directory) ::rmdir(data(std::string("TEST") + c.directory).c_str());
+    for (const char* ext : {".MSG", ".IND", ".INF", ".BBS"}) removeFile(data(std::string("TEST") + ext));
+  }
+}
+
+TEST_F(CompactionTest, LeftoverNewFilesAreReplacedAndLinksNotFollowed) {
+  auto messages = test::makeMessages(8);
+  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {7, 1});
+  const std::string outside = dir_ + "outside.txt";
+  test::writeFile(outside, "not part of the message base\r\n");
+  ASSERT_EQ(::symlink(outside.c_str(), data("TEST.MSX").c_str()), 0);
+  test::writeFile(data("TEST.INX"), std::string(1000, 'j'));
+
+  ASSERT_EQ(compact("TEST"), CompactOk);
+  EXPECT_EQ(test::readFile(outside), "not part of the message base\r\n");
+  EXPECT_EQ(read("TEST.MSG"), test::compactedText(messages, {7, 1}));
+  EXPECT_EQ(read("TEST.IND").size(), 2 * IndexRecordSize);
+  expectNoNewFiles("TEST");
+}
+
+TEST_F(CompactionTest, LowerCaseNameFindsTheUpperCaseFiles) {
+  auto messages = test::makeMessages(4);
+  test::writeBoard(dir_, "MIXED", "Seka", messages, {3, 2});
+  EXPECT_EQ(compact("mixed"), CompactOk);
+  EXPECT_EQ(read("MIXED.MSG"), test::compactedText(messages, {3, 2}));
+}
+
+}  // namespace
+}  // namespace kvl
