@@ -138,7 +138,10 @@ UnpackResult unpackArchive(const std::string& archive, const std::string& direct
 
   int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    console::print("PKUNZIP: arkistoa %s ei löydy\r\n"_cp.c_str(), printable(archive).c_str());
+    if (errno == ENOENT || errno == ENOTDIR)
+      console::print("PKUNZIP: arkistoa %s ei löydy\r\n"_cp.c_str(), printable(archive).c_str());
+    else
+      console::print("PKUNZIP: arkistoa %s ei voi avata\r\n", printable(archive).c_str());
     result.status = UnpackStatus::Missing;
     return result;
   }
