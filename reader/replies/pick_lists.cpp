@@ -1,0 +1,63 @@
+// The composer's two lists: areas for F4 and stored replies for Shift-F5.
+#include <memory>
+#include <vector>
+
+#include "reader/area_picker.h"
+#include "reader/replies/replies.h"
+#include "reader/session.h"
+#include "toolkit/screen.h"
+
+namespace kvl {
+
+namespace {
+
+constexpr int AreaListLimit = 100;  // the reply index keeps areas 0-99 offered here
+
+// Shows `picker` at column 15, row 3, 21 rows high, and returns the chosen
+// row or -1 for Esc or an empty list.
+int choose(Screen& screen, AreaPicker& picker, int rows, int width) {
+  picker.column = 15;
+  picker.row = 3;
+  picker.height = 21;
+  picker.setup(0, static_cast<std::int16_t>(rows), static_cast<std::int16_t>(width));
+  picker.focus();
+  for (;;) {
+    KeyCode key = screen.readKey();
+    if (key == Key::Esc) return -1;
+    if (key == Key::Enter) return rows > 0 ? picker.selected : -1;
+    picker.handleKey(key);
+  }
+}
+
+}  // namespace
+
+int pickArea(ReaderSession& session) {
+  auto picker = std::make_unique<AreaPicker>(session.screen);
+  std::vector<int> areaOfRow;
+  int limit = std::min<int>(AreaListLimit, static_cast<int>(session.areas.size()));
+  for (int area = 0; area < limit; ++area) {
+    const AreaRecord& record = session.areas[static_cast<std::size_t>(area)];
+    if (record.state == 0) continue;
+    picker->setItem(static_cast<int>(areaOfRow.size()), std::to_string(area) + " " + record.name);
+    areaOfRow.push_back(area);
+  }
+  int row = choose(session.screen, *picker, static_cast<int>(areaOfRow.size()), 30);
+  return row < 0 ? -1 : areaOfRow[static_cast<std::size_t>(row)];
+}
+
+int pickReply(ReaderSession& session) {
+  auto picker = std::make_unique<AreaPicker>(session.screen);
+  std::vector<int> slotOfRow;
+  for (int slot = 0; slot < MaxReplies; ++slot) {
+    const ReplyEntry& entry = session.replyTable[static_cast<std::size_t>(slot)];
+    if (entry.flags == 0) continue;
+    std::string to = entry.to.substr(0, 20);
+    to.resize(20, ' ');
+    picker->setItem(static_cast<int>(slotOfRow.size()), to + "  " + entry.subject);
+    slotOfRow.push_back(slot);
+  }
+  int row = choose(session.screen, *picker, static_cast<int>(slotOfRow.size()), 50);
+  return row < 0 ? -1 : slotOfRow[static_cast<std::size_t>(row)];
+}
+
+}  // namespace kvl

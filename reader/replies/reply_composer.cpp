@@ -1,0 +1,234 @@
+// The full-screen reply composer: recipient, subject, area and privacy;
+// the text itself is edited in the user's own editor.
+#include <memory>
+
+#include "common/reply_store.h"
+#include "platform/cp437.h"
+#include "platform/process.h"
+#include "reader/replies/replies.h"
+#include "reader/session.h"
+#include "toolkit/input_field.h"
+#include "toolkit/screen.h"
+#include "toolkit/text_viewer.h"
+
+namespace kvl {
+
+using namespace kvl::literals;
+
+namespace {
+
+constexpr std::int16_t FieldLength = 25;
+constexpr KeyCode FieldSeparatorKey = 0xE3;
+
+// A text from the message base may hold 0xE3; the index must never see it.
+std::string withoutSeparator(std::string text) {
+  for (char& c : text)
+    if (c == FieldSeparator) c = ' ';
+  return text;
+}
+
+std::string areaName(const ReaderSession& session, int area) {
+  if (area < 0 || area >= static_cast<int>(session.areas.size())) return {};
+  return session.areas[static_cast<std::size_t>(area)].name;
+}
+
+class Composer {
+ public:
+  Composer(ReaderSession& session, int slot, bool startPrivate)
+      : session_(session),
+        screen_(session.screen),
+        slot_(slot),
+        entry_(session.replyTable[static_cast<std::size_t>(slot)]),
+        path_(replyTextFile(session, slot)),
+        private_(startPrivate),
+        to_(screen_),
+        subject_(screen_) {
+    to_.column = 15;
+    to_.row = 1;
+    to_.init(FieldLength, withoutSeparator(entry_.to));
+    subject_.column = 15;
+    subject_.row = 2;
+    subject_.init(FieldLength, withoutSeparator(entry_.subject));
+  }
+
+  ComposeResult run() {
+    drawScreen();
+    loadText();
+    for (;;) {
+      KeyCode key = screen_.readKey();
+      if (key == Key::Esc) {
+        viewer_.reset();
+        return ComposeResult::Abandoned;
+      }
+      if (key == Key::F10) {
+        viewer_.reset();
+        entry_.flags = static_cast<std::int16_t>(Saved | (private_ ? ReplyPrivate : 0));
+        entry_.to = to_.text;
+        entry_.subject = subject_.text;
+        return ComposeResult::Accepted;
+      }
+      handle(key);
+      if (viewer_) viewer_->handleKey(key);
+    }
+  }
+
+ private:
+  void handle(KeyCode key) {
+    switch (key) {
+      case Key::F5:
+        private_ = !private_;
+        drawPrivacy();
+        return;
+      case Key::F2:
+        moveFocus(&to_);
+        return;
+      case Key::F3:
+        moveFocus(&subject_);
+        return;
+      case Key::F4:
+        moveFocus(nullptr);
+        chooseArea();
+        return;
+      case Key::F11:
+        editText();
+        return;
+      default:
+        break;
+    }
+    if (!active_) return;
+    // 0xE3 separates the fields of the reply index, so it cannot be typed.
+    if (key == FieldSeparatorKey) {
+      screen_.tone(880, 2);
+      return;
+    }
+    active_->handleKey(key);
+  }
+
+  // The field that had the focus loses it; after F4 typed keys go to no
+  // field until F2 or F3 chooses one again.
+  void moveFocus(InputField* field) {
+    if (active_) active_->unfocus();
+    active_ = field;
+    if (active_) active_->focus();
+  }
+
+  void drawPrivacy() {
+    screen_.setBackground(0);
+    screen_.setPosition(2, 42);
+    if (private_) {
+      screen_.setTextColor(4);
+      screen_.write("(F5) YKSITYINEN");
+    } else {
+      screen_.setTextColor(14);
+      screen_.write("(F5) JULKINEN  ");
+    }
+  }
+
+  void drawArea(bool clearAfter) {
+    screen_.setBackground(0);
+    screen_.setTextColor(15);
+    screen_.setPosition(3, 15);
+    std::string text = std::to_string(entry_.area) + " " + areaName(session_, entry_.area);
+    if (clearAfter) text += std::string(30, ' ');
+    screen_.write(text);
+  }
+
+  void drawScreen() {
+    screen_.setWindow(1, 1, 25, 80);
+    screen_.setBackground(0);
+    screen_.clearScreen();
+    screen_.setTextColor(7);
+    const std::pair<int, int> at[] = {{1, 1}, {2, 1}, {3, 1}, {2, 59}, {3, 59}, {1, 59}};
+    const char* labels[] = {"F2 - Kenelle", "F3 - Aihe", "F4 - Alue", "F11 - Viestin muokkaus",
+                            "F10 - Valmis", "Vastaus # "};
+    for (int i = 0; i < 6; ++i) {
+      screen_.setPosition(at[i].first, at[i].second);
+      screen_.write(labels[i]);
+    }
+    screen_.setPosition(1, 69);
+    screen_.write(std::to_string(slot_));
+    drawArea(false);
+    drawPrivacy();
+    to_.draw();
+    subject_.draw();
+  }
+
+  void drawPrompt() {
+    screen_.setBackground(0);
+    screen_.setTextColor(15);
+    screen_.setPosition(15, 20);
+    screen_.write("Paina F11 kirjoittaaksesi viestin");
+  }
+
+  void loadText() {
+    viewer_ = std::make_unique<TextViewer>(screen_);
+    viewer_->row = 4;
+    viewer_->height = 21;
+    textMissing_ = path_.empty() || viewer_->load(path_) != 0;
+    if (textMissing_) drawPrompt();
+  }
+
+  void chooseArea() {
+    int area = pickArea(session_);
+    if (area >= 0) entry_.area = static_cast<std::int16_t>(area);
+    drawArea(true);
+    if (textMissing_) {
+      screen_.setWindow(4, 15, 24, 46);
+      screen_.setBackground(0);
+      screen_.clearWindow();
+      screen_.setWindow(1, 1, 25, 80);
+      drawPrompt();
+    } else if (viewer_) {
+      viewer_->draw();
+    }
+  }
+
+  void editText() {
+    viewer_.reset();
+    screen_.setCursorShape(CursorUnderline);
+    if (!path_.empty()) runEditor(session_, path_);
+    screen_.setCursorShape(CursorHidden);
+    drawScreen();
+    loadText();
+    // A field that kept the focus gets its cursor back.
+    if (active_) {
+      screen_.setCursorShape(CursorUnderline);
+      active_->draw();
+    }
+  }
+
+  ReaderSession& session_;
+  Screen& screen_;
+  int slot_;
+  ReplyEntry& entry_;
+  std::string path_;
+  bool private_;
+  bool textMissing_ = false;
+  InputField to_, subject_;
+  InputField* active_ = nullptr;
+  std::unique_ptr<TextViewer> viewer_;
+};
+
+}  // namespace
+
+bool runEditor(ReaderSession& session, const std::string& path) {
+  Screen& screen = session.screen;
+  const std::string& editor = session.config.editorCommand;
+  bool ok = false;
+  if (editor.find_first_not_of(" \t") != std::string::npos) {
+    screen.suspend();
+    RunResult result = runShellCommand(editor + " " + shellQuote(path));
+    screen.resume();
+    ok = result.started;
+  }
+  if (!ok) screen.tone(880, 1);
+  return ok;
+}
+
+ComposeResult composeReply(ReaderSession& session, int slot, bool startPrivate) {
+  if (slot < 0 || slot >= MaxReplies) return ComposeResult::Abandoned;
+  Composer composer(session, slot, startPrivate);
+  return composer.run();
+}
+
+}  // namespace kvl

@@ -1,0 +1,149 @@
+// Opening and closing the reply store of a board, the found-packet box and
+// the full-table warning.
+#include <algorithm>
+
+#include "common/bbs_id.h"
+#include "common/reply_store.h"
+#include "platform/cp437.h"
+#include "platform/dir_search.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+#include "platform/safe_replace.h"
+#include "platform/text_reader.h"
+#include "reader/commands.h"
+#include "reader/replies/replies.h"
+#include "reader/session.h"
+#include "toolkit/list_box.h"
+#include "toolkit/screen.h"
+
+namespace kvl {
+
+using namespace kvl::literals;
+
+namespace {
+
+constexpr int BoxRecords = 6;
+constexpr int PreviewLines = 6;
+constexpr std::size_t PreviewWidth = 54;
+
+bool isQuotedLine(const std::string& line) {
+  return line.substr(0, 4).find('>') != std::string::npos;
+}
+
+void copyItem(char (&item)[ListBox::ItemSize], std::string_view text) {
+  std::size_t n = std::min(text.size(), static_cast<std::size_t>(ListBox::ItemSize - 1));
+  std::copy_n(text.data(), n, item);
+  item[n] = '\0';
+}
+
+}  // namespace
+
+std::string replyTextFile(const ReaderSession& session, int slot) {
+  if (!isValidBbsId(session.currentBbsId) || slot < 0 || slot >= MaxReplies) return {};
+  return replyTextPath(session.currentBbsId, slot);
+}
+
+int findFreeSlot(const ReaderSession& session) {
+  for (int slot = 0; slot < MaxReplies; ++slot)
+    if (session.replyTable[static_cast<std::size_t>(slot)].flags == 0) return slot;
+  return -1;
+}
+
+void showFullTableWarning(ReaderSession& session) {
+  Screen& screen = session.screen;
+  const std::string blank(32, ' ');
+  screen.setWindow(1, 1, 25, 80);
+  screen.setBackground(4);
+  screen.setTextColor(14);
+  screen.setPosition(11, 22);
+  screen.write(blank);
+  screen.setPosition(12, 22);
+  screen.write("   Vastausviestejä on jo 100    "_cp.c_str());
+  screen.setPosition(13, 22);
+  screen.write(blank);
+  screen.tone(880, 2);
+  screen.readKey();
+}
+
+int showFoundPacketBox(ReaderSession& session) {
+  Screen& screen = session.screen;
+  std::vector<ReplyRecord> records = readReplyRecords(replyIndexPath(session.currentBbsId));
+
+  screen.setWindow(3, 12, 23, 68);
+  screen.setBackground(2);
+  screen.clearWindow();
+  screen.setTextColor(5);
+  screen.setPosition(2, 17);
+  screen.write("Löytynyt vastauspaketti:"_cp.c_str());
+
+  screen.setTextColor(15);
+  int shown = std::min<int>(static_cast<int>(records.size()), BoxRecords);
+  for (int i = 0; i < shown; ++i) {
+    screen.setPosition(4 + i, 2);
+    screen.write(records[static_cast<std::size_t>(i)].to);
+    screen.setPosition(4 + i, 30);
+    screen.write(records[static_cast<std::size_t>(i)].subject);
+  }
+
+  if (!records.empty() && records.front().slot >= 0) {
+    TextReader text;
+    if (text.open(replyTextPath(session.currentBbsId, static_cast<int>(records.front().slot)))) {
+      for (int i = 0; i < PreviewLines && text.good(); ++i) {
+        std::string line = text.readLine(255);
+        if (!text.good() && line.empty()) break;
+        if (line.size() > PreviewWidth) line.resize(PreviewWidth);
+        screen.setTextColor(isQuotedLine(line) ? 15 : 7);
+        screen.setPosition(11 + i, 2);
+        screen.write(line);
+      }
+    }
+  }
+
+  ListBox list(screen);
+  copyItem(list.items[0], "Vastauspakettia ei ole vielä lähetetty"_cp.c_str());
+  copyItem(list.items[1], "Vastauspaketti on jo lähetetty"_cp.c_str());
+  list.column = 4;
+  list.row = 19;
+  list.height = 2;
+  list.setup(0, 2, 50);
+  list.focus();
+  for (;;) {
+    KeyCode key = screen.readKey();
+    if (key == Key::Enter) break;
+    list.handleKey(key);
+  }
+  screen.setWindow(1, 1, 25, 80);
+  return list.selected;
+}
+
+void clearReplyStore(const std::string& bbsId) {
+  if (!isValidBbsId(bbsId)) return;
+  for (const std::string& name : findFiles(ReplyDir, upperAscii(bbsId) + ".*"))
+    removeFile(std::string(ReplyDir) + name);
+}
+
+void openReplyStore(ReaderSession& session) {
+  session.replyTable = ReplyTable{};
+  session.replyCount = 0;
+  if (!isValidBbsId(session.currentBbsId)) return;
+  const std::string index = replyIndexPath(session.currentBbsId);
+  {
+    TextReader probe;
+    if (!probe.open(index)) return;
+  }
+  if (showFoundPacketBox(session) == 1) {
+    clearReplyStore(session.currentBbsId);
+    return;
+  }
+  session.replyCount = loadReplyTable(index, session.replyTable);
+}
+
+void closeReplyStore(ReaderSession& session) {
+  session.replyCount = usedSlots(session.replyTable);
+  if (session.replyCount >= 1 && isValidBbsId(session.currentBbsId))
+    replaceFile(replyIndexPath(session.currentBbsId), formatReplyIndex(session.replyTable));
+  session.replyTable = ReplyTable{};
+  session.replyCount = 0;
+}
+
+}  // namespace kvl

@@ -1,0 +1,71 @@
+#include "reader/save/save_message.h"
+
+#include "platform/file_io.h"
+#include "platform/paths.h"
+#include "reader/commands.h"
+#include "reader/replies/current_text.h"
+#include "reader/session.h"
+#include "toolkit/input_field.h"
+#include "toolkit/screen.h"
+
+namespace kvl {
+
+std::string formatSavedMessage(const MessageEntry& entry, const AreaTable& areas,
+                               const std::vector<std::string>& lines) {
+  std::string out(79, '-');
+  out += "\r\n";
+  // The fields go out as the index stores them, filling blanks included.
+  out += fieldText(entry.from);
+  out += " => ";
+  out += fieldText(entry.to);
+  out += "  ";
+  out += fieldText(entry.date);
+  out += "\r\n(";
+  out += std::to_string(entry.area);
+  out += " : ";
+  if (entry.area >= 0 && entry.area < static_cast<int>(areas.size()))
+    out += areas[static_cast<std::size_t>(entry.area)].name;
+  out += ") ";
+  out += fieldText(entry.subject);
+  out += "\r\n\r\n";
+  for (const std::string& line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+void saveMessage(ReaderSession& session) {
+  MessageEntry* entry = session.currentMessage();
+  if (!entry) return;
+  Screen& screen = session.screen;
+
+  screen.setWindow(10, 19, 13, 61);
+  screen.setBackground(3);
+  screen.clearWindow();
+  screen.setTextColor(15);
+  screen.setPosition(1, 2);
+  screen.write("Talleta viesti tiedostoon");
+
+  InputField name(screen);
+  name.column = 2;
+  name.row = 3;
+  name.init(SaveNameLength, std::string_view(session.config.saveDir).substr(0, SaveNameLength));
+  name.focus();
+  KeyCode key = 0;
+  for (;;) {
+    key = screen.readKey();
+    if (key == Key::Esc || key == Key::Enter) break;
+    name.handleKey(key);
+  }
+  screen.setWindow(1, 1, 25, 80);
+  if (key == Key::Esc) return;
+
+  const std::string path = localPath(name.text);
+  if (path.empty()) return;
+  MessageText text;
+  readCurrentText(session, text);
+  appendToFile(path, formatSavedMessage(*entry, session.areas, text.lines));
+}
+
+}  // namespace kvl

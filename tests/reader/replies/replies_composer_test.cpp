@@ -1,0 +1,320 @@
+// F5, Ins and Shift-F5 driven key by key on the in-memory terminal.
+#include <gtest/gtest.h>
+
+#include "board_fixture.h"
+#include "common/reply_store.h"
+#include "platform/cp437.h"
+#include "platform/file_io.h"
+#include "reader/commands.h"
+#include "reader/replies/replies.h"
+#include "toolkit/keys.h"
+
+namespace kvl::test {
+namespace {
+
+using namespace kvl::literals;
+
+class ComposerTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    defineArea(12, "Yleinen");
+    addMessage("SYSOP", "ALL", "Kokous", 12, {"Hei kaikki", "", "Kokous on huomenna."}, Present | Read | Private);
+  }
+  std::string index() const { return readFile(dir + "REPLY/TESTBBS.KND"); }
+};
+
+const std::string E3 = "\xe3";
+
+struct PrivacyCase {
+  std::vector<KeyCode> keys;
+  const char* label;
+  int labelColour;
+  const char* flags;
+};
+
+TEST_F(ComposerTest, ReplyToPrivateMessageStartsPrivateAndF5MakesItPublic) {
+  const PrivacyCase cases[] = {
+      {{Key::F10}, "(F5) YKSITYINEN", 4, "3"},
+      {{Key::F5, Key::F10}, "(F5) JULKINEN  ", 14, "1"},
+      {{Key::F5, Key::F5, Key::F10}, "(F5) YKSITYINEN", 4, "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    session.replyTable = ReplyTable{};
+    session.replyCount = 0;
+    terminal.frames.clear();
+    for (KeyCode k : c.keys) terminal.pushKey(k);
+    ASSERT_TRUE(replyToMessage(session));
+    EXPECT_EQ(session.replyCount, 1);
+    // The first frame: the composer as it opened.
+    EXPECT_EQ(terminal.frames.front()[1].substr(41, 15), "(F5) YKSITYINEN");
+    EXPECT_EQ(at(2, 42, 15), c.label);
+    EXPECT_EQ(screen.cell(2, 42).fg, c.labelColour);
+    EXPECT_EQ(screen.cell(2, 42).bg, 0);
+    closeReplyStore(session);
+    EXPECT_EQ(index(), "1\r\n0 " + std::string(c.flags) + " 12 0 " + E3 + padded("SYSOP", 25) + E3 +
+                           padded("Kokous", 25) + E3 + "   1234 \r\n");
+  }
+}
+
+TEST_F(ComposerTest, ComposerScreenHoldsItsLabelsFieldsAndQuotedText) {
+  terminal.pushKey(Key::Esc);
+  replyToMessage(session);
+  const auto& f = terminal.frames.front();
+  EXPECT_EQ(f[0].substr(0, 12), "F2 - Kenelle");
+  EXPECT_EQ(f[1].substr(0, 9), "F3 - Aihe");
+  EXPECT_EQ(f[2].substr(0, 9), "F4 - Alue");
+  EXPECT_EQ(f[0].substr(58, 11), "Vastaus # 0");
+  EXPECT_EQ(f[1].substr(58, 22), "F11 - Viestin muokkaus");
+  EXPECT_EQ(f[2].substr(58, 12), "F10 - Valmis");
+  EXPECT_EQ(f[2].substr(14, 10), "12 Yleinen");
+  EXPECT_EQ(f[0].substr(14, 25), padded("SYSOP", 25));
+  EXPECT_EQ(f[1].substr(14, 25), padded("Kokous", 25));
+  // Fields without the focus are blue; the text view starts on row 4.
+  EXPECT_EQ(terminal.frameCells.front()[0][14].bg, 1);
+  EXPECT_EQ(f[3], padded(">Hei kaikki", 80));
+  EXPECT_EQ(f[4], padded("", 80));
+  EXPECT_EQ(f[5], padded(">Kokous on huomenna.", 80));
+  EXPECT_EQ(terminal.frameCells.front()[3][0].fg, 15);
+}
+
+TEST_F(ComposerTest, EscKeepsTheSlotFreeForTheNextReply) {
+  terminal.pushKey(Key::Esc);
+  EXPECT_FALSE(replyToMessage(session));
+  EXPECT_EQ(session.replyCount, 0);
+  EXPECT_EQ(session.replyTable[0].flags, 0);
+  EXPECT_EQ(findFreeSlot(session), 0);
+  // The quote stays on disk until the slot is used again.
+  EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), ">Hei kaikki\r\n\r\n>Kokous on huomenna.\r\n");
+
+  terminal.pushKey(Key::F10);
+  newMessage(session);
+  EXPECT_EQ(session.replyCount, 1);
+  EXPECT_EQ(session.replyTable[0].flags, Saved);
+  EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.0"));
+  closeReplyStore(session);
+  EXPECT_EQ(index(), "1\r\n0 1 12 0 " + E3 + "ALL" + E3 + E3 + "        \r\n");
+}
+
+TEST_F(ComposerTest, NewMessageDefaults) {
+  terminal.pushKey(Key::F10);
+  newMessage(session);
+  const auto& f = terminal.frames.front();
+  EXPECT_EQ(f[0].substr(14, 25), padded("ALL", 25));
+  EXPECT_EQ(f[1].substr(14, 25), padded("", 25));
+  EXPECT_EQ(f[1].substr(41, 15), "(F5) JULKINEN  ");
+  EXPECT_EQ(terminal.frameCells.front()[1][41].fg, 14);
+  EXPECT_EQ(f[14].substr(19, 33), "Paina F11 kirjoittaaksesi viestin");
+  EXPECT_EQ(terminal.frameCells.front()[14][19].fg, 15);
+  EXPECT_EQ(terminal.frameCells.front()[14][19].bg, 0);
+  const ReplyEntry& e = session.replyTable[0];
+  EXPECT_EQ(e.flags, Saved);
+  EXPECT_EQ(e.to, "ALL");
+  EXPECT_EQ(e.subject, "");
+  EXPECT_EQ(e.reference, "        ");
+  EXPECT_EQ(e.area, 12);
+}
+
+TEST_F(ComposerTest, QuotesALongLineCutAndKeepsEmptyLinesEmpty) {
+  session.messageCount = 0;
+  msgText.clear();
+  std::string longLine;
+  for (int i = 0; i < 100; ++i) longLine += static_cast<char>('0' + i % 10);
+  addMessage("Matti", "ALL", "Pitkä"_cp.str(), 12, {longLine, "", "   ", "ä >x"_cp.str()});
+  terminal.pushKey(Key::Esc);
+  replyToMessage(session);
+  EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"),
+            ">" + longLine.substr(0, 78) + "\r\n\r\n>   \r\n>" + "ä >x"_cp.str() + "\r\n");
+}
+
+TEST_F(ComposerTest, AreaListOffersAreasBelowOneHundredAndKeepsAHigherOne) {
+  session.areas[12].state = 0;
+  defineArea(0, "Nolla");
+  defineArea(3, "Kolme");
+  defineArea(7, "Seitsemän"_cp.str());
+  defineArea(150, "Korkea");
+  session.messageCount = 0;
+  msgText.clear();
+  addMessage("Liisa", "ALL", "Aihe", 150, {"teksti"});
+  // The reply stays in area 150 when the list is left with Esc.
+  terminal.pushKeys({Key::F4, Key::Esc, Key::F10});
+  ASSERT_TRUE(replyToMessage(session));
+  EXPECT_EQ(terminal.frames[0][2].substr(14, 11), "150 Korkea ");
+  const auto& list = terminal.frames[1];
+  EXPECT_EQ(list[2].substr(14, 30), padded("0 Nolla", 30));
+  EXPECT_EQ(list[3].substr(14, 30), padded("3 Kolme", 30));
+  EXPECT_EQ(list[4].substr(14, 30), padded("7 " + "Seitsemän"_cp.str(), 30));
+  EXPECT_EQ(list[5].substr(14, 30), padded("", 30));
+  EXPECT_EQ(session.replyTable[0].area, 150);
+
+  // The second row is area 3; the row is rewritten with 30 blanks after it.
+  closeReplyStore(session);
+  terminal.frames.clear();
+  terminal.pushKeys({Key::F4, Key::Down, Key::Enter, Key::F10});
+  ASSERT_TRUE(replyToMessage(session));
+  EXPECT_EQ(session.replyTable[0].area, 3);
+  EXPECT_EQ(terminal.frames[3][2].substr(14, 38), padded("3 Kolme", 38));
+  EXPECT_EQ(terminal.frameCells[3][2][14].fg, 15);
+}
+
+TEST_F(ComposerTest, AreaChosenWithF4StaysWhenAnExistingReplyIsLeftWithEsc) {
+  defineArea(3, "Kolme");
+  terminal.pushKey(Key::F10);
+  ASSERT_TRUE(replyToMessage(session));
+  // Shift-F5: the one stored reply, F4 to area 3, then Esc.
+  terminal.pushKeys({Key::Enter, Key::F4, Key::Enter, Key::Esc});
+  editReply(session);
+  EXPECT_EQ(session.replyTable[0].area, 3);
+  EXPECT_EQ(session.replyTable[0].flags, Saved | ReplyPrivate);
+  EXPECT_EQ(session.replyCount, 1);
+}
+
+TEST_F(ComposerTest, FieldsRefuseThe26thCharacterAndTheSeparatorByte) {
+  terminal.pushKeys({Key::F2, Key::Del});
+  terminal.pushText(std::string(26, 'A'));
+  terminal.pushKey(Key::F3);
+  terminal.pushText("ab\xe3" "c");
+  terminal.pushKey(Key::F10);
+  newMessage(session);
+  EXPECT_EQ(session.replyTable[0].to, std::string(25, 'A'));
+  EXPECT_EQ(session.replyTable[0].subject, "abc");
+  ASSERT_EQ(terminal.tones().size(), 2u);
+  EXPECT_EQ(terminal.tones()[0], std::make_pair(880u, 2u));
+  EXPECT_EQ(terminal.tones()[1], std::make_pair(880u, 2u));
+}
+
+TEST_F(ComposerTest, FocusMovesBetweenFieldsAndF4LeavesNoFieldTakingKeys) {
+  defineArea(3, "Kolme");
+  terminal.pushKeys({Key::F2, 'x', Key::F3, 'y', Key::F4, Key::Esc, 'z', Key::F2, 'w', Key::F10});
+  newMessage(session);
+  EXPECT_EQ(session.replyTable[0].to, "ALLxw");
+  EXPECT_EQ(session.replyTable[0].subject, "y");
+  // After F2 the recipient field is magenta with the cursor shown in it.
+  const auto& afterF2 = terminal.frameCells[1];
+  EXPECT_EQ(afterF2[0][14].bg, 5);
+  EXPECT_EQ(afterF2[1][14].bg, 1);
+  // After F4 and the list, neither field has the focus.
+  EXPECT_EQ(terminal.frameCells[6][0][14].bg, 1);
+  EXPECT_EQ(terminal.frameCells[6][1][14].bg, 1);
+}
+
+TEST_F(ComposerTest, PromptIsRedrawnAfterTheAreaListUntilTheEditorWritesTheText) {
+  defineArea(3, "Kolme");
+  terminal.pushKeys({Key::F4, Key::Esc, Key::F11, Key::F4, Key::Esc, Key::F10});
+  newMessage(session);
+  // After the list: rows 4-24 of columns 15-46 cleared and the prompt back.
+  const auto& afterList = terminal.frames[2];
+  for (int r = 3; r < 24; ++r) {
+    if (r == 14) continue;
+    EXPECT_EQ(afterList[r].substr(14, 32), padded("", 32)) << "row " << r + 1;
+  }
+  EXPECT_EQ(afterList[14].substr(19, 33), "Paina F11 kirjoittaaksesi viestin");
+  // The fake editor wrote a line: the view shows it, also after F4.
+  EXPECT_EQ(terminal.suspends(), 1);
+  EXPECT_EQ(terminal.resumes(), 1);
+  EXPECT_EQ(terminal.frames[3][3], padded("Uusi rivi", 80));
+  EXPECT_EQ(terminal.frames[5][3], padded("Uusi rivi", 80));
+  EXPECT_EQ(terminal.frames[5][14], padded("", 80));
+  EXPECT_EQ(screen.cursorShape(), CursorHidden);
+  EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), "Uusi rivi\r\n");
+  EXPECT_TRUE(terminal.tones().empty());
+}
+
+TEST_F(ComposerTest, EditorThatCannotRunSoundsTheShortTone) {
+  for (const char* editor : {"", "/nonexistent/editor"}) {
+    SCOPED_TRACE(editor);
+    session.config.editorCommand = editor;
+    terminal.clearTones();
+    terminal.frames.clear();
+    terminal.pushKeys({Key::F11, Key::Esc});
+    newMessage(session);
+    ASSERT_EQ(terminal.tones().size(), 1u);
+    EXPECT_EQ(terminal.tones()[0], std::make_pair(880u, 1u));
+    EXPECT_EQ(terminal.frames[1][14].substr(19, 33), "Paina F11 kirjoittaaksesi viestin");
+  }
+}
+
+TEST_F(ComposerTest, EditorGetsTheQuotedPathAsItsLastWord) {
+  writeFile(dir + "editor.sh", "printf '%s\\r\\n' \"$#\" \"$1\" >> \"$1\"\n");
+  terminal.pushKeys({Key::F11, Key::F10});
+  newMessage(session);
+  EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), "1\r\nREPLY/TESTBBS.0\r\n");
+}
+
+TEST_F(ComposerTest, FullTableShowsTheWarningAndChangesNothing) {
+  for (auto& e : session.replyTable) {
+    e.flags = Saved;
+    e.to = "X";
+  }
+  session.replyCount = MaxReplies;
+  EXPECT_EQ(findFreeSlot(session), -1);
+  terminal.pushKeys({'q', Key::Esc});
+  EXPECT_FALSE(replyToMessage(session));
+  newMessage(session);
+  EXPECT_EQ(terminal.keysLeft(), 0u);
+  ASSERT_EQ(terminal.tones().size(), 2u);
+  EXPECT_EQ(terminal.tones()[0], std::make_pair(880u, 2u));
+  const auto& f = terminal.frames[0];
+  EXPECT_EQ(f[10].substr(21, 32), padded("", 32));
+  EXPECT_EQ(f[11].substr(21, 32), "   Vastausviestejä on jo 100    "_cp.str());
+  EXPECT_EQ(f[12].substr(21, 32), padded("", 32));
+  EXPECT_EQ(terminal.frameCells[0][11][21].bg, 4);
+  EXPECT_EQ(terminal.frameCells[0][11][24].fg, 14);
+  EXPECT_EQ(session.replyCount, MaxReplies);
+  EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.0"));
+
+  session.replyTable[5].flags = 0;
+  EXPECT_EQ(findFreeSlot(session), 5);
+}
+
+TEST_F(ComposerTest, PickReplyListsStoredRepliesAndReturnsTheChosenSlot) {
+  session.replyTable[0].flags = Saved;
+  session.replyTable[0].to = "Erittäin pitkä nimi joka"_cp.str();
+  session.replyTable[0].subject = "Eka";
+  session.replyTable[2].flags = Saved | ReplyPrivate;
+  session.replyTable[2].to = "Pekka";
+  session.replyTable[2].subject = "Toka";
+  session.replyCount = 2;
+  terminal.pushKeys({Key::Down, Key::Enter});
+  EXPECT_EQ(pickReply(session), 2);
+  const auto& f = terminal.frames[0];
+  EXPECT_EQ(f[2].substr(14, 50), padded("Erittäin pitkä nimi   Eka"_cp.str(), 50));
+  EXPECT_EQ(f[3].substr(14, 50), padded(padded("Pekka", 22) + "Toka", 50));
+  terminal.pushKey(Key::Esc);
+  EXPECT_EQ(pickReply(session), -1);
+}
+
+TEST_F(ComposerTest, ShiftF5WithoutRepliesOpensAnEmptyListAndNoComposer) {
+  for (KeyCode k : {Key::Enter, Key::Esc}) {
+    terminal.frames.clear();
+    terminal.pushKey(k);
+    editReply(session);
+    EXPECT_EQ(terminal.keysLeft(), 0u);
+    EXPECT_EQ(terminal.frames.size(), 1u);
+  }
+  EXPECT_EQ(session.replyCount, 0);
+}
+
+TEST_F(ComposerTest, EditingAReplyKeepsTheCountAndChangesTheText) {
+  terminal.pushKey(Key::F10);
+  ASSERT_TRUE(replyToMessage(session));
+  terminal.pushKeys({Key::Enter, Key::F2, Key::Del});
+  terminal.pushText("Sysop");
+  terminal.pushKeys({Key::F5, Key::F10});
+  editReply(session);
+  EXPECT_EQ(session.replyCount, 1);
+  EXPECT_EQ(session.replyTable[0].to, "Sysop");
+  EXPECT_EQ(session.replyTable[0].flags, Saved);
+}
+
+TEST_F(ComposerTest, NothingHappensWithoutACheckedBoardIdentifier) {
+  session.currentBbsId = "../X";
+  EXPECT_FALSE(replyToMessage(session));
+  newMessage(session);
+  editReply(session);
+  EXPECT_TRUE(terminal.frames.empty());
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -1,0 +1,172 @@
+// The reply store across openings of a board: the index and text files
+// after leaving, the found-packet box and both of its answers.
+#include <gtest/gtest.h>
+
+#include "board_fixture.h"
+#include "common/reply_store.h"
+#include "platform/cp437.h"
+#include "platform/dir_search.h"
+#include "platform/file_io.h"
+#include "reader/commands.h"
+#include "reader/replies/replies.h"
+#include "toolkit/keys.h"
+
+namespace kvl::test {
+namespace {
+
+using namespace kvl::literals;
+
+const std::string E3 = "\xe3";
+
+class StoreTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    defineArea(3, "Kysymykset");
+    defineArea(12, "Yleinen");
+    addMessage("SYSOP", "ALL", "Kokous", 12, {"Tervetuloa kokoukseen.", "", "  >> vanha lainaus"});
+  }
+  std::string index() const { return readFile(dir + "REPLY/TESTBBS.KND"); }
+
+  // Two replies as a user writes them: F5 with the editor, then a new
+  // private message to area 3 with a typed recipient and subject.
+  void writeTwoReplies() {
+    openReplyStore(session);
+    terminal.pushKeys({Key::F11, Key::F10});
+    ASSERT_TRUE(replyToMessage(session));
+    terminal.pushKeys({Key::F2, Key::Del});
+    terminal.pushText("Pekka");
+    terminal.pushKey(Key::F3);
+    terminal.pushText("Kysymys");
+    terminal.pushKeys({Key::F4, Key::Enter, Key::F5, Key::F11, Key::F10});
+    newMessage(session);
+    ASSERT_EQ(session.replyCount, 2);
+    closeReplyStore(session);
+  }
+};
+
+const std::string TwoRepliesIndex = "2\r\n0 1 12 0 " + E3 + padded("SYSOP", 25) + E3 + padded("Kokous", 25) + E3 +
+                                    "   1234 \r\n1 3 3 0 " + E3 + "Pekka" + E3 + "Kysymys" + E3 + "        \r\n";
+
+TEST_F(StoreTest, LeavingTheBoardWritesTheIndexAndTheTextsByteForByte) {
+  writeTwoReplies();
+  EXPECT_EQ(index(), TwoRepliesIndex);
+  EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), ">Tervetuloa kokoukseen.\r\n\r\n>  >> vanha lainaus\r\nUusi rivi\r\n");
+  EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.1"), "Uusi rivi\r\n");
+  EXPECT_EQ(session.replyCount, 0);
+  EXPECT_EQ(usedSlots(session.replyTable), 0);
+}
+
+TEST_F(StoreTest, NoIndexMeansNoBoxAndNoFileWrittenOnClose) {
+  openReplyStore(session);
+  EXPECT_TRUE(terminal.frames.empty());
+  EXPECT_EQ(session.replyCount, 0);
+  closeReplyStore(session);
+  EXPECT_TRUE(findFiles(dir + "REPLY", "*.*").empty());
+}
+
+TEST_F(StoreTest, AnotherBoardOpenedLaterStartsEmpty) {
+  writeTwoReplies();
+  session.currentBbsId = "MUU";
+  openReplyStore(session);
+  EXPECT_EQ(session.replyCount, 0);
+  EXPECT_EQ(findFreeSlot(session), 0);
+  EXPECT_TRUE(terminal.keysLeft() == 0);
+}
+
+TEST_F(StoreTest, FoundPacketBoxShowsSixRepliesAndAQuotedPreview) {
+  std::string idx = "8\r\n";
+  for (int i = 0; i < 8; ++i)
+    idx += std::to_string(i) + " 1 12 0 " + E3 + "Nimi" + std::to_string(i) + E3 + "Aihe" + std::to_string(i) + E3 +
+           "        \r\n";
+  writeFile(dir + "REPLY/TESTBBS.KND", idx);
+  std::string longLine(60, 'x');
+  writeFile(dir + "REPLY/TESTBBS.0",
+            crlfLines({">eka", ">>toka", "kolmas", "    >viides", "   >neljäs"_cp.str(), longLine, "seitsemas"}));
+  // Esc does nothing in the box; Enter answers with item 0.
+  terminal.pushKeys({Key::Esc, Key::Enter});
+  openReplyStore(session);
+  ASSERT_EQ(terminal.frames.size(), 2u);
+  const auto& f = terminal.frames[1];
+  const auto& c = terminal.frameCells[1];
+  // Window rows 3-23, columns 12-68, green.
+  EXPECT_EQ(c[2][11].bg, 2);
+  EXPECT_EQ(c[22][67].bg, 2);
+  EXPECT_EQ(c[2][10].bg, 0);
+  EXPECT_EQ(f[3].substr(27, 24), "Löytynyt vastauspaketti:"_cp.str());
+  EXPECT_EQ(c[3][27].fg, 5);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(f[5 + i].substr(12, 5), "Nimi" + std::to_string(i));
+    EXPECT_EQ(f[5 + i].substr(40, 5), "Aihe" + std::to_string(i));
+    EXPECT_EQ(c[5 + i][12].fg, 15);
+  }
+  EXPECT_EQ(f[11].substr(11, 57), padded("", 57));
+  const char* preview[] = {">eka", ">>toka", "kolmas", "    >viides"};
+  const int colour[] = {15, 15, 7, 7, 15, 7};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(f[12 + i].substr(12, 11), padded(preview[i], 11));
+  EXPECT_EQ(f[16].substr(12, 10), "   >neljäs"_cp.str());
+  EXPECT_EQ(f[17].substr(12, 56), std::string(54, 'x') + "  ");
+  EXPECT_EQ(f[18].substr(12, 9), padded("", 9));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(c[12 + i][12].fg, colour[i]) << "line " << i;
+  // The two answers at column 4, row 19 of the window; item 0 selected.
+  EXPECT_EQ(f[20].substr(14, 38), "Vastauspakettia ei ole vielä lähetetty"_cp.str());
+  EXPECT_EQ(f[21].substr(14, 30), "Vastauspaketti on jo lähetetty"_cp.str());
+  EXPECT_EQ(c[20][14].bg, 5);
+  EXPECT_EQ(c[21][14].bg, 3);
+  EXPECT_EQ(screen.windowTop(), 1);
+  EXPECT_EQ(screen.windowRight(), 80);
+  EXPECT_EQ(session.replyCount, 8);
+}
+
+TEST_F(StoreTest, NotYetSentLoadsTheStoreAndClosingRewritesTheSameIndex) {
+  writeTwoReplies();
+  terminal.pushKey(Key::Enter);
+  openReplyStore(session);
+  EXPECT_EQ(session.replyCount, 2);
+  EXPECT_EQ(session.replyTable[0].flags, Saved);
+  EXPECT_EQ(session.replyTable[1].flags, Saved | ReplyPrivate);
+  EXPECT_EQ(session.replyTable[1].to, "Pekka");
+  EXPECT_EQ(findFreeSlot(session), 2);
+  writeFile(dir + "REPLY/TESTBBS.KND", "");  // closing must write it anew
+  closeReplyStore(session);
+  EXPECT_EQ(index(), TwoRepliesIndex);
+}
+
+TEST_F(StoreTest, AlreadySentDeletesEveryFileOfTheBoardAndNothingElse) {
+  writeTwoReplies();
+  writeFile(dir + "REPLY/TESTBBS.17", "vanha\r\n");
+  writeFile(dir + "REPLY/TESTBBS.TXT", "muu\r\n");
+  writeFile(dir + "REPLY/MUU.KND", "1\r\n");
+  writeFile(dir + "REPLY/TESTBBSX.1", "ei\r\n");
+  terminal.pushKeys({Key::Down, Key::Enter});
+  openReplyStore(session);
+  EXPECT_EQ(session.replyCount, 0);
+  EXPECT_EQ(findFiles(dir + "REPLY", "*.*"), (std::vector<std::string>{"MUU.KND", "TESTBBSX.1"}));
+  closeReplyStore(session);
+  EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.KND"));
+}
+
+TEST_F(StoreTest, BoxWithoutTheFirstTextFileShowsOnlyTheReplies) {
+  writeFile(dir + "REPLY/TESTBBS.KND", "1\r\n4 3 12 0 " + E3 + "Anna" + E3 + "Asia" + E3 + "        \r\n");
+  terminal.pushKey(Key::Enter);
+  openReplyStore(session);
+  const auto& f = terminal.frames[0];
+  EXPECT_EQ(f[5].substr(12, 4), "Anna");
+  for (int r = 12; r < 18; ++r) EXPECT_EQ(f[r].substr(11, 57), padded("", 57));
+  EXPECT_EQ(session.replyCount, 1);
+  EXPECT_EQ(session.replyTable[4].flags, Saved | ReplyPrivate);
+  EXPECT_EQ(findFreeSlot(session), 0);
+}
+
+TEST_F(StoreTest, IndexThatCannotBeWrittenLosesNothingElse) {
+  openReplyStore(session);
+  terminal.pushKey(Key::F10);
+  ASSERT_TRUE(replyToMessage(session));
+  ASSERT_EQ(::rename("REPLY", "REPLY.MOVED"), 0);
+  closeReplyStore(session);
+  EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.KND"));
+  EXPECT_TRUE(fileExists(dir + "REPLY.MOVED/TESTBBS.0"));
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -1,0 +1,99 @@
+// F9: the save dialog and the text it appends.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "board_fixture.h"
+#include "platform/file_io.h"
+#include "reader/commands.h"
+#include "reader/save/save_message.h"
+#include "toolkit/keys.h"
+
+namespace kvl::test {
+namespace {
+
+class SaveTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    defineArea(12, "Yleinen");
+    addMessage("SYSOP", "ALL", "Kokous", 12, {"Kokous on torstaina.", "", "Tervetuloa!"});
+    ASSERT_EQ(::mkdir("VIESTIT", 0755), 0);
+    session.config.saveDir = "VIESTIT/";
+  }
+  void save(std::string_view name, KeyCode last = Key::Enter) {
+    terminal.pushText(name);
+    terminal.pushKey(last);
+    saveMessage(session);
+  }
+};
+
+const std::string Dashes(79, '-');
+const std::string Expected = Dashes + "\r\n" + "SYSOP" + std::string(20, ' ') + " => " + "ALL" + std::string(22, ' ') +
+                             "  03.03.97\r\n" + "(12 : Yleinen) Kokous" + std::string(19, ' ') + "\r\n\r\n" +
+                             "Kokous on torstaina.\r\n\r\nTervetuloa!\r\n";
+
+TEST_F(SaveTest, SysopToAllExampleByteForByte) {
+  save("KOKOUS.TXT");
+  EXPECT_EQ(readFile(dir + "VIESTIT/KOKOUS.TXT"), Expected);
+  EXPECT_EQ(screen.windowBottom(), 25);
+  EXPECT_EQ(screen.windowLeft(), 1);
+}
+
+TEST_F(SaveTest, SavingTwiceGivesTwoCopiesEachWithItsDashes) {
+  save("KOKOUS.TXT");
+  save("KOKOUS.TXT");
+  EXPECT_EQ(readFile(dir + "VIESTIT/KOKOUS.TXT"), Expected + Expected);
+}
+
+TEST_F(SaveTest, DialogOffersTheSaveDirectory) {
+  save("X.TXT");
+  const auto& f = terminal.frames.front();
+  const auto& c = terminal.frameCells.front();
+  EXPECT_EQ(f[9].substr(19, 25), "Talleta viesti tiedostoon");
+  EXPECT_EQ(c[9][19].fg, 15);
+  EXPECT_EQ(c[9][18].bg, 3);
+  EXPECT_EQ(c[12][60].bg, 3);
+  EXPECT_EQ(c[12][61].bg, 0);
+  EXPECT_EQ(f[11].substr(19, 40), padded("VIESTIT/", 40));
+  EXPECT_EQ(c[11][19].bg, 5);
+  EXPECT_TRUE(terminal.presentedCursorVisible());
+  EXPECT_EQ(terminal.presentedCursorRow(), 12);
+}
+
+TEST_F(SaveTest, LongSaveDirectoryIsCutToFortyCharacters) {
+  ASSERT_EQ(::mkdir("S", 0755), 0);
+  session.config.saveDir = "S/" + std::string(43, 'a');
+  save("b");  // the field is full: refused
+  ASSERT_EQ(terminal.tones().size(), 1u);
+  EXPECT_EQ(terminal.tones()[0], std::make_pair(880u, 2u));
+  EXPECT_EQ(terminal.frames.front()[11].substr(19, 40), "S/" + std::string(38, 'a'));
+  EXPECT_EQ(readFile(dir + "S/" + std::string(38, 'a')), Expected);
+}
+
+TEST_F(SaveTest, EscWritesNothing) {
+  save("KOKOUS.TXT", Key::Esc);
+  EXPECT_FALSE(fileExists(dir + "VIESTIT/KOKOUS.TXT"));
+  EXPECT_EQ(screen.windowTop(), 1);
+}
+
+TEST_F(SaveTest, FilesThatCannotBeOpenedWriteNothing) {
+  session.config.saveDir = "EIOLE/";
+  save("KOKOUS.TXT");
+  EXPECT_FALSE(fileExists(dir + "EIOLE"));
+  // An empty name, and a directory's name.
+  session.config.saveDir = "";
+  save("");
+  save("VIESTIT");
+  EXPECT_TRUE(terminal.tones().empty());
+  EXPECT_EQ(terminal.keysLeft(), 0u);
+}
+
+TEST_F(SaveTest, NamesWithBackslashesAreDirectoryPaths) {
+  session.config.saveDir = "";
+  save("VIESTIT\\KOKOUS.TXT");
+  EXPECT_EQ(readFile(dir + "VIESTIT/KOKOUS.TXT"), Expected);
+}
+
+}  // namespace
+}  // namespace kvl::test
