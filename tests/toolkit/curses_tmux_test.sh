@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Drives the key echo program on the real curses terminal inside a detached
+# tmux session: keys are sent with send-keys, the screen read back with
+# capture-pane. Every wait has a limit and the tmux server is always killed.
+set -u
+bin=$1
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+
+if ! command -v tmux >/dev/null; then
+  echo "tmux missing" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+sock="kvl_toolkit_$$_$RANDOM"
+tm() { timeout 10 tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL [$term]: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Waits until the pane shows the text (grep -F), at most ~10 s.
+wait_for() {
+  local text=$1
+  for _ in $(seq 100); do
+    if tm capture-pane -p -t t 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+# Rows 5-8 of the pane joined as the 80-column screen wraps them.
+code_rows() {
+  tm capture-pane -p -t t | sed -n '5,8p' | while IFS= read -r line; do printf '%-80s' "$line"; done
+}
+wait_codes() {
+  for _ in $(seq 100); do
+    if code_rows | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+wait_file() {
+  for _ in $(seq 100); do
+    if grep -q '^END$' "$1" 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Without a terminal the program says so and ends at once.
+term=none
+out=$(timeout 10 "$bin" </dev/null 2>&1)
+status=$?
+[ "$status" -eq 2 ] || fail "status $status without a terminal"
+echo "$out" | grep -qF "tarvitsee päätteen" || fail "no-terminal message missing: $out"
+
+expected="1059 1133 1134 1088 1136 1138 1115 1116 1082 1083 1081 132 1072 1080 1075 1077 1073 13 27 8 8 97"
+for term in xterm-256color screen tmux-256color; do
+  if ! infocmp "$term" >/dev/null 2>&1; then
+    echo "skipping TERM=$term: not in the terminal database"
+    continue
+  fi
+  keys="$work/keys.$term"
+  tm new-session -d -x 100 -y 30 -s t "env TERM=$term $bin $keys; echo EXIT=\$?; sleep 60"
+  if ! wait_for "READY"; then
+    fail "screen never appeared"
+    tm capture-pane -p -t t >&2
+    tm kill-server
+    continue
+  fi
+  screen=$(tm capture-pane -p -t t)
+  # Line and block characters, letters and the square, drawn from code page 437.
+  echo "$screen" | head -1 | grep -qF "╔══╤══╗ ░▒▓█▄▀■ äöÄÖ ½" || fail "first row: $(echo "$screen" | head -1)"
+  echo "$screen" | sed -n 2p | grep -qxF "║ KEYS ║" || fail "second row"
+  # The 80 x 25 screen is at the top left; the rest of the pane stays blank.
+  echo "$screen" | sed -n 25p | grep -qxF "bottom row" || fail "row 25: $(echo "$screen" | sed -n 25p)"
+  [ -z "$(echo "$screen" | sed -n '26,30p' | tr -d ' \n')" ] || fail "rows below the screen not blank"
+  # Colours: row 1 white on blue, READY blinking yellow on magenta.
+  colours=$(tm capture-pane -p -e -t t | head -1)
+  echo "$colours" | grep -q $'\e\[[0-9;]*44m' || fail "no blue background: $(echo "$colours" | cat -v)"
+  echo "$colours" | grep -q $'\e\[[0-9;]*5[;m]' || fail "no blink: $(echo "$colours" | cat -v)"
+  echo "$colours" | grep -q $'\e\[[0-9;]*45m' || fail "no magenta background"
+
+  tm send-keys -t t F1 F11 F12 S-F5 S-F12 C-F12 C-Left C-Right IC DC NPage
+  tm send-keys -t t -l "ä"
+  tm send-keys -t t Up Down Left Right PPage Enter
+  sleep 0.3  # lets the lone Esc stand apart from the keys after it
+  tm send-keys -t t Escape
+  sleep 0.3
+  tm send-keys -t t BSpace C-h a
+  wait_codes "CODES $expected " || fail "decoded: $(code_rows)"
+
+  # A pane smaller than 80 x 25 shows the message, a larger one the screen again.
+  tm resize-window -t t -x 60 -y 20
+  wait_for "liian pieni" || fail "small-terminal message missing: $(tm capture-pane -p -t t | head -3)"
+  tm send-keys -t t x
+  tm resize-window -t t -x 100 -y 30
+  wait_for "READY" || fail "screen not redrawn after resize"
+  tm send-keys -t t q
+  wait_file "$keys" || fail "program did not end"
+  got=$(grep -v END "$keys" | tr '\n' ' ' | sed 's/ $//')
+  [ "$got" = "$expected" ] || fail "codes: $got"
+  wait_for "EXIT=0" || fail "exit status: $(tm capture-pane -p -t t | tail -5)"
+  # The terminal is given back: the program's line is on the normal screen.
+  tm capture-pane -p -t t | grep -qF "terminal restored" || fail "no output after the screen ended"
+  tm kill-server
+  echo "TERM=$term done"
+done
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+echo "all passed"

@@ -1,0 +1,160 @@
+#include "toolkit/list_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "toolkit/memory_terminal.h"
+
+namespace kvl {
+namespace {
+
+class ListBoxTest : public ::testing::Test {
+ protected:
+  void make(int count, int height, int width = 20, int column = 5, int row = 3) {
+    box.setup(0, static_cast<std::int16_t>(count), static_cast<std::int16_t>(width));
+    box.column = static_cast<std::int16_t>(column);
+    box.row = static_cast<std::int16_t>(row);
+    box.height = static_cast<std::int16_t>(height);
+    for (int i = 0; i < count; ++i) std::snprintf(box.items[i], sizeof box.items[i], "item %d", i);
+    box.focus();
+  }
+  void press(const std::vector<KeyCode>& keys) {
+    for (KeyCode k : keys) box.handleKey(k);
+  }
+  std::vector<std::string> rows() const {
+    std::vector<std::string> out;
+    for (int r = 1; r <= Screen::Rows; ++r) out.push_back(screen.rowText(r));
+    return out;
+  }
+
+  MemoryTerminal term;
+  Screen screen{term};
+  ListBox box{screen};
+};
+
+struct PagingCase {
+  const char* name;
+  int count, height;
+  std::vector<KeyCode> keys;
+  int selected, top;
+};
+
+class ListBoxPaging : public ListBoxTest, public ::testing::WithParamInterface<PagingCase> {};
+
+TEST_P(ListBoxPaging, SelectedAndTop) {
+  const PagingCase& c = GetParam();
+  make(c.count, c.height);
+  press(c.keys);
+  EXPECT_EQ(box.selected, c.selected);
+  EXPECT_EQ(box.top, c.top);
+  EXPECT_LE(box.top, box.selected);
+  EXPECT_LE(box.selected, box.top + box.height - 1);
+}
+
+using K = std::vector<KeyCode>;
+const KeyCode D = Key::Down, U = Key::Up, PD = Key::PgDn, PU = Key::PgUp;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListBoxPaging,
+    ::testing::Values(
+        PagingCase{"three_down_stops_at_last", 3, 3, K{D, D, D}, 2, 0},
+        PagingCase{"three_pgdn", 3, 3, K{PD}, 2, 0},
+        PagingCase{"three_pgdn_pgup", 3, 3, K{PD, PU}, 0, 0},
+        PagingCase{"thirty_pgdn", 30, 10, K{PD}, 10, 10},
+        PagingCase{"thirty_pgdn_twice", 30, 10, K{PD, PD}, 20, 20},
+        PagingCase{"thirty_pgdn_thrice", 30, 10, K{PD, PD, PD}, 29, 20},
+        PagingCase{"thirty_eleven_down", 30, 10, K{D, D, D, D, D, D, D, D, D, D, D}, 11, 2},
+        PagingCase{"thirty_eleven_down_pgup", 30, 10, K{D, D, D, D, D, D, D, D, D, D, D, PU}, 1, 0},
+        PagingCase{"up_at_first", 30, 10, K{U}, 0, 0},
+        PagingCase{"down_then_up_past_top", 30, 10, K{PD, U}, 9, 9},
+        PagingCase{"short_list_pgdn", 4, 10, K{PD}, 3, 0},
+        PagingCase{"pgup_from_middle", 30, 10, K{PD, PD, D, PU}, 11, 10}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ListBoxTest, DrawColoursAndPadding) {
+  box.setup(1, 3, 12);
+  EXPECT_EQ(box.top, 1);
+  box.top = 0;  // show the whole list
+  box.column = 5;
+  box.row = 3;
+  box.height = 4;
+  std::strcpy(box.items[0], "one");
+  std::strcpy(box.items[1], "two");
+  std::strcpy(box.items[2], "exactly12chr");
+  box.draw();
+  // Unfocused: the bar is blue.
+  EXPECT_EQ(screen.rowText(3).substr(4, 12), "one         ");
+  EXPECT_EQ(screen.cell(3, 5).bg, 3);
+  EXPECT_EQ(screen.cell(3, 5).fg, 15);
+  for (int c = 5; c <= 16; ++c) EXPECT_EQ(screen.cell(4, c).bg, 1) << c;
+  EXPECT_EQ(screen.cell(4, 17).bg, 0);
+  EXPECT_EQ(screen.rowText(5).substr(4, 13), "exactly12chr ");
+  EXPECT_EQ(screen.cell(5, 17).bg, 0);  // no space after an item of the full width
+  // The empty fourth row is cyan.
+  EXPECT_EQ(screen.rowText(6).substr(4, 12), std::string(12, ' '));
+  EXPECT_EQ(screen.cell(6, 16).bg, 3);
+  box.focus();
+  for (int c = 5; c <= 16; ++c) EXPECT_EQ(screen.cell(4, c).bg, 5) << c;
+  EXPECT_EQ(screen.cell(3, 5).bg, 3);
+}
+
+TEST_F(ListBoxTest, LongItemOverwritesToTheRightButStopsAtTheEdge) {
+  box.setup(0, 2, 10);
+  box.column = 60;
+  box.row = 25;
+  box.height = 1;
+  screen.setPosition(24, 1);
+  screen.write(std::string(80, 'x'));  // ends at row 25, column 1
+  std::strcpy(box.items[0], "A long item of thirty chars...");
+  box.draw();
+  EXPECT_EQ(screen.rowText(25).substr(59), "A long item of thirty");
+  EXPECT_EQ(screen.rowText(24), std::string(80, 'x'));  // nothing scrolled
+  EXPECT_EQ(screen.cell(25, 80).bg, 1);
+}
+
+TEST_F(ListBoxTest, LongItemInsideAWindow) {
+  screen.setWindow(5, 10, 10, 30);
+  box.setup(0, 1, 5);
+  box.column = 2;
+  box.row = 1;
+  box.height = 1;
+  std::strcpy(box.items[0], "abcdefgh");
+  box.draw();
+  EXPECT_EQ(screen.rowText(5).substr(10, 9), "abcdefgh ");
+}
+
+TEST_F(ListBoxTest, EdgeMovesRedrawTheSameAndOtherKeysDoNotDraw) {
+  make(5, 5);
+  auto before = rows();
+  box.handleKey(Key::Up);
+  EXPECT_EQ(rows(), before);
+  // Draw over the control: a key that is not a movement must not repaint it.
+  screen.setPosition(3, 5);
+  screen.write("#####");
+  box.handleKey(Key::Enter);
+  box.handleKey('a');
+  box.handleKey(Key::Left);
+  EXPECT_EQ(screen.rowText(3).substr(4, 5), "#####");
+  box.handleKey(Key::PgUp);
+  EXPECT_EQ(rows(), before);
+  for (int i = 0; i < 4; ++i) box.handleKey(Key::Down);
+  auto atEnd = rows();
+  box.handleKey(Key::Down);
+  EXPECT_EQ(rows(), atEnd);
+  EXPECT_EQ(box.selected, 4);
+}
+
+TEST_F(ListBoxTest, MoveWithOtherStepOnlyRedraws) {
+  make(5, 3);
+  screen.clearScreen();
+  box.move(7);
+  EXPECT_EQ(box.selected, 0);
+  EXPECT_EQ(screen.rowText(3).substr(4, 6), "item 0");
+}
+
+}  // namespace
+}  // namespace kvl
