@@ -1,0 +1,275 @@
+#include "reader/loaded_bbs.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "platform/cp437.h"
+
+#include "reader/packet_update.h"
+#include "reader_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+using namespace literals;
+
+class LoadedBbsTest : public ReaderTest {
+ protected:
+  void writeBbs(const std::string& text) { writeFile(dataFile(".BBS"), text); }
+  void load() {
+    board.write(dir);
+    ASSERT_EQ(loadAreas(*session), 0);
+    ASSERT_EQ(loadIndex(board.id, *list), 0);
+  }
+};
+
+TEST_F(LoadedBbsTest, AreaLinesGiveStateCountersAndNames) {
+  area(3).state = 1;  // left from an earlier board
+  writeBbs(crlfLines({"3", "", "", "0 4 1 0 0 0 Yleinen", "1 2 2 1 1 4 Kaksi sanaa ja vielä pitkä nimi"_cp.str(), "5 0 0 0 0 6 ", "6"}));
+  ASSERT_EQ(loadAreas(*session), 0);
+  EXPECT_EQ(area(3).state, 0);
+  EXPECT_EQ(area(0).state, 1);
+  EXPECT_EQ(area(0).name, "Yleinen");
+  EXPECT_EQ(area(0).totalCount, 4);
+  EXPECT_EQ(area(0).unreadCount, 1);
+  EXPECT_EQ(area(1).personalCount, 1);
+  EXPECT_EQ(area(1).markedCount, 1);
+  EXPECT_EQ(area(1).firstIndex, 4);
+  EXPECT_EQ(area(1).name, "Kaksi sanaa ja vielä pitk"_cp.str());  // 25 characters
+  EXPECT_EQ(area(5).state, 1);
+  EXPECT_EQ(area(5).name, "");
+  EXPECT_EQ(area(5).firstIndex, 6);
+}
+
+TEST_F(LoadedBbsTest, AreaNumberOutsideTableIsSkippedWithItsLine) {
+  writeBbs(crlfLines({"3", "", "", "1000 4 1 0 0 0 Liian suuri", "7 2 0 0 0 0 Seitsemän"_cp.str(), "-1 1 1 1 1 1 Negatiivinen", "6"}));
+  ASSERT_EQ(loadAreas(*session), 0);
+  EXPECT_EQ(area(7).state, 1);
+  EXPECT_EQ(area(7).name, "Seitsemän"_cp.str());
+  int present = 0;
+  for (const AreaRecord& a : session->areas) present += a.state;
+  EXPECT_EQ(present, 1);
+}
+
+struct BadAreaFile {
+  const char* name;
+  const char* contents;  // null: no file
+};
+
+class LoadAreasRefuses : public LoadedBbsTest, public ::testing::WithParamInterface<BadAreaFile> {};
+
+TEST_P(LoadAreasRefuses, WithResult3) {
+  if (GetParam().contents) writeBbs(GetParam().contents);
+  EXPECT_EQ(loadAreas(*session), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadAreasRefuses,
+                         ::testing::Values(BadAreaFile{"Missing", nullptr}, BadAreaFile{"Empty", ""},
+                                           BadAreaFile{"CountZero", "0\r\n\r\n\r\n0\r\n"},
+                                           BadAreaFile{"CountNegative", "-2\r\n\r\n\r\n1 1 1 1 1 1 A\r\n"},
+                                           BadAreaFile{"NotANumber", "kolme\r\n\r\n\r\n"},
+                                           BadAreaFile{"EndsAfterCount", "3\r\n"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(LoadedBbsTest, IndexKeepsRecordsWithoutBodyLines) {
+  board.add(1, 3);
+  board.add(1, 0);
+  board.add(1, 2);
+  board.write(dir);
+  std::string ind = readFile(dataFile(".IND"));
+  // A record with a negative line count and a truncated last one.
+  MessageEntry odd = board.entries[2];
+  odd.lineCount = -4;
+  std::string bytes = ind + encodeIndex(&odd, 1) + std::string(50, 'x');
+  writeFile(dataFile(".IND"), bytes);
+  ASSERT_EQ(loadIndex(board.id, *list), 0);
+  EXPECT_EQ(session->messageCount, 4);
+  EXPECT_EQ(list->countText, "4");
+  EXPECT_EQ(entry(1).lineCount, 0);
+  EXPECT_EQ(entry(3).lineCount, -4);
+  EXPECT_EQ(entry(2).lineCount, 2);
+}
+
+TEST_F(LoadedBbsTest, IndexStopsAt1305Records) {
+  for (int i = 0; i < MaxMessages + 5; ++i) board.add(0, 1);
+  board.write(dir);
+  ASSERT_EQ(loadIndex(board.id, *list), 0);
+  EXPECT_EQ(session->messageCount, MaxMessages);
+  EXPECT_EQ(list->countText, "1305");
+}
+
+TEST_F(LoadedBbsTest, MissingIndexEmptiesTheTable) {
+  board.add(0, 1);
+  board.write(dir);
+  ASSERT_EQ(loadIndex(board.id, *list), 0);
+  session->current = 0;
+  ::unlink(dataFile(".IND").c_str());
+  EXPECT_EQ(loadIndex(board.id, *list), 2);
+  EXPECT_EQ(session->messageCount, 0);
+  EXPECT_EQ(list->countText, "0");
+}
+
+TEST_F(LoadedBbsTest, UnchangedBoardIsWrittenBackAsItWas) {
+  board.add(0, 2, Present | Read);
+  board.add(0, 1);
+  board.add(3, 1, Present | Personal | MarkF7 | Read);
+  board.add(12, 4, Present | Private);
+  load();
+  const std::string ind = readFile(dataFile(".IND"));
+  const std::string bbs = readFile(dataFile(".BBS"));
+  EXPECT_EQ(writeBack(*session), 0);
+  EXPECT_EQ(readFile(dataFile(".IND")), ind);
+  EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
+  EXPECT_EQ(entryNames(dir + "DATA").size(), 4u) << "no staged file left behind";
+}
+
+TEST_F(LoadedBbsTest, WriteBackMakesFirstInAreaAndFirstIndexFollowTheTable) {
+  board.add(0, 1, Present | Read);
+  board.add(0, 1, Present | Read);
+  board.add(7, 1, Present | Read);
+  board.add(7, 1, Present | Read | Personal);
+  board.add(9, 1, Present | Read);
+  board.add(9, 1, Present | Read);
+  load();
+  // Every message of area 7 and the first of area 9 go.
+  deleteShown(*session, entry(2));
+  deleteShown(*session, entry(3));
+  deleteShown(*session, entry(4));
+  ASSERT_EQ(writeBack(*session), 0);
+
+  std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[0].flags, Present | Read | FirstInArea);
+  EXPECT_EQ(written[1].flags, Present | Read);
+  EXPECT_EQ(written[2].flags, Present | Read | FirstInArea);
+  EXPECT_EQ(written[2].area, 9);
+  std::vector<MessageEntry> expected = {board.entries[0], board.entries[1], board.entries[5]};
+  expected[2].flags |= FirstInArea;
+  EXPECT_EQ(readFile(dataFile(".IND")), encodeIndex(expected));
+
+  EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"3", "", "", "0 2 0 0 0 0 Alue0", "7 0 0 0 0 2 Alue7",
+                                                   "9 1 0 0 0 2 Alue9", "3"}));
+}
+
+TEST_F(LoadedBbsTest, EmptiedBoardLeavesEmptyIndexAndZeroTotals) {
+  board.add(2, 1);
+  board.add(2, 1, Present | Personal);
+  board.add(4, 1);
+  load();
+  applyPacketUpdate(*session, UpdateChoice::AllMessages);
+  ASSERT_EQ(writeBack(*session), 0);
+  EXPECT_EQ(readFile(dataFile(".IND")), "");
+  EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"2", "", "", "2 0 0 0 0 0 Alue2", "4 0 0 0 0 2 Alue4", "0"}));
+}
+
+// A size limit makes one of the staged files fail to be written.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit l = old_;
+    l.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &l);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*previousHandler_)(int);
+};
+
+TEST_F(LoadedBbsTest, IndexThatCannotBeWrittenLeavesBothFiles) {
+  for (int i = 0; i < 20; ++i) board.add(1, 1);  // 1860 bytes of index
+  load();
+  const std::string ind = readFile(dataFile(".IND"));
+  const std::string bbs = readFile(dataFile(".BBS"));
+  deleteShown(*session, entry(0));
+  int result;
+  {
+    FileSizeLimit limit(1000);
+    result = writeBack(*session);
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(readFile(dataFile(".IND")), ind);
+  EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
+  EXPECT_EQ(entryNames(dir + "DATA").size(), 4u);
+}
+
+TEST_F(LoadedBbsTest, AreaFileThatCannotBeWrittenLeavesBothFiles) {
+  for (int k = 100; k < 200; ++k) board.areas[k] = "Pitkahko alueen nimi";  // 3 kB of area lines
+  board.add(1, 1);
+  board.add(1, 1);
+  load();
+  const std::string ind = readFile(dataFile(".IND"));
+  const std::string bbs = readFile(dataFile(".BBS"));
+  deleteShown(*session, entry(0));
+  int result;
+  {
+    FileSizeLimit limit(1000);
+    result = writeBack(*session);
+  }
+  EXPECT_EQ(result, 3);
+  EXPECT_EQ(readFile(dataFile(".IND")), ind);
+  EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
+  EXPECT_EQ(entryNames(dir + "DATA").size(), 4u);
+}
+
+TEST_F(LoadedBbsTest, AreaCountWrittenIsTheNumberOfAreaLines) {
+  board.add(1, 1);
+  board.write(dir);
+  writeFile(dataFile(".BBS"), crlfLines({"3", "", "", "1 1 1 0 0 0 Yksi", "1 1 1 0 0 0 Yksi", "1200 0 0 0 0 0 X", "1"}));
+  ASSERT_EQ(loadAreas(*session), 0);
+  ASSERT_EQ(loadIndex(board.id, *list), 0);
+  ASSERT_EQ(writeBack(*session), 0);
+  EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"1", "", "", "1 1 1 0 0 0 Yksi", "1"}));
+}
+
+struct CounterCase {
+  const char* name;
+  std::uint8_t flags;
+  int total, unread, personal, marked;  // changes from Del
+};
+
+class DeleteCounters : public LoadedBbsTest, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(DeleteCounters, FollowTheFlags) {
+  const CounterCase& c = GetParam();
+  board.add(5, 1, c.flags);
+  board.add(5, 1);
+  load();
+  AreaRecord before = area(5);
+  deleteShown(*session, entry(0));
+  EXPECT_EQ(area(5).totalCount, before.totalCount + c.total);
+  EXPECT_EQ(area(5).unreadCount, before.unreadCount + c.unread);
+  EXPECT_EQ(area(5).personalCount, before.personalCount + c.personal);
+  EXPECT_EQ(area(5).markedCount, before.markedCount + c.marked);
+  EXPECT_EQ(entry(0).flags, Read | FirstInArea);
+  // A second Del of the same message does nothing.
+  deleteShown(*session, entry(0));
+  EXPECT_EQ(area(5).totalCount, before.totalCount + c.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeleteCounters,
+    ::testing::Values(CounterCase{"Plain", Present | Read, -1, 0, 0, 0},
+                      CounterCase{"PersonalMarked", Present | Read | Personal | MarkF7, -1, 0, -1, -1},
+                      CounterCase{"MarkF8Replied", Present | Read | MarkF8 | Replied | Private, -1, 0, 0, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(LoadedBbsTest, OutOfTableAreaChangesNoCounter) {
+  board.add(1, 1, Present | Read);
+  load();
+  entry(0).area = 4000;
+  toggleMarkF7(*session, entry(0));
+  deleteShown(*session, entry(0));
+  EXPECT_EQ(entry(0).flags, Read | FirstInArea);
+  EXPECT_EQ(writeBack(*session), 0);
+}
+
+}  // namespace
+}  // namespace kvl::test
