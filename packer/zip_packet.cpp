@@ -21,7 +21,10 @@ std::string packCommandText(const PackerRun& run, std::string_view bbsId) {
 }
 
 std::vector<std::string> packCommandWords(const PackerRun& run, std::string_view bbsId) {
-  return {run.config.pkzipDir + "PKZIP", packetPath(run, bbsId), run.workDir + "/*.*"};
+  // A word that begins with '-' is given a directory part, so that no
+  // archiver takes it for an option.
+  auto word = [](std::string w) { return w[0] == '-' ? "./" + w : w; };
+  return {run.config.pkzipDir + "PKZIP", word(packetPath(run, bbsId)), word(run.workDir + "/*.*")};
 }
 
 void reportZipFailure(std::string_view bbsId, const RunResult& result) {
