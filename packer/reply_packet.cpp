@@ -155,10 +155,18 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   const std::vector<ReplyRecord> records = readReplyRecords(indexPath);
   for (std::size_t i = 0; i < records.size(); ++i) {
     const ReplyRecord& r = records[i];
+    const std::string textPath = std::string(ReplyDir) + bbsId + "." + std::to_string(r.slot);
     TextReader textFile;
     // A reply without its text file is left out; its number stays unused.
-    if (!textFile.open(std::string(ReplyDir) + bbsId + "." + std::to_string(r.slot))) continue;
+    if (!textFile.open(textPath)) continue;
     std::string text = gatherReplyText(textFile);
+    if (textFile.ioError()) {
+      // Sending part of a reply as if it were whole would lose the rest
+      // unnoticed; the store stays for another run.
+      console::print("\r\n Virhe! Tiedostoa %s ei voi lukea, vastauspakettia ei tehty"_cp.c_str(),
+                     printableText(textPath).c_str());
+      return PacketUnreadable;
+    }
     textFile.close();
 
     ReplyHeader h;

@@ -49,6 +49,7 @@ enum PacketResult {
   PacketNoIndex = 2,
   PacketNoInfo = 6,
   PacketBadName = 7,    // the index name gives no valid board identifier
+  PacketUnreadable = 8, // a reply text file failed to read
 };
 
 // The text of one reply file: each line (lines longer than 79 as pieces

@@ -14,9 +14,9 @@ namespace {
 
 using namespace kvl::literals;
 
-class PackerRun : public ::testing::Test {
+class KvlvastRun : public ::testing::Test {
  protected:
-  PackerRun() : inst({"kvlvast", "PKZIP"}) {}
+  KvlvastRun() : inst({"kvlvast", "PKZIP"}) {}
 
   // The banner of version 1.00 (the test installation's) and the heading.
   static std::string opening() {
@@ -53,7 +53,7 @@ class PackerRun : public ::testing::Test {
   TempInstall inst;
 };
 
-TEST_F(PackerRun, VersionStampAndMissingIni) {
+TEST_F(KvlvastRun, VersionStampAndMissingIni) {
   ProcessResult stamp = inst.run("kvlvast", {"#x"});
   EXPECT_EQ(stamp.status, 0);
   EXPECT_EQ(stamp.out, "KVLVAST H#1 1997");
@@ -71,7 +71,7 @@ TEST_F(PackerRun, VersionStampAndMissingIni) {
   EXPECT_FALSE(fileExists(inst.path("VASTAUS/MYBBS.REP")));
 }
 
-TEST_F(PackerRun, NothingToPackPrintsTheHeadingOnly) {
+TEST_F(KvlvastRun, NothingToPackPrintsTheHeadingOnly) {
   inst.writeIni();
   writeFile(inst.path("REPLY/MYBBS.0"), "Hei\r\n");
   ProcessResult r = inst.run("kvlvast");
@@ -80,7 +80,7 @@ TEST_F(PackerRun, NothingToPackPrintsTheHeadingOnly) {
   EXPECT_FALSE(fileExists(inst.path("TMP/KUVELO$")));
 }
 
-TEST_F(PackerRun, ConsoleOfOneBoard) {
+TEST_F(KvlvastRun, ConsoleOfOneBoard) {
   inst.writeIni();
   oneStore();
   ProcessResult r = inst.run("kvlvast");
@@ -92,7 +92,7 @@ TEST_F(PackerRun, ConsoleOfOneBoard) {
   EXPECT_FALSE(fileExists(inst.path("TMP/KUVELO$")));
 }
 
-TEST_F(PackerRun, FailedArchiverIsReportedAndTheOldPacketIsGone) {
+TEST_F(KvlvastRun, FailedArchiverIsReportedAndTheOldPacketIsGone) {
   std::string fake = fakePkzip(3);
   inst.writeIni();
   useArchiverDir(fake);
@@ -105,7 +105,7 @@ TEST_F(PackerRun, FailedArchiverIsReportedAndTheOldPacketIsGone) {
   EXPECT_FALSE(fileExists(inst.path("VASTAUS/MYBBS.REP")));
 }
 
-TEST_F(PackerRun, ArchiverNotFound) {
+TEST_F(KvlvastRun, ArchiverNotFound) {
   std::string empty = inst.path("EI_PKZIP/");
   ::mkdir(empty.c_str(), 0755);
   inst.writeIni();
@@ -119,7 +119,7 @@ TEST_F(PackerRun, ArchiverNotFound) {
                        "Korjaa PKZIP-ohjelman hakemisto Kuvelon asennusohjelmalla.\r\n"_cp.str());
 }
 
-TEST_F(PackerRun, BoardsWithoutInfoOrWithABadNameAreSkipped) {
+TEST_F(KvlvastRun, BoardsWithoutInfoOrWithABadNameAreSkipped) {
   std::string fake = fakePkzip(0);
   inst.writeIni();
   useArchiverDir(fake);
@@ -136,7 +136,22 @@ TEST_F(PackerRun, BoardsWithoutInfoOrWithABadNameAreSkipped) {
                        command(fake, "BBB") + bad + "PITKANIMI9.KND" + bad + "X?.KND");
 }
 
-TEST_F(PackerRun, LeftoversInTheWorkDirectoryAreNotPacked) {
+TEST_F(KvlvastRun, UnreadableReplyTextMakesNoPacket) {
+  inst.writeIni();
+  writeStore(inst, "MYBBS", "My BBS", "Matti",
+             {{0, 1, 5, "Sysop", "Eka", "        ", "Hei\r\n"}, {1, 1, 5, "Sysop", "Toka", "        ", {}}});
+  // A directory opens as a file but fails to read.
+  ASSERT_EQ(::mkdir(inst.path("REPLY/MYBBS.1").c_str(), 0755), 0);
+  writeFile(inst.path("VASTAUS/MYBBS.REP"), "edellinen paketti");
+  ProcessResult r = inst.run("kvlvast");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, opening() + "\r\n My BBS  ." +
+                       "\r\n Virhe! Tiedostoa REPLY/MYBBS.1 ei voi lukea, vastauspakettia ei tehty"_cp.str());
+  EXPECT_EQ(readFile(inst.path("VASTAUS/MYBBS.REP")), "edellinen paketti");
+  EXPECT_FALSE(fileExists(inst.path("TMP/KUVELO$")));
+}
+
+TEST_F(KvlvastRun, LeftoversInTheWorkDirectoryAreNotPacked) {
   inst.writeIni();
   oneStore();
   std::string work = inst.path("TMP/KUVELO$");
@@ -148,7 +163,7 @@ TEST_F(PackerRun, LeftoversInTheWorkDirectoryAreNotPacked) {
   EXPECT_FALSE(fileExists(work));
 }
 
-TEST_F(PackerRun, WorkDirectoryThatIsALinkIsRefused) {
+TEST_F(KvlvastRun, WorkDirectoryThatIsALinkIsRefused) {
   inst.writeIni();
   oneStore();
   std::string elsewhere = inst.path("MUU/");
@@ -164,7 +179,7 @@ TEST_F(PackerRun, WorkDirectoryThatIsALinkIsRefused) {
   EXPECT_FALSE(fileExists(inst.path("VASTAUS/MYBBS.REP")));
 }
 
-TEST_F(PackerRun, WorkDirectoryOfAnotherUserIsRefused) {
+TEST_F(KvlvastRun, WorkDirectoryOfAnotherUserIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the directory away";
   inst.writeIni();
   oneStore();
