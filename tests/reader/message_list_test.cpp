@@ -1,0 +1,162 @@
+#include "reader/message_list.h"
+
+#include "platform/cp437.h"
+#include "reader_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+using namespace literals;
+
+// The list alone on the screen, over entries made in memory.
+class MessageListTest : public ReaderTest {
+ protected:
+  void make(int count, int height = 5) {
+    for (int i = 0; i < count; ++i) {
+      MessageEntry& e = entry(i);
+      e = MessageEntry{};
+      e.flags = Present | Read;
+      setField(e.from, pad("Lähettäjä "_cp.str() + std::to_string(i), 25));
+      setField(e.to, pad("Vastaanottaja", 25));
+      setField(e.subject, pad("Aihe " + std::to_string(i), 25));
+      setField(e.date, "15.01.97");
+      e.area = 1;
+    }
+    list->setLoaded(count);
+    list->height = static_cast<std::int16_t>(height);
+    screen.setBackground(0);
+    screen.clearScreen();
+  }
+  void at(int current, int top) {
+    session->current = current;
+    list->topIndex = top;
+  }
+  const Cell& cell(int row, int column) const { return screen.cell(row, column); }
+  std::string text(int row, int column, std::size_t n) const { return screen.rowText(row).substr(column - 1, n); }
+};
+
+struct MoveCase {
+  const char* name;
+  int count;
+  int current, top;
+  std::vector<int> deleted;
+  int step;
+  int wantCurrent, wantTop;
+};
+
+class ListMoves : public MessageListTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(ListMoves, KeepTheCurrentEntryVisible) {
+  const MoveCase& c = GetParam();
+  make(c.count);
+  for (int d : c.deleted) entry(d).flags = Read;
+  at(c.current, c.top);
+  list->move(c.step);
+  EXPECT_EQ(session->current, c.wantCurrent);
+  EXPECT_EQ(list->topIndex, c.wantTop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListMoves,
+    ::testing::Values(MoveCase{"PageDownClampsToLast", 12, 9, 5, {}, 2, 11, 10},
+                      MoveCase{"PageDownToLastPage", 12, 7, 6, {}, 2, 11, 7},
+                      MoveCase{"PageDownShortList", 3, 0, 0, {}, 2, 2, 0},
+                      MoveCase{"PageUpShortList", 3, 2, 0, {}, -2, 0, 0},
+                      MoveCase{"PageUp", 20, 14, 12, {}, -2, 9, 7},
+                      MoveCase{"PageUpNearStart", 20, 8, 5, {}, -2, 0, 0},
+                      MoveCase{"NextSkipsDeleted", 12, 3, 0, {4, 5, 6, 7}, 1, 8, 4},
+                      MoveCase{"PreviousSkipsDeleted", 12, 8, 4, {4, 5, 6, 7}, -1, 3, 3},
+                      MoveCase{"NextStopsOnDeletedLast", 6, 2, 0, {3, 4, 5}, 1, 5, 1},
+                      MoveCase{"PreviousAtStart", 6, 0, 0, {}, -1, 0, 0},
+                      MoveCase{"NextAtEnd", 6, 5, 1, {}, 1, 5, 1},
+                      MoveCase{"PageDownOntoDeleted", 20, 2, 0, {7, 8}, 2, 9, 5},
+                      MoveCase{"PageUpOntoDeleted", 20, 13, 11, {8, 7}, -2, 6, 6},
+                      MoveCase{"EmptyTable", 0, 0, 0, {}, 2, 0, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MessageListTest, ReadRowIsExactly80ColumnsInItsColours) {
+  make(3);
+  entry(0).area = 6;
+  entry(0).flags = Present | Read | Personal | MarkF7 | MarkF8 | Replied;
+  at(1, 0);
+  list->draw();
+  std::string row = screen.rowText(1);
+  EXPECT_EQ(row, "6   15.01 " + pad("Lähettäjä 0"_cp, 19) + " " + pad("Vastaanottaja", 19) + " " + pad("Aihe 0", 25) +
+                     " " + " \xfe" + "\xfe\xfe");
+  // Area 6 is green (6 modulo 4 = 2), the addressee blinks.
+  EXPECT_EQ(cell(1, 1).fg, 2);
+  EXPECT_EQ(cell(1, 5).fg, 2);
+  EXPECT_EQ(cell(1, 11).fg, 10);
+  EXPECT_EQ(cell(1, 31).fg, 2 + 16);
+  EXPECT_EQ(cell(1, 51).fg, 15);
+  EXPECT_EQ(cell(1, 78).fg, 28);
+  EXPECT_EQ(cell(1, 79).fg, 11);
+  EXPECT_EQ(cell(1, 80).fg, 2);
+  EXPECT_EQ(cell(1, 80).bg, 1);
+  // The current row is on magenta, the others on blue.
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(cell(2, c).bg, 5) << c;
+  EXPECT_EQ(cell(3, 40).bg, 1);
+}
+
+TEST_F(MessageListTest, UnreadRowIsCutAtColumn80) {
+  make(1, 1);
+  entry(0).flags = Present | MarkF8;
+  entry(0).area = 13;
+  screen.setPosition(2, 1);
+  screen.write("X");
+  list->draw();
+  EXPECT_EQ(text(1, 76, 5), " \xfe  \xfe");
+  EXPECT_EQ(cell(1, 77).fg, 14);
+  EXPECT_EQ(cell(1, 80).fg, 11);
+  EXPECT_EQ(cell(1, 1).fg, 13);  // area 13: light magenta
+  EXPECT_EQ(cell(2, 1).ch, 'X');
+}
+
+TEST_F(MessageListTest, DeletedRowIsLightBlue) {
+  make(2);
+  entry(1).flags = Read | Personal;
+  list->draw();
+  for (int c : {1, 5, 11, 51}) EXPECT_EQ(cell(2, c).fg, 9) << c;
+  EXPECT_EQ(cell(2, 31).fg, 9 + 16);
+}
+
+TEST_F(MessageListTest, AreaColours) {
+  make(4);
+  const int colours[4] = {11, 13, 2, 12};
+  for (int i = 0; i < 4; ++i) entry(i).area = static_cast<std::int16_t>(i + 4);
+  list->draw();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(cell(i + 1, 1).fg, colours[i]);
+}
+
+TEST_F(MessageListTest, RowsPastTheTableAreBlankBlue) {
+  make(2);
+  list->draw();
+  EXPECT_EQ(text(3, 1, 79), std::string(79, ' '));
+  EXPECT_EQ(cell(3, 79).bg, 1);
+  EXPECT_EQ(cell(3, 80).bg, 0);  // column 80 is not the list's
+}
+
+TEST_F(MessageListTest, FieldsCannotMoveTheCursor) {
+  make(2);
+  setField(entry(0).from, pad("Rivin\nvaihto\r", 25));
+  list->draw();
+  EXPECT_EQ(text(1, 11, 14), "Rivin vaihto  ");
+  EXPECT_EQ(text(2, 11, 11), "Lähettäjä 1"_cp.str());
+}
+
+TEST_F(MessageListTest, KeysMoveTheList) {
+  make(12);
+  list->handleKey(Key::PgDn);
+  EXPECT_EQ(session->current, 5);
+  list->handleKey(Key::Down);
+  list->handleKey(Key::Up);
+  list->handleKey(Key::Up);
+  EXPECT_EQ(session->current, 4);
+  list->handleKey(Key::PgUp);
+  EXPECT_EQ(session->current, 0);
+  list->handleKey(Key::F7);
+  EXPECT_EQ(session->current, 0);
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -1,0 +1,237 @@
+#include "reader/message_viewer.h"
+
+#include "platform/cp437.h"
+#include "platform/file_io.h"
+#include "reader_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+using namespace literals;
+
+// The viewer in the first layout (rows 7-25, percentage on row 6), over a
+// board's .MSG file.
+class MessageViewerTest : public ReaderTest {
+ protected:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    viewer->row = 7;
+    viewer->height = 19;
+    viewer->statusRow = 6;
+  }
+  // Writes the board and loads message i.
+  int load(int i) {
+    board.write(dir);
+    screen.setBackground(0);
+    screen.clearScreen();
+    const MessageEntry& e = board.entries[static_cast<std::size_t>(i)];
+    return viewer->loadMessage(board.id, e.msgOffset, e.lineCount);
+  }
+  std::string text(int row, int column, std::size_t n) const { return screen.rowText(row).substr(column - 1, n); }
+  std::string percentage() const { return text(6, 77, 4); }
+  std::vector<std::string> rows() const {
+    std::vector<std::string> out;
+    for (int r = 1; r <= Screen::Rows; ++r) out.push_back(screen.rowText(r));
+    return out;
+  }
+};
+
+TEST_F(MessageViewerTest, ShortMessageLeavesRowsEmptyAndNoPercentage) {
+  board.add(2, 10);
+  screen.setBackground(0);
+  ASSERT_EQ(load(0), 0);
+  EXPECT_EQ(text(7, 1, 79), pad("Rivi 1", 79));
+  EXPECT_EQ(text(16, 1, 7), "Rivi 10");
+  for (int r = 17; r <= 25; ++r) EXPECT_EQ(text(r, 1, 79), std::string(79, ' ')) << r;
+  EXPECT_EQ(screen.cell(25, 79).bg, 1);
+  EXPECT_EQ(screen.cell(7, 1).fg, 7);
+  EXPECT_EQ(percentage(), "    ");
+  EXPECT_EQ(screen.cell(6, 77).bg, 0);
+  auto before = rows();
+  for (KeyCode k : {Key::Up, Key::Down, Key::PgUp, Key::PgDn}) {
+    viewer->handleKey(k);
+    EXPECT_EQ(rows(), before) << k;
+    EXPECT_EQ(viewer->topLine, 0);
+  }
+}
+
+TEST_F(MessageViewerTest, LineScrollsAndPercentage) {
+  board.add(2, 20);
+  ASSERT_EQ(load(0), 0);
+  EXPECT_EQ(percentage(), "95% ");
+  EXPECT_EQ(screen.cell(6, 77).fg, 14);
+  viewer->scroll(+1);
+  EXPECT_EQ(percentage(), "100%");
+  EXPECT_EQ(screen.cell(6, 77).fg, 10);
+  EXPECT_EQ(text(7, 1, 7), "Rivi 2 ");
+  EXPECT_EQ(text(25, 1, 8), "Rivi 20 ");
+  auto before = rows();
+  viewer->scroll(+1);
+  EXPECT_EQ(rows(), before);
+  viewer->scroll(-1);
+  EXPECT_EQ(text(7, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(text(25, 1, 8), "Rivi 19 ");
+  EXPECT_EQ(percentage(), "95% ");
+}
+
+TEST_F(MessageViewerTest, PageDownThroughAHundredLines) {
+  board.add(2, 100);
+  ASSERT_EQ(load(0), 0);
+  EXPECT_EQ(percentage(), "19% ");
+  const std::vector<std::pair<int, std::string>> pages = {{19, "38% "}, {38, "57% "}, {57, "76% "}, {76, "95% "},
+                                                          {81, "100%"}, {81, "100%"}};
+  for (const auto& [top, shown] : pages) {
+    viewer->scroll(+2);
+    EXPECT_EQ(viewer->topLine, top);
+    EXPECT_EQ(percentage(), shown);
+    EXPECT_EQ(text(7, 1, 8), pad("Rivi " + std::to_string(top + 1), 8));
+  }
+  viewer->scroll(-2);
+  EXPECT_EQ(viewer->topLine, 62);
+}
+
+TEST_F(MessageViewerTest, FourHundredLinesScrolledToTheEnd) {
+  board.add(2, 400);
+  ASSERT_EQ(load(0), 0);
+  EXPECT_EQ(percentage(), "4%  ");
+  for (int i = 0; i < 400; ++i) {
+    viewer->scroll(+1);
+    const std::string p = percentage();
+    ASSERT_NE(p.find('%'), std::string::npos) << i;
+    ASSERT_NE(p[0], '-') << i;
+  }
+  EXPECT_EQ(viewer->topLine, 381);
+  EXPECT_EQ(percentage(), "100%");
+  EXPECT_EQ(text(25, 1, 9), "Rivi 400 ");
+}
+
+TEST_F(MessageViewerTest, QuotedLinesAreBrightWhite) {
+  TestMessage& m = board.add(2, 0);
+  m.body = {">lainaus", "  >>syvempi", "ei lainaus >", "viides>", "    >ei"};
+  ASSERT_EQ(load(0), 0);
+  const int want[5] = {15, 15, 7, 7, 7};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(screen.cell(7 + i, 1).fg, want[i]) << i;
+  EXPECT_EQ(quoteColour("ab>"), 15);
+}
+
+TEST_F(MessageViewerTest, HeaderTextAndAreaTitleComeFromTheBlock) {
+  board.add(12, 2);
+  board.areas[12] = "Yleinen";
+  board.add(40, 1);
+  board.areas[40] = "Hyvin pitkä alueen nimi yli kahdenkymmenen"_cp.str();
+  ASSERT_EQ(load(0), 0);
+  EXPECT_EQ(viewer->headerText, "1000    15.01.97 21.05");
+  EXPECT_EQ(viewer->areaTitle, "Yleinen");
+  const MessageEntry& e = board.entries[1];
+  ASSERT_EQ(viewer->loadMessage(board.id, e.msgOffset, e.lineCount), 0);
+  EXPECT_EQ(viewer->areaTitle, "Hyvin pitkä alueen n"_cp.str());
+  EXPECT_EQ(viewer->lineTotal, 1);
+}
+
+TEST_F(MessageViewerTest, FailedLoadsKeepTheOldText) {
+  board.add(2, 30);
+  ASSERT_EQ(load(0), 0);
+  viewer->scroll(+1);
+  auto before = rows();
+  EXPECT_EQ(viewer->loadMessage(board.id, fileSize(dataFile(".MSG")) + 1, 5), 2);
+  EXPECT_EQ(viewer->loadMessage(board.id, -1, 5), 2);
+  EXPECT_EQ(viewer->loadMessage("MUUBBS", 0, 5), 1);
+  EXPECT_EQ(rows(), before);
+  EXPECT_EQ(viewer->lineTotal, 30);
+  EXPECT_EQ(viewer->topLine, 1);
+  EXPECT_TRUE(terminal.tones().empty());
+}
+
+TEST_F(MessageViewerTest, FileEndingEarlyGivesEmptyLines) {
+  board.add(2, 3);
+  board.write(dir);
+  const MessageEntry& e = board.entries[0];
+  ASSERT_EQ(viewer->loadMessage(board.id, e.msgOffset, 25), 0);
+  EXPECT_EQ(viewer->lineTotal, 25);
+  EXPECT_EQ(text(9, 1, 6), "Rivi 3");
+  EXPECT_EQ(text(10, 1, 79), std::string(79, ' '));  // the closing line of blanks
+  EXPECT_EQ(text(11, 1, 79), std::string(79, ' '));
+}
+
+TEST_F(MessageViewerTest, ReadErrorSoundsAndKeepsTheScreen) {
+  board.add(2, 5);
+  ASSERT_EQ(load(0), 0);
+  auto before = rows();
+  ::unlink(dataFile(".MSG").c_str());
+  ASSERT_EQ(::mkdir(dataFile(".MSG").c_str(), 0755), 0);  // opens, but cannot be read
+  EXPECT_EQ(viewer->loadMessage(board.id, 0, 4), 3);
+  ASSERT_EQ(terminal.tones().size(), 1u);
+  EXPECT_EQ(terminal.tones()[0], std::make_pair(990u, 2u));
+  EXPECT_EQ(rows(), before);
+  EXPECT_EQ(viewer->lineTotal, 5);
+}
+
+TEST_F(MessageViewerTest, LongLinesAndLongMessages) {
+  TestMessage& m = board.add(2, 0);
+  m.body = Board::lines(700);
+  m.body[0] = std::string(100, 'a') + "\r" + std::string(170, 'b');
+  ASSERT_EQ(load(0), 0);
+  // 271 characters: 255 in one read, of which 79 are kept, then the rest.
+  EXPECT_EQ(viewer->lines[0], std::string(79, 'a'));
+  EXPECT_EQ(viewer->lines[1], std::string(16, 'b'));
+  EXPECT_EQ(viewer->lines[2], "Rivi 2");
+  EXPECT_EQ(viewer->lineTotal, ViewerLines);
+  viewer->scroll(+2);
+  for (int i = 0; i < 40; ++i) viewer->scroll(+2);
+  EXPECT_EQ(viewer->topLine, ViewerLines - 19);
+  EXPECT_EQ(percentage(), "100%");
+}
+
+TEST_F(MessageViewerTest, BareCarriageReturnIsShownAsABlank) {
+  TestMessage& m = board.add(2, 0);
+  m.body = {"alku\rloppu"};
+  board.write(dir);
+  // The importer would have stored the CR as a blank; a file written
+  // otherwise must not move the cursor either.
+  std::string msg = readFile(dataFile(".MSG"));
+  std::size_t at = msg.find("alku loppu");
+  ASSERT_NE(at, std::string::npos);
+  msg[at + 4] = '\r';
+  writeFile(dataFile(".MSG"), msg);
+  const MessageEntry& e = board.entries[0];
+  ASSERT_EQ(viewer->loadMessage(board.id, e.msgOffset, e.lineCount), 0);
+  EXPECT_EQ(text(7, 1, 10), "alku loppu");
+}
+
+TEST_F(MessageViewerTest, TallerWindowOnTheLastPageShowsEmptyRows) {
+  board.add(2, 30);
+  ASSERT_EQ(load(0), 0);
+  viewer->scroll(+2);
+  EXPECT_EQ(viewer->topLine, 11);
+  viewer->row = 3;
+  viewer->height = 23;
+  viewer->statusRow = 2;
+  screen.clearScreen();
+  viewer->draw();
+  EXPECT_EQ(text(3, 1, 8), "Rivi 12 ");
+  EXPECT_EQ(text(21, 1, 8), "Rivi 30 ");
+  EXPECT_EQ(text(22, 1, 79), std::string(79, ' '));
+  EXPECT_EQ(text(25, 1, 79), std::string(79, ' '));
+  EXPECT_EQ(text(2, 77, 4), "100%");
+}
+
+TEST_F(MessageViewerTest, LineScrollTouchesOnlyTheWindow) {
+  board.add(2, 60);
+  ASSERT_EQ(load(0), 0);
+  screen.setPosition(5, 1);
+  screen.write("lista");
+  screen.setPosition(7, 80);
+  screen.write("#");
+  viewer->scroll(+1);
+  viewer->scroll(+1);
+  viewer->scroll(-1);
+  EXPECT_EQ(text(5, 1, 5), "lista");
+  EXPECT_EQ(text(7, 80, 1), "#");
+  EXPECT_EQ(text(7, 1, 7), "Rivi 2 ");
+  EXPECT_EQ(text(25, 1, 8), "Rivi 20 ");
+  EXPECT_EQ(screen.windowBottom(), 25);
+  EXPECT_EQ(screen.windowRight(), 80);
+}
+
+}  // namespace
+}  // namespace kvl::test
