@@ -132,6 +132,18 @@ void CursesTerminal::start() {
   savedLocale_ = oldLocale ? oldLocale : "C";
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // Under the C locale the terminal itself is still almost always UTF-8;
+  // the line characters need it, so take a UTF-8 locale when there is one.
+  const char* codeset = nl_langinfo(CODESET);
+  if (!utf8_ && (std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0)) {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+      if (std::setlocale(LC_CTYPE, name) && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+        utf8_ = true;
+        break;
+      }
+    }
+    if (!utf8_) std::setlocale(LC_CTYPE, "");
+  }
   if (!screen_) {
     SCREEN* s = newterm(nullptr, stdout, stdin);
     if (!s) {
@@ -342,7 +354,7 @@ int CursesTerminal::decodeEscape() {
     int r = get_wch(&wc);
     if (r == OK) return static_cast<int>(wc);
     if (r == KEY_CODE_YES) {
-      unget_wch(0);  // not part of a sequence; unlikely, dropped
+      ungetch(static_cast<int>(wc));  // a key of its own: read it next
       return -2;
     }
     return -1;
@@ -367,6 +379,8 @@ int CursesTerminal::decodeEscape() {
       params += static_cast<char>(b);
     }
     if (final < 0) return -1;
+    // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+    if (params == "[") return final >= 'A' && final <= 'E' ? extended(kFunctionKeys[final - 'A'], 1) : -1;
     int p1 = 0, p2 = 1;
     if (!params.empty()) {
       p1 = std::atoi(params.c_str());
@@ -388,6 +402,7 @@ int CursesTerminal::decodeEscape() {
       case 'R': return ss3 || params.find(';') != std::string::npos ? extended(kFunctionKeys[2], modifier) : -1;
       case 'S': return extended(kFunctionKeys[3], modifier);
       case 'M': return ss3 ? Key::Enter : -1;
+      case 'Z': return ExtendedKeyBase + 15;  // Shift-Tab
       case 'a': return extended(kUp, 5);  // rxvt Ctrl forms
       case 'b': return extended(kDown, 5);
       case 'c': return extended(kRight, 5);

@@ -62,13 +62,17 @@ status=$?
 echo "$out" | grep -qF "tarvitsee päätteen" || fail "no-terminal message missing: $out"
 
 expected="1059 1133 1134 1088 1136 1138 1115 1116 1082 1083 1081 132 1072 1080 1075 1077 1073 13 27 8 8 97"
-for term in xterm-256color screen tmux-256color; do
+# Each terminal type once; one of them with the C locale, where the line
+# characters must still come out as the terminal's UTF-8.
+for run in xterm-256color:C.UTF-8 screen:C tmux-256color:C.UTF-8; do
+  term=${run%%:*}
+  locale=${run#*:}
   if ! infocmp "$term" >/dev/null 2>&1; then
     echo "skipping TERM=$term: not in the terminal database"
     continue
   fi
   keys="$work/keys.$term"
-  tm new-session -d -x 100 -y 30 -s t "env TERM=$term $bin $keys; echo EXIT=\$?; sleep 60"
+  tm new-session -d -x 100 -y 30 -s t "env TERM=$term LC_ALL=$locale $bin $keys; echo EXIT=\$?; sleep 60"
   if ! wait_for "READY"; then
     fail "screen never appeared"
     tm capture-pane -p -t t >&2
@@ -103,6 +107,11 @@ for term in xterm-256color screen tmux-256color; do
   tm send-keys -t t x
   tm resize-window -t t -x 100 -y 30
   wait_for "READY" || fail "screen not redrawn after resize"
+  # Suspended around a child program, then everything drawn again.
+  tm send-keys -t t s
+  wait_for "CHILD-RAN" || fail "child output not seen"
+  wait_for "READY" || fail "screen not redrawn after the child"
+  tm capture-pane -p -t t | head -1 | grep -qF "╔══╤══╗" || fail "first row after the child"
   tm send-keys -t t q
   wait_file "$keys" || fail "program did not end"
   got=$(grep -v END "$keys" | tr '\n' ' ' | sed 's/ $//')

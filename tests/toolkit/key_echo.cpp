@@ -2,6 +2,7 @@
 // then shows every key code it reads until 'q'. Each code also goes to the
 // file named by the first argument, one per line, then "END".
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/console.h"
@@ -48,6 +49,14 @@ int main(int argc, char** argv) {
   for (;;) {
     KeyCode key = screen.readKey();
     if (key == 'q') break;
+    if (key == 's') {
+      // A child program on the terminal, as the reader runs the user's editor.
+      screen.suspend();
+      int status = std::system("echo CHILD-RAN; sleep 1");
+      screen.resume();
+      (void)status;
+      continue;
+    }
     if (log) {
       std::fprintf(log, "%u\n", static_cast<unsigned>(key));
       std::fflush(log);
