@@ -1,0 +1,166 @@
+// The road of a reply through the real kvlluku on a curses terminal in a
+// detached tmux session: keys go in with send-keys, the screen comes back
+// with capture-pane. Every wait has a limit; the tmux server is always
+// killed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "common/area_file.h"
+#include "common/bbs_info.h"
+#include "common/message_entry.h"
+#include "platform/file_io.h"
+#include "tests/support/temp_install.h"
+
+namespace kvl::test {
+namespace {
+
+const std::string E3 = "\xe3";
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  out.resize(width, ' ');
+  return out;
+}
+
+class Tmux {
+ public:
+  explicit Tmux(std::string socket) : socket_(std::move(socket)) {}
+  ~Tmux() { run({"kill-server"}); }
+
+  ProcessResult run(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"/usr/bin/env", "tmux", "-L", socket_, "-f", "/dev/null"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(argv, {}, "/", {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"}, 10);
+  }
+  std::string pane() const { return run({"capture-pane", "-p", "-t", "t"}).out; }
+  // Waits until the pane shows `text`, at most about ten seconds.
+  bool waitFor(const std::string& text) const {
+    for (int i = 0; i < 100; ++i) {
+      if (pane().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  void keys(const std::vector<std::string>& names) const {
+    std::vector<std::string> args{"send-keys", "-t", "t"};
+    args.insert(args.end(), names.begin(), names.end());
+    run(args);
+  }
+  void text(const std::string& utf8) const { run({"send-keys", "-t", "t", "-l", utf8}); }
+  // A lone Esc must stand apart from the keys around it.
+  void escape() const {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keys({"Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+ private:
+  std::string socket_;
+};
+
+class ReplyRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install.installProgram("kvlluku");
+    auto ini = install.defaultIniLines();
+    ini[5] = "sh " + install.path("editor.sh");
+    install.writeIni(ini);
+    writeFile(install.path("editor.sh"), "printf 'Omat terveiset\\r\\nTerveisin Pekka\\r\\n' >> \"$1\"\n");
+    writeFile(install.path("LUKU.KHL"), readFile(KVL_DATA_DIR "/LUKU.KHL"));
+
+    BbsInfo info{"TESTBBS", "Testilauta", "Sysop", "Pekka", "03-03-1997,21:05:00", 1, 1};
+    writeFile(install.path("DATA/TESTBBS.INF"), formatBbsInfo(info));
+    AreaTable areas = makeAreaTable();
+    areas[12].state = 1;
+    areas[12].name = "Yleinen";
+    areas[12].totalCount = 1;
+    areas[12].unreadCount = 1;
+    writeFile(install.path("DATA/TESTBBS.BBS"), formatAreaFile(1, areas, 1));
+    std::string msg = "   1234 03.03.97 21.05\r\n(12:Yleinen) " + padded("Kokous", 25) + "\r\n" +
+                      "Kokous on torstaina.\r\n\r\nTervetuloa!\r\n" + padded("", 40) + "\r\n";
+    writeFile(install.path("DATA/TESTBBS.MSG"), msg);
+    MessageEntry m;
+    m.flags = Present | FirstInArea;
+    setField(m.from, padded("SYSOP", 25));
+    setField(m.to, padded("ALL", 25));
+    setField(m.subject, padded("Kokous", 25));
+    setField(m.date, "03.03.97");
+    m.area = 12;
+    m.msgOffset = 0;
+    m.lineCount = 3;
+    writeFile(install.path("DATA/TESTBBS.IND"), encodeIndex(std::vector<MessageEntry>{m}));
+  }
+
+  void startReader(const Tmux& tmux) {
+    tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
+              install.path("kvlluku") + "; echo EXIT=$?; sleep 60"});
+  }
+
+  TempInstall install;
+};
+
+TEST_F(ReplyRoad, F5ReplyWithTheEditorIsStoredWhenTheBoardIsLeft) {
+  Tmux tmux("kvl_replies_" + std::to_string(::getpid()));
+  startReader(tmux);
+  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("Kokous on torstaina.")) << tmux.pane();
+
+  tmux.keys({"F1"});
+  ASSERT_TRUE(tmux.waitFor("Esc - poistu ohjeesta")) << tmux.pane();
+  tmux.escape();
+  ASSERT_TRUE(tmux.waitFor("Kokous on torstaina.")) << tmux.pane();
+
+  tmux.keys({"F5"});
+  ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
+  EXPECT_NE(tmux.pane().find(">Kokous on torstaina."), std::string::npos);
+  tmux.keys({"F2", "DC"});
+  tmux.text("Pekka");
+  tmux.keys({"F11"});
+  ASSERT_TRUE(tmux.waitFor("Terveisin Pekka")) << tmux.pane();
+  EXPECT_NE(tmux.pane().find("Pekka"), std::string::npos);
+  tmux.keys({"F10"});
+  ASSERT_TRUE(tmux.waitFor("Kokous on torstaina.")) << tmux.pane();
+  tmux.escape();
+  ASSERT_TRUE(tmux.waitFor("Viestipaketin")) << tmux.pane();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+  tmux.escape();
+  ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
+
+  EXPECT_EQ(readFile(install.path("REPLY/TESTBBS.KND")),
+            "1\r\n0 1 12 0 " + E3 + "Pekka" + E3 + padded("Kokous", 25) + E3 + "   1234 \r\n");
+  EXPECT_EQ(readFile(install.path("REPLY/TESTBBS.0")),
+            ">Kokous on torstaina.\r\n\r\n>Tervetuloa!\r\nOmat terveiset\r\nTerveisin Pekka\r\n");
+  std::string index = readFile(install.path("DATA/TESTBBS.IND"));
+  ASSERT_EQ(index.size(), IndexRecordSize);
+  EXPECT_EQ(static_cast<unsigned char>(index[0]) & Replied, Replied);
+
+  // The next opening finds the store; "already sent" removes it.
+  tmux.run({"kill-server"});
+  startReader(tmux);
+  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("vastauspaketti:")) << tmux.pane();
+  std::string box = tmux.pane();
+  EXPECT_NE(box.find("Pekka"), std::string::npos);
+  EXPECT_NE(box.find(">Kokous on torstaina."), std::string::npos);
+  EXPECT_NE(box.find("Omat terveiset"), std::string::npos);
+  tmux.keys({"Down", "Enter"});
+  ASSERT_TRUE(tmux.waitFor("Kokous on torstaina.")) << tmux.pane();
+  tmux.escape();
+  ASSERT_TRUE(tmux.waitFor("Viestipaketin")) << tmux.pane();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+  tmux.escape();
+  ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
+  EXPECT_FALSE(fileExists(install.path("REPLY/TESTBBS.KND")));
+  EXPECT_FALSE(fileExists(install.path("REPLY/TESTBBS.0")));
+}
+
+}  // namespace
+}  // namespace kvl::test
