@@ -68,7 +68,9 @@ void TextViewer::draw() {
     std::string cells(shown.text);
     if (cells.size() < static_cast<std::size_t>(Screen::Columns))
       cells.append(Screen::Columns - cells.size(), ' ');
-    screen.write(cells);
+    // The row is filled to column 80 without moving on: a view that reaches
+    // the bottom row must not scroll the screen.
+    screen.writeClipped(cells);
   }
 }
 

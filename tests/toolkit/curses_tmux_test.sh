@@ -61,6 +61,13 @@ status=$?
 [ "$status" -eq 2 ] || fail "status $status without a terminal"
 echo "$out" | grep -qF "tarvitsee päätteen" || fail "no-terminal message missing: $out"
 
+# A terminal type the database does not know: a Finnish message, not a crash.
+term=unknown
+tm new-session -d -x 100 -y 30 -s t "env TERM=kvl-no-such-terminal $bin; echo EXIT=\$?; sleep 60"
+wait_for "EXIT=3" || fail "status: $(tm capture-pane -p -t t | head -3)"
+tm capture-pane -p -t t | grep -qF 'tyyppiä "kvl-no-such-terminal" ei tunneta' || fail "unknown-terminal message"
+tm kill-server
+
 expected="1059 1133 1134 1088 1136 1138 1115 1116 1082 1083 1081 132 1072 1080 1075 1077 1073 13 27 8 8 97"
 # Each terminal type once; one of them with the C locale, where the line
 # characters must still come out as the terminal's UTF-8.

@@ -173,6 +173,18 @@ TEST_F(TextViewerTest, LineScrollDrawsTheNewLineByTheRule) {
   EXPECT_EQ(screen.cell(7, 1).bg, 0);
 }
 
+TEST_F(TextViewerTest, ViewOnTheBottomRowDoesNotScrollTheScreen) {
+  screen.setPosition(1, 1);
+  screen.write("title row");
+  auto v = make(2, 24);
+  ASSERT_EQ(v->load(numbered(40)), 0);
+  EXPECT_EQ(screen.rowText(1), padded("title row"));
+  expectView(2, 24, 1, 40);
+  v->handleKey(Key::PgDn);
+  expectView(2, 24, 17, 40);
+  EXPECT_EQ(screen.rowText(1), padded("title row"));
+}
+
 TEST_F(TextViewerTest, LongLineTakesTwoEntries) {
   auto v = make(1, 24);
   std::string longLine(79, 'a');
