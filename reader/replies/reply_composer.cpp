@@ -56,12 +56,13 @@ class Composer {
     loadText();
     for (;;) {
       KeyCode key = screen_.readKey();
-      if (key == Key::Esc) {
+      if (key == Key::Esc || key == Key::F10) {
         viewer_.reset();
-        return ComposeResult::Abandoned;
+        // The reading screen shows no cursor, whichever field had it.
+        screen_.setCursorShape(CursorHidden);
       }
+      if (key == Key::Esc) return ComposeResult::Abandoned;
       if (key == Key::F10) {
-        viewer_.reset();
         entry_.flags = static_cast<std::int16_t>(Saved | (private_ ? ReplyPrivate : 0));
         entry_.to = to_.text;
         entry_.subject = subject_.text;
@@ -130,7 +131,8 @@ class Composer {
     screen_.setPosition(3, 15);
     std::string text = std::to_string(entry_.area) + " " + areaName(session_, entry_.area);
     if (clearAfter) text += std::string(30, ' ');
-    screen_.write(text);
+    // Kept on its row: a long name must not run into the text view.
+    screen_.writeClipped(text);
   }
 
   void drawScreen() {

@@ -59,6 +59,8 @@ void saveMessage(ReaderSession& session) {
     name.handleKey(key);
   }
   screen.setWindow(1, 1, 25, 80);
+  // The reading screen shows no cursor.
+  screen.setCursorShape(CursorHidden);
   if (key == Key::Esc) return;
 
   const std::string path = localPath(name.text);

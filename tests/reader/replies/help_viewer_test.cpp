@@ -49,6 +49,17 @@ TEST_F(HelpTest, ThirtyLinesShowTwentyFourAndScroll) {
   expectFooter();
 }
 
+TEST_F(HelpTest, LongLineIsShownAsItsFirst79CharactersAndTheRest) {
+  std::string line;
+  for (int i = 0; i < 100; ++i) line += static_cast<char>('a' + i % 26);
+  writeFile(dir + "OHJE.TXT", crlfLines({line, "seuraava"}));
+  terminal.pushKey(Key::Esc);
+  showHelp(session, "OHJE.TXT");
+  EXPECT_EQ(at(1, 1, 80), line.substr(0, 79) + " ");
+  EXPECT_EQ(at(2, 1, 80), padded(line.substr(79), 80));
+  EXPECT_EQ(at(3, 1, 80), padded("seuraava", 80));
+}
+
 TEST_F(HelpTest, MissingFileShowsOnlyTheFooter) {
   terminal.pushKeys({Key::Down, Key::Enter});
   showHelp(session, "EIOLE.KHL");

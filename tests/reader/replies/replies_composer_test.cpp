@@ -197,6 +197,8 @@ TEST_F(ComposerTest, FocusMovesBetweenFieldsAndF4LeavesNoFieldTakingKeys) {
   // After F4 and the list, neither field has the focus.
   EXPECT_EQ(terminal.frameCells[6][0][14].bg, 1);
   EXPECT_EQ(terminal.frameCells[6][1][14].bg, 1);
+  // Leaving with a field focused hides the cursor for the reading screen.
+  EXPECT_EQ(screen.cursorShape(), CursorHidden);
 }
 
 TEST_F(ComposerTest, PromptIsRedrawnAfterTheAreaListUntilTheEditorWritesTheText) {

@@ -67,11 +67,17 @@ TEST_F(StoreTest, NoIndexMeansNoBoxAndNoFileWrittenOnClose) {
 
 TEST_F(StoreTest, AnotherBoardOpenedLaterStartsEmpty) {
   writeTwoReplies();
+  terminal.pushKey(Key::Enter);
+  openReplyStore(session);
+  ASSERT_EQ(session.replyCount, 2);
+  closeReplyStore(session);
+  std::size_t framesBefore = terminal.frames.size();
   session.currentBbsId = "MUU";
   openReplyStore(session);
   EXPECT_EQ(session.replyCount, 0);
+  EXPECT_EQ(usedSlots(session.replyTable), 0);
   EXPECT_EQ(findFreeSlot(session), 0);
-  EXPECT_TRUE(terminal.keysLeft() == 0);
+  EXPECT_EQ(terminal.frames.size(), framesBefore);  // no box
 }
 
 TEST_F(StoreTest, FoundPacketBoxShowsSixRepliesAndAQuotedPreview) {
@@ -147,7 +153,8 @@ TEST_F(StoreTest, AlreadySentDeletesEveryFileOfTheBoardAndNothingElse) {
 }
 
 TEST_F(StoreTest, BoxWithoutTheFirstTextFileShowsOnlyTheReplies) {
-  writeFile(dir + "REPLY/TESTBBS.KND", "1\r\n4 3 12 0 " + E3 + "Anna" + E3 + "Asia" + E3 + "        \r\n");
+  // Flags 2 (private, Saved not set) load as 3.
+  writeFile(dir + "REPLY/TESTBBS.KND", "1\r\n4 2 12 0 " + E3 + "Anna" + E3 + "Asia" + E3 + "        \r\n");
   terminal.pushKey(Key::Enter);
   openReplyStore(session);
   const auto& f = terminal.frames[0];

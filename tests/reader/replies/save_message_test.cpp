@@ -59,6 +59,8 @@ TEST_F(SaveTest, DialogOffersTheSaveDirectory) {
   EXPECT_EQ(c[11][19].bg, 5);
   EXPECT_TRUE(terminal.presentedCursorVisible());
   EXPECT_EQ(terminal.presentedCursorRow(), 12);
+  EXPECT_EQ(terminal.presentedCursorColumn(), 33);  // after VIESTIT/X.TXT
+  EXPECT_EQ(screen.cursorShape(), CursorHidden);
 }
 
 TEST_F(SaveTest, LongSaveDirectoryIsCutToFortyCharacters) {
