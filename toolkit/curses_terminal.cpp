@@ -149,7 +149,8 @@ void CursesTerminal::start() {
     if (!s) {
       std::setlocale(LC_CTYPE, savedLocale_.c_str());
       std::string problem = terminalProblem();
-      if (problem.empty()) problem = "Näyttöä ei voi ottaa käyttöön.\n"_cp.str();
+      if (problem.empty()) problem = "Näyttöä ei voi ottaa käyttöön."_cp.str();
+      while (!problem.empty() && problem.back() == '\n') problem.pop_back();
       throw TerminalError(problem);
     }
     screen_ = s;

@@ -24,7 +24,7 @@ std::string noTerminalMessage();
 std::string terminalTooSmallMessage();
 
 // Thrown by start() when the terminal cannot be taken over; what() is a
-// Finnish message in code page 437.
+// Finnish message in code page 437, without a line end.
 class TerminalError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -69,16 +69,15 @@ void Screen::write(std::string_view cp437) {
 }
 
 void Screen::writeClipped(std::string_view cp437) {
-  int room = windowWidth() - column_ + 1;
-  if (static_cast<int>(cp437.size()) < room) {
-    write(cp437);
-    return;
+  for (char c : cp437) {
+    at(cursorScreenRow(), cursorScreenColumn()) = Cell{static_cast<unsigned char>(c), fg_, bg_};
+    if (column_ < windowWidth()) {
+      ++column_;
+    } else {
+      // The row is full: the rest is dropped and the cursor stays on the edge.
+      break;
+    }
   }
-  // The row fills up: write the cells that fit and keep the cursor on the last one.
-  for (int i = 0; i < room; ++i)
-    at(cursorScreenRow(), cursorScreenColumn() + i) =
-        Cell{static_cast<unsigned char>(cp437[i]), fg_, bg_};
-  column_ = windowWidth();
 }
 
 void Screen::clearScreen() {

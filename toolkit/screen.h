@@ -63,9 +63,10 @@ class Screen {
   // row would lie below it. '\n' moves to column 1 of the next row the same
   // way, '\r' to column 1 of the same row.
   void write(std::string_view cp437);
-  // Writes within the current row only: bytes that would pass the window's
-  // right edge are dropped, nothing wraps or scrolls. The cursor stays on the
-  // last column when the edge is reached.
+  // Writes within the current row only, every byte one cell (line feed and
+  // carriage return included): bytes that would pass the window's right edge
+  // are dropped, nothing wraps or scrolls. The cursor stays on the window's
+  // last column once that column is written.
   void writeClipped(std::string_view cp437);
 
   void clearScreen();  // every cell of the screen; cursor to (1, 1) of the window

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     screen.setVideoMode(VideoMode::Text80x25);
   } catch (const TerminalError& e) {
     console::write(e.what());
+    console::write("\n");
     return 3;
   }
   screen.setCursorShape(CursorHidden);

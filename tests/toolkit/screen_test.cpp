@@ -118,6 +118,21 @@ TEST_F(ScreenTest, LineFeedAndCarriageReturn) {
   EXPECT_EQ(screen.cell(4, 5).ch, ' ');
 }
 
+TEST_F(ScreenTest, ClippedWriteStopsAtTheWindowEdge) {
+  fillRows();
+  screen.setWindow(3, 10, 5, 19);
+  screen.setPosition(3, 5);
+  screen.writeClipped("0123456789");
+  EXPECT_EQ(screen.rowText(5), std::string(13, 'E') + "012345" + std::string(61, 'E'));
+  EXPECT_EQ(screen.positionRow(), 3);
+  EXPECT_EQ(screen.positionColumn(), 10);
+  EXPECT_EQ(screen.rowText(3)[9], 'C');  // nothing scrolled
+  screen.setPosition(1, 1);
+  screen.writeClipped("a\nb");
+  EXPECT_EQ(screen.rowText(3).substr(9, 3), "a\nb");
+  EXPECT_EQ(screen.positionColumn(), 4);
+}
+
 TEST_F(ScreenTest, ReversedWindowBoundsAreSwapped) {
   screen.setWindow(20, 70, 3, 10);
   EXPECT_EQ(screen.windowTop(), 3);
