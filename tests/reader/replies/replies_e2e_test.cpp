@@ -45,6 +45,14 @@ class Tmux {
     }
     return false;
   }
+  // Waits until `text` has left the pane.
+  bool waitGone(const std::string& text) const {
+    for (int i = 0; i < 100; ++i) {
+      if (pane().find(text) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
   void keys(const std::vector<std::string>& names) const {
     std::vector<std::string> args{"send-keys", "-t", "t"};
     args.insert(args.end(), names.begin(), names.end());
@@ -124,6 +132,7 @@ TEST_F(ReplyRoad, F5ReplyWithTheEditorIsStoredWhenTheBoardIsLeft) {
   ASSERT_TRUE(tmux.waitFor("Terveisin Pekka")) << tmux.pane();
   EXPECT_NE(tmux.pane().find("Pekka"), std::string::npos);
   tmux.keys({"F10"});
+  ASSERT_TRUE(tmux.waitGone("Vastaus # 0")) << tmux.pane();
   ASSERT_TRUE(tmux.waitFor("Kokous on torstaina.")) << tmux.pane();
   tmux.escape();
   ASSERT_TRUE(tmux.waitFor("Viestipaketin")) << tmux.pane();
@@ -151,6 +160,7 @@ TEST_F(ReplyRoad, F5ReplyWithTheEditorIsStoredWhenTheBoardIsLeft) {
   EXPECT_NE(box.find(">Kokous on torstaina."), std::string::npos);
   EXPECT_NE(box.find("Omat terveiset"), std::string::npos);
   tmux.keys({"Down", "Enter"});
+  ASSERT_TRUE(tmux.waitGone("vastauspaketti:")) << tmux.pane();
   ASSERT_TRUE(tmux.waitFor("Kokous on torstaina.")) << tmux.pane();
   tmux.escape();
   ASSERT_TRUE(tmux.waitFor("Viestipaketin")) << tmux.pane();
