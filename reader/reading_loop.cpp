@@ -201,7 +201,8 @@ int ReadingScreen::run() {
   list.column = 1;
   list.row = 1;
   list.width = 79;
-  loadIndex(session.currentBbsId, list);
+  // An index that cannot be read is not replaced by an empty one.
+  const bool indexLoaded = loadIndex(session.currentBbsId, list) == 0;
   // A board without messages must not show the last board's text.
   if (list.messageCount == 0) viewer.clear();
   list.focus();
@@ -276,7 +277,7 @@ int ReadingScreen::run() {
         break;
       case Key::Esc:
         packetUpdate(session);
-        writeBack(session);
+        if (indexLoaded) writeBack(session);
         closeReplyStore(session);
         return 0;
       default: break;

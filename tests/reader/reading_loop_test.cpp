@@ -1,0 +1,315 @@
+#include "reader/reading_loop.h"
+
+#include "platform/cp437.h"
+#include "platform/file_io.h"
+#include "reader/loaded_bbs.h"
+#include "reader_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+using namespace literals;
+using Keys = std::vector<KeyCode>;
+
+class ReadingLoopTest : public ReaderTest {
+ protected:
+  // Runs the loop with `keys`, then Esc and the update dialog's first
+  // choice. Frame i is the screen on which key i was read.
+  int run(const Keys& keys, bool writeBoard = true) {
+    if (writeBoard) board.write(dir);
+    for (KeyCode k : keys) terminal.pushKey(k);
+    terminal.pushKeys({Key::Esc, Key::Enter});
+    int result = readingLoop(*session);
+    EXPECT_EQ(terminal.keysLeft(), 0u);
+    return result;
+  }
+  std::string text(std::size_t f, int row, int column, std::size_t n) const {
+    return frameText(frame(f), row, column, n);
+  }
+  const Cell& cell(std::size_t f, int row, int column) const { return frameCell(frame(f), row, column); }
+  // Columns 67-76 of the separator row: "   9/1305 ".
+  std::string number(std::size_t f, int separatorRow = 6) const { return text(f, separatorRow, 67, 10); }
+  std::map<int, std::string> writtenAreas() const { return areaLines(readFile(dataFile(".BBS"))); }
+};
+
+TEST_F(ReadingLoopTest, StartsInTheFirstLayout) {
+  board.add(1, 3);
+  board.add(1, 25).flags2 = 2 | 4;
+  board.add(2, 1);
+  ASSERT_EQ(run({Key::Right}), 0);
+  // List rows 1-5, separator 6, viewer 7-25.
+  EXPECT_EQ(text(0, 1, 1, 4), "1   ");
+  EXPECT_EQ(cell(0, 1, 1).bg, 5);
+  EXPECT_EQ(cell(0, 2, 1).bg, 1);
+  // Drawn before the message was marked shown: still the unread marker.
+  EXPECT_EQ(text(0, 1, 76, 2), " \xfe");
+  EXPECT_EQ(text(0, 4, 1, 79), std::string(79, ' '));
+  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(0, 6, c).bg, 0) << c;
+  EXPECT_EQ(text(0, 6, 1, 21), pad("Alue1", 21));
+  EXPECT_EQ(cell(0, 6, 1).fg, 14);  // first of its area
+  EXPECT_EQ(cell(0, 6, 10).fg, 15);
+  EXPECT_EQ(text(0, 6, 38, 23), " 1000    15.01.97 21.05");
+  EXPECT_EQ(number(0), "   1/3    ");
+  EXPECT_EQ(text(0, 7, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(cell(0, 7, 1).bg, 1);
+  EXPECT_EQ(text(0, 6, 77, 4), "    ");
+
+  // The second message: not first in its area, flags P and F, 25 lines.
+  EXPECT_EQ(cell(1, 6, 1).fg, 15);
+  EXPECT_EQ(text(1, 6, 61, 5), "   PF");
+  EXPECT_EQ(cell(1, 6, 64).fg, 14);
+  EXPECT_EQ(number(1), "   2/3    ");
+  EXPECT_EQ(text(1, 6, 77, 4), "76% ");
+  EXPECT_EQ(text(1, 1, 76, 1), " ");  // the first row redrawn: read now
+  EXPECT_EQ(writtenAreas()[1], "1 2 0 0 0 0 Alue1");
+}
+
+TEST_F(ReadingLoopTest, EnterPagesThroughAMessageThenMovesOn) {
+  board.add(1, 50);
+  board.add(1, 4);
+  ASSERT_EQ(run({Key::Enter, Key::Enter, Key::Enter}), 0);
+  EXPECT_EQ(text(1, 7, 1, 8), "Rivi 20 ");
+  EXPECT_EQ(text(1, 6, 77, 4), "76% ");
+  EXPECT_EQ(text(2, 7, 1, 8), "Rivi 32 ");
+  EXPECT_EQ(text(2, 25, 1, 8), "Rivi 50 ");
+  EXPECT_EQ(text(2, 6, 77, 4), "100%");
+  EXPECT_EQ(number(3), "   2/2    ");
+  EXPECT_EQ(text(3, 7, 1, 8), "Rivi 1  ");
+  EXPECT_EQ(text(3, 6, 77, 4), "    ");
+}
+
+TEST_F(ReadingLoopTest, EnterOnTheLastMessageShowsItAgain) {
+  board.add(1, 3);
+  board.add(1, 25);
+  ASSERT_EQ(run({Key::Right, Key::PgDn, Key::Enter}), 0);
+  EXPECT_EQ(text(2, 7, 1, 7), "Rivi 7 ");
+  EXPECT_EQ(text(3, 7, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(number(3), "   2/2    ");
+}
+
+// Areas 1 (entries 0-2), 3 (3-6), 5 (7-8) and 8 (9-10).
+class AreaJumps : public ReadingLoopTest {
+ protected:
+  void SetUp() override {
+    ReadingLoopTest::SetUp();
+    for (int a : {1, 3, 5, 8})
+      for (int i = 0; i < (a == 1 ? 3 : a == 3 ? 4 : 2); ++i) board.add(a, 2);
+  }
+};
+
+TEST_F(AreaJumps, MinusGoesToTheStartOfTheAreaThenTheOneBefore) {
+  ASSERT_EQ(run({Key::Minus, Key::Right, Key::Right, Key::Right, Key::Right, Key::Right, Key::Minus, Key::Minus}), 0);
+  EXPECT_EQ(number(1), "   1/11   ");  // - on the first message: nothing
+  EXPECT_EQ(number(6), "   6/11   ");
+  EXPECT_EQ(number(7), "   4/11   ");
+  EXPECT_EQ(text(7, 1, 1, 2), "3 ");  // shown in the first list row
+  EXPECT_EQ(cell(7, 1, 1).bg, 5);
+  EXPECT_EQ(text(7, 1, 76, 1), " ");  // marked read before the list was drawn
+  EXPECT_EQ(number(8), "   1/11   ");
+}
+
+TEST_F(AreaJumps, PlusLandsOnTheNextAreaAlsoWhenItsFirstMessageIsDeleted) {
+  Keys keys(7, Key::Right);  // to entry 7, the first of area 5
+  keys.insert(keys.end(), {Key::Del, Key::Left, Key::Left, Key::Plus});
+  ASSERT_EQ(run(keys), 0);
+  EXPECT_EQ(number(7), "   8/11   ");
+  EXPECT_EQ(number(8), "   9/11   ");  // Del moved on
+  EXPECT_EQ(number(9), "   7/11   ");  // Left skipped the deleted one
+  EXPECT_EQ(number(11), "   8/11   ");
+  EXPECT_EQ(cell(11, 1, 1).fg, 9);
+  EXPECT_EQ(cell(11, 6, 1).fg, 14);
+}
+
+TEST_F(AreaJumps, PlusOnTheLastAreaDoesNothing) {
+  Keys keys(9, Key::Right);
+  keys.insert(keys.end(), {Key::Plus, Key::Right, Key::Plus});
+  ASSERT_EQ(run(keys), 0);
+  EXPECT_EQ(number(10), "  10/11   ");
+  EXPECT_EQ(number(12), "  11/11   ");
+}
+
+TEST_F(ReadingLoopTest, MarksAndTheirCounters) {
+  board.add(4, 1);
+  board.add(4, 1);
+  board.add(4, 1);
+  ASSERT_EQ(run({Key::F7, Key::F7, Key::Right, Key::F7, Key::Right, Key::F8, Key::F8, Key::F8}), 0);
+  // A read row: F7 marker at 77-78, F8 at 79.
+  EXPECT_EQ(text(1, 1, 77, 2), " \xfe");
+  EXPECT_EQ(cell(1, 1, 78).fg, 28);
+  EXPECT_EQ(text(2, 1, 77, 2), "  ");
+  EXPECT_EQ(text(6, 3, 79, 1), "\xfe");
+  EXPECT_EQ(cell(6, 3, 79).fg, 11);
+  EXPECT_EQ(text(7, 3, 79, 1), " ");
+  std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[0].flags, Present | Read | FirstInArea);
+  EXPECT_EQ(written[1].flags, Present | Read | MarkF7);
+  EXPECT_EQ(written[2].flags, Present | Read | MarkF8);
+  EXPECT_EQ(writtenAreas()[4], "4 3 0 0 1 0 Alue4");
+}
+
+TEST_F(ReadingLoopTest, DelOfAPersonalMarkedMessage) {
+  board.add(6, 1);
+  board.add(6, 1, Present | Personal | MarkF7);
+  board.add(6, 1);
+  board.add(6, 1);
+  board.add(7, 1);
+  ASSERT_EQ(run({Key::Right, Key::Del}), 0);
+  EXPECT_EQ(number(2), "   3/5    ");
+  EXPECT_EQ(cell(2, 2, 1).fg, 9);
+  EXPECT_EQ(text(2, 2, 76, 5), "     ");  // Read, marks gone
+  // Total, personal and marked down by one; the fourth stays unread.
+  EXPECT_EQ(writtenAreas()[6], "6 3 1 0 0 0 Alue6");
+  std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
+  ASSERT_EQ(written.size(), 4u);
+  EXPECT_EQ(std::string(fieldText(written[1].subject)), pad("Aihe 3", 25));
+}
+
+TEST_F(ReadingLoopTest, DelOnTheLastMessageKeepsItCurrent) {
+  board.add(1, 2);
+  board.add(1, 2);
+  ASSERT_EQ(run({Key::Right, Key::Del, Key::Del}), 0);
+  EXPECT_EQ(number(2), "   2/2    ");
+  EXPECT_EQ(cell(2, 2, 1).fg, 9);
+  EXPECT_EQ(cell(2, 2, 1).bg, 5);
+  EXPECT_EQ(text(2, 7, 1, 6), "Rivi 1");
+  EXPECT_EQ(writtenAreas()[1], "1 1 0 0 0 0 Alue1");
+}
+
+TEST_F(ReadingLoopTest, Layouts) {
+  for (int i = 0; i < 30; ++i) board.add(1 + i / 10, 30);
+  Keys keys(7, Key::Right);
+  keys.insert(keys.end(), {Key::CtrlF12, Key::ShiftF12, Key::F12});
+  ASSERT_EQ(run(keys), 0);
+  // Before: entry 7 on the last of 5 rows.
+  EXPECT_EQ(cell(7, 5, 1).bg, 5);
+  // Ctrl-F12: 20 list rows, separator 21, viewer 22-25.
+  EXPECT_EQ(cell(8, 1, 1).bg, 5);
+  EXPECT_EQ(text(8, 20, 1, 1), "3");  // entry 26
+  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(8, 21, c).bg, 0);
+  EXPECT_EQ(number(8, 21), "   8/30   ");
+  EXPECT_EQ(text(8, 22, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(text(8, 25, 1, 7), "Rivi 4 ");
+  EXPECT_EQ(text(8, 21, 77, 4), "13% ");
+  // Shift-F12: one list row, separator 2, viewer 3-25.
+  EXPECT_EQ(cell(9, 1, 1).bg, 5);
+  EXPECT_EQ(number(9, 2), "   8/30   ");
+  EXPECT_EQ(text(9, 3, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(text(9, 25, 1, 8), "Rivi 23 ");
+  EXPECT_EQ(text(9, 2, 77, 4), "76% ");
+  // F12: back to the first layout, the current message on the first row.
+  EXPECT_EQ(cell(10, 1, 1).bg, 5);
+  EXPECT_EQ(cell(10, 2, 1).bg, 1);
+  EXPECT_EQ(number(10), "   8/30   ");
+  EXPECT_EQ(text(10, 7, 1, 7), "Rivi 1 ");
+}
+
+TEST_F(ReadingLoopTest, LayoutChangeKeepsTheViewerPosition) {
+  board.add(1, 30);
+  ASSERT_EQ(run({Key::PgDn, Key::ShiftF12, Key::Up}), 0);
+  EXPECT_EQ(text(2, 3, 1, 8), "Rivi 12 ");
+  EXPECT_EQ(text(2, 21, 1, 8), "Rivi 30 ");
+  EXPECT_EQ(text(2, 22, 1, 79), std::string(79, ' '));
+  EXPECT_EQ(text(3, 3, 1, 8), "Rivi 11 ");
+}
+
+TEST_F(ReadingLoopTest, StatusLineOfMessagesNineAndTenOf1305) {
+  for (int i = 0; i < MaxMessages; ++i) board.add(i < 1304 ? 0 : 1, 1);
+  Keys keys(9, Key::Right);
+  keys.insert(keys.end(), {Key::Plus, Key::F7, Key::Del});
+  ASSERT_EQ(run(keys), 0);
+  EXPECT_EQ(number(8), "   9/1305 ");
+  EXPECT_EQ(number(9), "  10/1305 ");
+  // The last entry is shown, marked and deleted like the first.
+  EXPECT_EQ(number(10), "1305/1305 ");
+  EXPECT_EQ(text(11, 1, 77, 2), " \xfe");
+  EXPECT_EQ(cell(12, 1, 1).fg, 9);
+  EXPECT_EQ(readIndex(dataFile(".IND")).size(), 1304u);
+  EXPECT_EQ(writtenAreas()[1], "1 0 0 0 0 1304 Alue1");
+  EXPECT_EQ(writtenAreas()[0], "0 1304 1294 0 0 0 Alue0");
+}
+
+// 700 areas; area 0 holds entries 0-339, area 12 entries 340-341.
+class AreaPickerDialog : public ReadingLoopTest {
+ protected:
+  void SetUp() override {
+    ReadingLoopTest::SetUp();
+    for (int k = 0; k < 700; ++k) board.areas[k] = "Alue" + std::to_string(k);
+    for (int i = 0; i < 340; ++i) board.add(0, 1);
+    board.add(12, 3);
+    board.add(12, 3);
+  }
+};
+
+TEST_F(AreaPickerDialog, ListsThe650LowestAreas) {
+  Keys keys = {Key::F4};
+  keys.insert(keys.end(), 31, Key::PgDn);
+  keys.push_back(Key::Esc);
+  ASSERT_EQ(run(keys), 0);
+  // Row 2, column 13, 50 wide, cyan with a magenta bar.
+  EXPECT_EQ(text(1, 2, 13, 50), pad(" 0   " + pad("Alue0", 25) + "  340 339 0   0", 50));
+  EXPECT_EQ(cell(1, 2, 13).bg, 5);
+  EXPECT_EQ(cell(1, 2, 62).bg, 5);
+  EXPECT_EQ(cell(1, 3, 13).bg, 3);
+  EXPECT_EQ(cell(1, 3, 13).fg, 15);
+  EXPECT_EQ(text(1, 3, 13, 6), " 1   A");
+  EXPECT_EQ(text(1, 22, 13, 9), " 20  Alue");
+  // The last page ends with area 649.
+  EXPECT_EQ(text(32, 22, 13, 12), " 649 Alue649");
+  EXPECT_EQ(cell(32, 22, 13).bg, 5);
+  EXPECT_EQ(text(32, 21, 13, 12), " 648 Alue648");
+  // Esc: a full redraw with nothing changed.
+  EXPECT_EQ(number(33), "   1/342  ");
+  EXPECT_EQ(text(33, 2, 1, 4), "0   ");
+  EXPECT_EQ(cell(33, 2, 13).bg, 1);
+}
+
+TEST_F(AreaPickerDialog, EnterJumpsToTheAreasFirstMessage) {
+  Keys keys = {Key::F4};
+  keys.insert(keys.end(), 12, Key::Down);
+  keys.push_back(Key::Enter);
+  ASSERT_EQ(run(keys), 0);
+  EXPECT_EQ(text(13, 14, 13, 12), " 12  Alue12 ");
+  EXPECT_EQ(cell(13, 14, 13).bg, 5);
+  const std::size_t after = keys.size();
+  EXPECT_EQ(number(after), " 341/342  ");
+  EXPECT_EQ(text(after, 1, 1, 4), "12  ");
+  EXPECT_EQ(cell(after, 1, 1).bg, 5);
+  EXPECT_EQ(text(after, 1, 76, 1), " ");
+  EXPECT_EQ(text(after, 7, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(text(after, 6, 1, 7), "Alue12 ");
+  std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
+  EXPECT_TRUE(written[340].flags & Read);
+  EXPECT_FALSE(written[341].flags & Read);
+}
+
+TEST_F(ReadingLoopTest, BoardWithoutIndexShowsBlankRowsAndChangesNothing) {
+  board.add(1, 2);
+  board.write(dir);
+  const std::string bbs = readFile(dataFile(".BBS"));
+  ::unlink(dataFile(".IND").c_str());
+  // A text from an earlier board must not show.
+  viewer->lines[0] = "vanha";
+  viewer->lineTotal = 1;
+  ASSERT_EQ(run({Key::F7, Key::F8, Key::Del, Key::Right, Key::Enter, Key::Plus, Key::F4, Key::Enter}, false), 0);
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(text(0, r, 1, 79), std::string(79, ' ')) << r;
+  EXPECT_EQ(text(0, 7, 1, 79), std::string(79, ' '));
+  EXPECT_EQ(number(0), "   0/0    ");
+  EXPECT_EQ(number(8), "   0/0    ");
+  // The missing index is not replaced by an empty one.
+  EXPECT_FALSE(fileExists(dataFile(".IND")));
+  EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
+}
+
+TEST_F(ReadingLoopTest, BoardWhoseAreaFileCannotBeLoadedIsNotShown) {
+  board.add(1, 2);
+  board.write(dir);
+  writeFile(dataFile(".BBS"), crlfLines({"0", "", "", "0"}));
+  EXPECT_EQ(readingLoop(*session), 2);
+  EXPECT_EQ(terminal.presents(), 0);
+  EXPECT_EQ(screen.rowText(1), std::string(80, ' '));
+  EXPECT_EQ(screen.cell(1, 1).bg, 0);
+}
+
+}  // namespace
+}  // namespace kvl::test
