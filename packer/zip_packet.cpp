@@ -16,10 +16,6 @@ std::string packetPath(const PackerRun& run, std::string_view bbsId) {
 }
 }  // namespace
 
-std::string packCommandText(const PackerRun& run, std::string_view bbsId) {
-  return run.config.packPrefix + " " + packetPath(run, bbsId) + " " + run.workDir + "/*.*";
-}
-
 std::vector<std::string> packCommandWords(const PackerRun& run, std::string_view bbsId) {
   // A word that begins with '-' is given a directory part, so that no
   // archiver takes it for an option.
@@ -52,7 +48,6 @@ void reportZipFailure(std::string_view bbsId, const RunResult& result) {
 
 int zipReplyPacket(const PackerRun& run, std::string_view bbsId) {
   removeFile(packetPath(run, bbsId));
-  console::write(packCommandText(run, bbsId) + "\r\n");
   RunResult result = runProgram(packCommandWords(run, bbsId));
   if (result.started && result.status == 0) return 0;
   reportZipFailure(bbsId, result);

@@ -10,19 +10,15 @@
 
 namespace kvl {
 
-// The command as the user sees it: the PKZIP prefix, one more blank, the
-// packet and the work directory's files, e.g.
-// "/opt/kuvelo/PKZIP  /home/u/lahteva/MYBBS.REP /tmp/KUVELO$/*.*".
-std::string packCommandText(const PackerRun& run, std::string_view bbsId);
-
-// The same command as argument words: it runs without a shell, so no
-// setting or name can change what is run.
+// The PKZIP command (the prefix's program, the packet, the work directory's
+// files) as argument words: it runs without a shell, so no setting or name
+// can change what is run.
 std::vector<std::string> packCommandWords(const PackerRun& run, std::string_view bbsId);
 
 // Prints the failure lines of a PKZIP run that did not end with 0.
 void reportZipFailure(std::string_view bbsId, const RunResult& result);
 
-// Deletes the old packet, shows and runs the command; 0 when PKZIP ended
+// Deletes the old packet and runs the command; 0 when PKZIP ended
 // with 0, otherwise 1 after the failure lines.
 int zipReplyPacket(const PackerRun& run, std::string_view bbsId);
 

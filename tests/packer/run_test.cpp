@@ -27,10 +27,6 @@ class KvlvastRun : public ::testing::Test {
            " Valmistellaan vastauspaketit lähetettäviksi:\r\n"_cp.str();
   }
 
-  std::string command(const std::string& pkzipDir, const std::string& id) const {
-    return pkzipDir + "PKZIP  " + inst.path("VASTAUS/" + id + ".REP ") + inst.path("TMP/KUVELO$/*.*") + "\r\n";
-  }
-
   // An archiver in FAKE/ that only ends with `status`.
   std::string fakePkzip(int status) {
     std::string dir = inst.path("FAKE/");
@@ -85,8 +81,8 @@ TEST_F(KvlvastRun, ConsoleOfOneBoard) {
   oneStore();
   ProcessResult r = inst.run("kvlvast");
   EXPECT_EQ(r.status, 0);
-  // PKZIP's own lines follow the command.
-  std::string ours = opening() + "\r\n My BBS  .\r\n" + command(inst.dir(), "MYBBS");
+  // PKZIP's own lines follow the dots.
+  std::string ours = opening() + "\r\n My BBS  .\r\n";
   EXPECT_EQ(r.out.substr(0, ours.size()), ours);
   EXPECT_TRUE(fileExists(inst.path("VASTAUS/MYBBS.REP")));
   EXPECT_FALSE(fileExists(inst.path("TMP/KUVELO$")));
@@ -100,7 +96,7 @@ TEST_F(KvlvastRun, FailedArchiverIsReportedAndTheOldPacketIsGone) {
   writeFile(inst.path("VASTAUS/MYBBS.REP"), "vanha paketti");
   ProcessResult r = inst.run("kvlvast");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, opening() + "\r\n My BBS  .\r\n" + command(fake, "MYBBS") +
+  EXPECT_EQ(r.out, opening() + "\r\n My BBS  .\r\n" +
                        "Virhe: ei pysty pakkaamaan vastauspakettia MYBBS.REP [3 ] \r\n");
   EXPECT_FALSE(fileExists(inst.path("VASTAUS/MYBBS.REP")));
 }
@@ -113,7 +109,7 @@ TEST_F(KvlvastRun, ArchiverNotFound) {
   oneStore();
   ProcessResult r = inst.run("kvlvast");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, opening() + "\r\n My BBS  .\r\n" + command(empty, "MYBBS") +
+  EXPECT_EQ(r.out, opening() + "\r\n My BBS  .\r\n" +
                        "Virhe: ei pysty pakkaamaan vastauspakettia MYBBS.REP [-1 ] \r\n" +
                        "PKZIP-ohjelmaa ei löydy asetetusta hakemistosta eikä hakupolulta.\r\n"
                        "Korjaa PKZIP-ohjelman hakemisto Kuvelon asennusohjelmalla.\r\n"_cp.str());
@@ -133,7 +129,7 @@ TEST_F(KvlvastRun, BoardsWithoutInfoOrWithABadNameAreSkipped) {
   EXPECT_EQ(r.status, 0);
   const std::string bad = "\r\n Virhe! Virheellinen BBS-tunnus tiedoston nimessä: "_cp.str();
   EXPECT_EQ(r.out, opening() + bad + "A B.KND" + "\r\n Virhe! Ei avaa: AAA.INF" + "\r\n Toinen BBS  .\r\n" +
-                       command(fake, "BBB") + bad + "PITKANIMI9.KND" + bad + "X?.KND");
+                       bad + "PITKANIMI9.KND" + bad + "X?.KND");
 }
 
 TEST_F(KvlvastRun, UnreadableReplyTextMakesNoPacket) {
