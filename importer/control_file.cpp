@@ -54,9 +54,11 @@ bool readControlFile(const std::string& path, ControlFile& c) {
   c.messageCount = static_cast<std::int16_t>(parseLeadingInt(in.readLine(HeadLineLimit)));
   long count = static_cast<std::int16_t>(parseLeadingInt(in.readLine(HeadLineLimit))) + 1L;
   // A count beyond the file's real pairs ends where the file does.
-  for (long i = 0; i < count && in.good(); ++i) {
+  for (long i = 0; i < count; ++i) {
+    std::optional<std::string> number = readIfPresent(in, ListLineLimit);
+    if (!number) break;
     ControlFile::Conference conference;
-    conference.number = parseLeadingInt(in.readLine(ListLineLimit));
+    conference.number = parseLeadingInt(*number);
     conference.name = cut(in.readLine(ListLineLimit), 26);
     c.conferences.push_back(std::move(conference));
   }

@@ -306,7 +306,8 @@ int importMessages(ImportState& s) {
   info.messageTotal = entryCount;
   info.areaTotal = s.areaTotal;
   StagedFile infFile(dataFilePath(id, ".INF"));
-  if (!infFile.write(formatBbsInfo(info))) console::print("VIRHE! %s \r\n", infFile.target().c_str());
+  const bool infStaged = infFile.write(formatBbsInfo(info));
+  if (!infStaged) console::print("VIRHE! %s \r\n", infFile.target().c_str());
 
   long areaLines = 0;
   for (const AreaRecord& r : s.areas)
@@ -337,11 +338,16 @@ int importMessages(ImportState& s) {
   int result = ImportOk;
   if (!ok) {
     result = ImportCannotOpen;
-  } else if (!indexFile.commit() || !areaFile.commit()) {
-    reportUnwritable(dataFilePath(id, ".BBS"));
+  } else if (!indexFile.commit()) {
+    reportUnwritable(indexFile.target());
     result = ImportCannotOpen;
-  } else if (!infFile.staged() || !infFile.commit()) {
-    if (infFile.staged()) console::print("VIRHE! %s \r\n", infFile.target().c_str());
+  } else if (!areaFile.commit()) {
+    reportUnwritable(areaFile.target());
+    result = ImportCannotOpen;
+  } else if (!infStaged) {
+    result = ImportCannotOpen;  // reported when it could not be written
+  } else if (!infFile.commit()) {
+    console::print("VIRHE! %s \r\n", infFile.target().c_str());
     result = ImportCannotOpen;
   }
   console::write("\r\n");

@@ -1,0 +1,157 @@
+// The control-file phase: CONTROL.DAT lines, conferences, side files and
+// the identifier check.
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "importer/control_file.h"
+#include "import_harness.h"
+#include "platform/cp437.h"
+#include "tests/support/temp_install.h"
+
+namespace kvl::test {
+namespace {
+
+using namespace kvl::literals;
+
+ControlFile readControl(const std::string& bytes) {
+  writeFile("CONTROL.DAT", bytes);
+  ControlFile c;
+  EXPECT_TRUE(readControlFile("CONTROL.DAT", c));
+  return c;
+}
+
+std::vector<std::string> headLines() {
+  return {"Testi-BBS", "Helsinki", "09-123", "Sysop Sampo,Sysop", "0,TESTBBS", "03-17-1997,21:05:00",
+          "KALLE KOEKANIN", "MENU", "0", "12", "1", "0", "Yleinen", "3", "Kolmas", "WELCOME", "NEWS", "GOODBYE"};
+}
+
+TEST_F(ImportTest, ControlFileLines) {
+  ControlFile c = readControl(crlfLines(headLines()));
+  EXPECT_EQ(c.bbsName, "Testi-BBS");
+  EXPECT_EQ(c.sysopName, "Sysop Sampo");
+  EXPECT_EQ(c.bbsId, "TESTBBS");
+  EXPECT_EQ(c.packetTime, "03-17-1997,21:05:00");
+  EXPECT_EQ(c.userName, "KALLE KOEKANIN");
+  EXPECT_EQ(c.messageCount, 12);
+  ASSERT_EQ(c.conferences.size(), 2u);
+  EXPECT_EQ(c.conferences[1].number, 3);
+  EXPECT_EQ(c.conferences[1].name, "Kolmas");
+  EXPECT_EQ(c.welcomeFile, "WELCOME");
+  EXPECT_EQ(c.newsFile, "NEWS");
+  EXPECT_EQ(c.goodbyeFile, "GOODBYE");
+}
+
+TEST_F(ImportTest, ControlFileFieldsAreCutAndLinesWithoutCommaStayInPlace) {
+  struct Case {
+    int line;  // 0-based line replaced
+    std::string text;
+    std::string sysop, id;
+  } cases[] = {
+      {3, "Nimi ilman pilkkua", "Nimi ilman pilkkua", "TESTBBS"},
+      {3, "Pitk\x84 sysopin nimi joka ylitt\x84\x84 rajan,Sysop", "Pitk\x84 sysopin nimi joka y", "TESTBBS"},
+      {3, "Sampo, Sysop, toinen", "Sampo", "TESTBBS"},
+      {4, "OMABBS", "Sysop Sampo", "OMABBS"},
+      {4, "0,PITKATUNNUS", "Sysop Sampo", "PITKATUN"},
+      {4, "1,2,3", "Sysop Sampo", "2,3"},
+  };
+  for (const auto& c : cases) {
+    auto lines = headLines();
+    lines[c.line] = c.text;
+    ControlFile f = readControl(crlfLines(lines));
+    EXPECT_EQ(f.sysopName, c.sysop) << c.text;
+    EXPECT_EQ(f.bbsId, c.id) << c.text;
+    EXPECT_EQ(f.packetTime, "03-17-1997,21:05:00") << c.text;
+    EXPECT_EQ(f.welcomeFile, "WELCOME") << c.text;
+  }
+}
+
+TEST_F(ImportTest, OverlongLineShiftsTheLinesAfterIt) {
+  auto lines = headLines();
+  lines[0] = std::string(120, 'N');
+  ControlFile c = readControl(crlfLines(lines));
+  EXPECT_EQ(c.bbsName, std::string(35, 'N'));
+  EXPECT_EQ(c.sysopName, "09-123");  // the rest of line 1 was read as line 2
+  EXPECT_EQ(c.bbsId, "Sysop");      // line 4 read as line 5: the text after its comma
+}
+
+TEST_F(ImportTest, ConferenceCounts) {
+  struct Case {
+    std::vector<std::string> tail;  // from line 11 on
+    std::size_t conferences;
+    std::optional<std::string> welcome;
+  } cases[] = {
+      {{"0", "0", "Yleinen", "W", "N", "G"}, 1, "W"},
+      {{"2", "0", "A", "1", "B", "2", "C", "W", "N", "G"}, 3, "W"},
+      // A huge count ends with the file; no file names follow.
+      {{"30000", "0", "A", "1", "B"}, 2, std::nullopt},
+      {{"-1", "W"}, 0, "W"},
+  };
+  for (const auto& c : cases) {
+    auto lines = headLines();
+    lines.resize(10);
+    lines.insert(lines.end(), c.tail.begin(), c.tail.end());
+    ControlFile f = readControl(crlfLines(lines));
+    EXPECT_EQ(f.conferences.size(), c.conferences) << c.tail[0];
+    EXPECT_EQ(f.welcomeFile, c.welcome) << c.tail[0];
+  }
+}
+
+TEST_F(ImportTest, ConferencesOutsideTheTableAreSkipped) {
+  QwkPacket p = smallPacket(1);
+  p.conferences = {{0, "Yleinen"}, {1000, "Liian suuri"}, {-3, "Negatiivinen"}, {999, "Viimeinen"}};
+  ASSERT_EQ(import(p), ImportOk);
+  EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n999 0 0 0 0 1 Viimeinen\r\n1\r\n");
+  EXPECT_TRUE(dataFile("TESTBBS.INF").ends_with("\r\n1\r\n4\r\n"));  // four listed
+}
+
+TEST_F(ImportTest, SideFilesAreCopiedFromPlainNamesInAnyCase) {
+  QwkPacket p = smallPacket(1);
+  p.welcomeName = "welcome";
+  p.newsName = "../KUVELO.INI";
+  p.goodbyeName = "/etc/hostname";
+  p.sideFiles = {{"WELCOME", "Tervetuloa\nLF-rivi\r\n"}, {"NEWFILES.DAT", "UUSI.ZIP\r\n"}, {"GOODBYE", "Hei\r\n"}};
+  writeFile("KUVELO.INI", "ei saa kopioida\r\n");
+  ASSERT_EQ(import(p), ImportOk);
+  EXPECT_EQ(dataFile("TESTBBS.WEL"), "Tervetuloa\r\nLF-rivi\r\n");
+  EXPECT_EQ(dataFile("TESTBBS.FLS"), "UUSI.ZIP\r\n");
+  EXPECT_FALSE(dataExists("TESTBBS.NWS"));
+  EXPECT_FALSE(dataExists("TESTBBS.OFF"));
+}
+
+TEST_F(ImportTest, PacketWithoutNewFilesKeepsTheStoredList) {
+  writeFile("DATA/TESTBBS.FLS", "VANHA.ZIP\r\n");
+  ASSERT_EQ(import(smallPacket(1)), ImportOk);
+  EXPECT_EQ(dataFile("TESTBBS.FLS"), "VANHA.ZIP\r\n");
+}
+
+TEST_F(ImportTest, BadIdentifierIsADamagedPacketAndWritesNothing) {
+  for (std::string door : {"0,", "0,../ETC", "0,A B", "0,A/B", "0,A\\B", "0,\x8e\x99", "0,.."}) {
+    QwkPacket p = smallPacket(1);
+    p.doorLine = door;
+    p.sideFiles = {{"WELCOME", "x\r\n"}, {"NEWFILES.DAT", "y\r\n"}};
+    std::string out;
+    EXPECT_EQ(import(p, &out), ImportDamaged) << door;
+    EXPECT_EQ(out, "Virhe : Virheellinen viestipaketti TESTBBS.QWK \n") << door;
+    EXPECT_TRUE(dataSnapshot().empty()) << door;
+  }
+}
+
+TEST_F(ImportTest, MissingControlFileIsADamagedPacket) {
+  std::vector<QwkFile> files = smallPacket(1).files();
+  setFile(files, "CONTROL.DAT", std::nullopt);
+  std::string out;
+  EXPECT_EQ(import(files, &out), ImportDamaged);
+  EXPECT_EQ(out, "Virhe : Virheellinen viestipaketti TESTBBS.QWK \n");
+}
+
+TEST_F(ImportTest, PacketFilesAreFoundInAnyCase) {
+  std::vector<QwkFile> files = smallPacket(2).files();
+  for (auto& f : files)
+    for (char& ch : f.name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  ASSERT_EQ(import(files), ImportOk);
+  EXPECT_EQ(index().size(), 2u);
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -1,0 +1,262 @@
+// kvlavaa as the user runs it: packets in the packet directory, PKUNZIP
+// beside it, every console byte compared.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/config.h"
+#include "import_harness.h"
+#include "importer/driver.h"
+#include "platform/cp437.h"
+#include "platform/dir_search.h"
+#include "platform/file_io.h"
+#include "tests/support/qwk_packet.h"
+#include "tests/support/temp_install.h"
+
+namespace kvl::test {
+namespace {
+
+using namespace kvl::literals;
+
+class DriverTest : public ::testing::Test {
+ protected:
+  TempInstall install{{"kvlavaa", "PKUNZIP"}};
+
+  void SetUp() override { install.writeIni(); }
+
+  std::string packetDir() const { return install.path("PAKETIT/"); }
+  std::string workDir() const { return install.path("TMP/KUVELO$"); }
+
+  void addPacket(const std::string& name, const QwkPacket& p) {
+    ASSERT_TRUE(writeQwkZip(packetDir() + name, p.files()));
+  }
+
+  // What PKUNZIP itself prints for the packet, run as kvlavaa runs it.
+  std::string pkunzipSays(const std::string& name, int* status = nullptr) {
+    ::mkdir(workDir().c_str(), 0700);
+    ProcessResult r = runProcess({install.path("PKUNZIP"), packetDir() + name, workDir()});
+    cleanWorkDirectory(workDir());
+    ::rmdir(workDir().c_str());
+    if (status) *status = r.status;
+    return r.out;
+  }
+
+  std::string commandLine(const std::string& name) const {
+    return install.dir() + "PKUNZIP  " + packetDir() + name + " " + workDir();
+  }
+
+  ProcessResult run(std::string_view input = {}) const { return install.run("kvlavaa", {}, input); }
+
+  // With no packets the banner is all the program prints.
+  std::string banner() {
+    TempInstall empty({"kvlavaa"});
+    empty.writeIni();
+    return empty.run("kvlavaa").out;
+  }
+};
+
+QwkPacket packetOf(const std::string& id, int messages, const std::string& time = "03-17-1997,21:05:00") {
+  QwkPacket p = smallPacket(messages, time);
+  p.doorLine = "0," + id;
+  p.bbsName = id + " BBS";
+  return p;
+}
+
+// The output of a good import of `packetOf(id, n)` into an empty base.
+std::string importedText(const std::string& id, int n) {
+  std::string dots(static_cast<std::size_t>(n), '.');
+  return kvl::utf8ToCp437(id + " BBS  " + std::to_string(n) + " viestiä paketissa \r\n" +
+                          "Ei vanhoja viestejä tallessa \r\n\r\n Yleinen  " + dots + "\r\n " + std::to_string(n) +
+                          " viestiä, joista " + std::to_string(n) + " uutta \r\nLajittelee viestejä .\r\n");
+}
+
+const std::string Pause = " --- Paina jotain näppäintä jatkaaksesi --- \n"_cp.str();
+
+TEST_F(DriverTest, VersionStampOnly) {
+  ProcessResult r = install.run("kvlavaa", {"#"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "KVLAVAA H#4 1997");
+}
+
+TEST_F(DriverTest, EmptyPacketDirectoryPrintsOnlyTheBanner) {
+  ProcessResult r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("\r\n\r\n *   K U V E L O   ver 1.00     *\r\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\r\n\r\n"));
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7);
+  EXPECT_FALSE(fileExists(workDir()));
+}
+
+TEST_F(DriverTest, ImportsAPacketAndDeletesIt) {
+  addPacket("Testi.Qwk", packetOf("TESTBBS", 3));
+  const std::string pk = pkunzipSays("Testi.Qwk");
+  const std::string head = banner();
+  ProcessResult r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, head + commandLine("Testi.Qwk") + pk + importedText("TESTBBS", 3) + " " + packetDir() +
+                       "Testi.Qwk poistettu \n");
+  EXPECT_FALSE(fileExists(packetDir() + "Testi.Qwk"));
+  EXPECT_EQ(readFile(install.path("DATA/TESTBBS.BBS")), "1\r\n\r\n\r\n0 3 3 0 0 0 Yleinen\r\n3\r\n");
+  EXPECT_FALSE(fileExists(workDir()));
+}
+
+TEST_F(DriverTest, FailedImportPausesAndTheNextPacketIsStillImported) {
+  QwkPacket bad = packetOf("BBB", 1);
+  bad.doorLine = "0,B/B";
+  addPacket("A.QWK", packetOf("AAA", 1));
+  addPacket("B.QWK", bad);
+  addPacket("C.QWK", packetOf("CCC", 2));
+  std::string pkA = pkunzipSays("A.QWK"), pkB = pkunzipSays("B.QWK"), pkC = pkunzipSays("C.QWK");
+  const std::string head = banner();
+  ProcessResult r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, head + commandLine("A.QWK") + pkA + importedText("AAA", 1) + " " + packetDir() +
+                       "A.QWK poistettu \n" + commandLine("B.QWK") + pkB +
+                       "Virhe : Virheellinen viestipaketti B.QWK \n" + Pause + "\r\n" + commandLine("C.QWK") + pkC +
+                       importedText("CCC", 2) + " " + packetDir() + "C.QWK poistettu \n");
+  EXPECT_TRUE(fileExists(packetDir() + "B.QWK"));
+  EXPECT_FALSE(fileExists(packetDir() + "A.QWK"));
+  EXPECT_TRUE(fileExists(install.path("DATA/CCC.IND")));
+}
+
+TEST_F(DriverTest, FirstPacketsPauseBeginsWithALineBreak) {
+  std::vector<QwkFile> files = packetOf("AAA", 1).files();
+  setFile(files, "MESSAGES.DAT", std::nullopt);
+  ASSERT_TRUE(writeQwkZip(packetDir() + "A.QWK", files));
+  std::string pk = pkunzipSays("A.QWK");
+  const std::string head = banner();
+  ProcessResult r = run("x");
+  EXPECT_EQ(r.out, head + commandLine("A.QWK") + pk + "AAA BBS  1 viestiä paketissa \r\nEi avaa: MESSAGES.DAT\n"_cp.str() +
+                       "\r\n" + Pause + "\r\n");
+  EXPECT_TRUE(fileExists(packetDir() + "A.QWK"));
+}
+
+TEST_F(DriverTest, PacketSeenBeforeIsDeletedWithoutAPause) {
+  QwkPacket p = packetOf("TESTBBS", 2);
+  addPacket("T.QWK", p);
+  ASSERT_EQ(run().status, 0);
+  addPacket("T.QWK", p);
+  std::string pk = pkunzipSays("T.QWK");
+  const std::string head = banner();
+  ProcessResult r = run();
+  EXPECT_EQ(r.out, head + commandLine("T.QWK") + pk +
+                       "TESTBBS BBS  2 viestiä paketissa \r\nPaketti on jo avattu aiemmin\r\n\r\n"_cp.str() + " " +
+                       packetDir() + "T.QWK poistettu \n");
+  EXPECT_FALSE(fileExists(packetDir() + "T.QWK"));
+}
+
+TEST_F(DriverTest, PacketsStayWhenDeletingIsOff) {
+  auto ini = install.defaultIniLines();
+  ini[8] = "kyll\x84";
+  install.writeIni(ini);
+  addPacket("A.QWK", packetOf("AAA", 1));
+  addPacket("B.QWK", packetOf("BBB", 1));
+  ProcessResult r = run();
+  EXPECT_EQ(r.out.find("poistettu"), std::string::npos);
+  EXPECT_TRUE(fileExists(packetDir() + "A.QWK"));
+  EXPECT_TRUE(fileExists(packetDir() + "B.QWK"));
+  EXPECT_TRUE(fileExists(install.path("DATA/BBB.INF")));
+}
+
+TEST_F(DriverTest, MissingPkunzipIsReportedAndNothingIsImported) {
+  auto ini = install.defaultIniLines();
+  ini[4] = install.path("EI/");
+  install.writeIni(ini);
+  addPacket("A.QWK", packetOf("AAA", 1));
+  const std::string head = banner();
+  ProcessResult r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, head + install.path("EI/") + "PKUNZIP  " + packetDir() + "A.QWK " + workDir() +
+                       "Virhe: ei pysty purkamaan viestipakettia A.QWK [-1 ] \r\n" +
+                       "PKUNZIP ei löydy annetusta polusta "_cp.str() + install.path("EI/") +
+                       " tai PATH-polulta.\r\nKorjaa pkzip-polku asennusohjelmalla\n");
+  EXPECT_TRUE(fileExists(packetDir() + "A.QWK"));
+  EXPECT_FALSE(fileExists(install.path("DATA/AAA.INF")));
+  EXPECT_FALSE(fileExists(workDir()));
+}
+
+TEST_F(DriverTest, EmptyArchiverDirectoryFindsPkunzipThroughPath) {
+  auto ini = install.defaultIniLines();
+  ini[4] = "";
+  install.writeIni(ini);
+  addPacket("A.QWK", packetOf("AAA", 1));
+  ProcessResult r = install.run("kvlavaa", {}, {}, {"PATH=" + install.dir() + ":/usr/bin:/bin"});
+  EXPECT_NE(r.out.find("PKUNZIP  " + packetDir() + "A.QWK " + workDir()), std::string::npos) << r.out;
+  EXPECT_TRUE(fileExists(install.path("DATA/AAA.INF")));
+}
+
+TEST_F(DriverTest, PacketThatIsNotAZipIsNotImported) {
+  writeFile(packetDir() + "ROSKA.QWK", "t\x84m\x84 ei ole zip-tiedosto\r\n");
+  int status = 0;
+  std::string pk = pkunzipSays("ROSKA.QWK", &status);
+  ASSERT_NE(status, 0);
+  const std::string head = banner();
+  ProcessResult r = run();
+  EXPECT_EQ(r.out, head + commandLine("ROSKA.QWK") + pk + "Virhe: ei pysty purkamaan viestipakettia ROSKA.QWK [" +
+                       std::to_string(status) + " ] \r\n");
+  EXPECT_TRUE(fileExists(packetDir() + "ROSKA.QWK"));
+  EXPECT_TRUE(findFiles(install.path("DATA"), "*.*").empty());
+}
+
+TEST_F(DriverTest, WorkDirectoryThatIsALinkIsRefused) {
+  std::string outside = install.path("MUUALLA");
+  ASSERT_EQ(::mkdir(outside.c_str(), 0755), 0);
+  writeFile(outside + "/CONTROL.DAT", "ei saa koskea\r\n");
+  ASSERT_EQ(::symlink(outside.c_str(), workDir().c_str()), 0);
+  addPacket("A.QWK", packetOf("AAA", 1));
+  const std::string head = banner();
+  ProcessResult r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, head + "Virhe: työhakemisto "_cp.str() + workDir() +
+                       " ei ole tämän käyttäjän hakemisto, paketteja ei avata\r\n"_cp.str());
+  EXPECT_EQ(readFile(outside + "/CONTROL.DAT"), "ei saa koskea\r\n");
+  EXPECT_TRUE(fileExists(packetDir() + "A.QWK"));
+  EXPECT_FALSE(fileExists(install.path("DATA/AAA.INF")));
+}
+
+TEST_F(DriverTest, WorkDirectoryThatIsAFileIsRefused) {
+  writeFile(workDir(), "tiedosto");
+  addPacket("A.QWK", packetOf("AAA", 1));
+  ProcessResult r = run();
+  EXPECT_NE(r.out.find(" ei ole tämän käyttäjän hakemisto, paketteja ei avata\r\n"_cp.str()), std::string::npos);
+  EXPECT_EQ(readFile(workDir()), "tiedosto");
+  EXPECT_FALSE(fileExists(install.path("DATA/AAA.INF")));
+}
+
+TEST_F(DriverTest, FilesLeftInTheWorkDirectoryDoNotJoinThePacket) {
+  ASSERT_EQ(::mkdir(workDir().c_str(), 0755), 0);
+  QwkPacket stale = packetOf("AAA", 4);
+  for (auto& m : stale.messages) m.conference = 1;
+  writeQwkDirectory(workDir(), {*findFile(stale.files(), "001.NDX")});
+  QwkPacket p = packetOf("AAA", 1);
+  p.conferences = {{0, "Yleinen"}, {1, "Toinen"}};
+  addPacket("A.QWK", p);
+  ProcessResult r = run();
+  EXPECT_EQ(readFile(install.path("DATA/AAA.BBS")), "2\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n1 0 0 0 0 1 Toinen\r\n1\r\n");
+  EXPECT_FALSE(fileExists(workDir()));
+}
+
+TEST_F(DriverTest, SamplePacketImports) {
+  std::string sample = readFile(KVL_SAMPLE_PACKET);
+  ASSERT_FALSE(sample.empty());
+  writeFile(packetDir() + "DEMOBBS.QWK", sample);
+  ProcessResult r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("Paina"), std::string::npos) << r.out;
+  std::string info = readFile(install.path("DATA/DEMOBBS.INF"));
+  EXPECT_TRUE(info.starts_with("DEMOBBS\r\nKuvelon Demo-BBS\r\n")) << info;
+}
+
+TEST(UnpackTest, OverlongCommandLineIsReported) {
+  ::setenv("LC_ALL", "C", 1);
+  Config config;
+  config.packetDir = "/" + std::string(5000, 'p') + "/";
+  config.pkzipDir = "/nonexistent/";
+  config.unpackPrefix = config.pkzipDir + "PKUNZIP ";
+  std::string out = captureOutput([&] { EXPECT_FALSE(unpackPacket(config, "A.QWK", "/tmp/KUVELO$")); });
+  EXPECT_EQ(out, "/nonexistent/PKUNZIP  " + config.packetDir + "A.QWK /tmp/KUVELO$" +
+                     "Virhe: ei pysty purkamaan viestipakettia A.QWK [-1 ] \r\nKomentorivi on liian pitkä. \r\n"_cp.str());
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -1,0 +1,92 @@
+#include "import_harness.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "importer/driver.h"
+#include "platform/dir_search.h"
+#include "platform/file_io.h"
+#include "tests/support/temp_install.h"
+
+namespace kvl::test {
+
+std::string captureOutput(const std::function<void()>& body) {
+  std::string path = makeTempDir("kvl-out") + "out";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::fflush(stdout);
+  int saved = ::dup(1);
+  ::dup2(fd, 1);
+  ::close(fd);
+  body();
+  std::fflush(stdout);
+  ::dup2(saved, 1);
+  ::close(saved);
+  std::string out = readFile(path);
+  removeTree(path.substr(0, path.size() - 3));
+  return out;
+}
+
+void ImportTest::SetUp() {
+  ::setenv("LC_ALL", "C", 1);
+  char buf[4096];
+  ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
+  oldCwd_ = buf;
+  dir_ = makeTempDir("kvl-import");
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  ASSERT_EQ(::mkdir("DATA", 0755), 0);
+  ASSERT_EQ(::mkdir(WorkDir, 0700), 0);
+}
+
+void ImportTest::TearDown() {
+  if (!oldCwd_.empty()) {
+    EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
+  }
+  removeTree(dir_);
+}
+
+int ImportTest::import(const std::vector<QwkFile>& files, std::string* out, const ImportOptions& options) {
+  cleanWorkDirectory(WorkDir);
+  writeQwkDirectory(WorkDir, files);
+  int result = -1;
+  std::string text = captureOutput([&] { result = importPacket(WorkDir, "TESTBBS.QWK", options); });
+  if (out) *out = text;
+  return result;
+}
+
+std::string ImportTest::dataFile(const std::string& name) const { return readFile(dir_ + "DATA/" + name); }
+
+bool ImportTest::dataExists(const std::string& name) const { return fileExists(dir_ + "DATA/" + name); }
+
+std::vector<MessageEntry> ImportTest::index(const std::string& id) const {
+  std::string bytes = dataFile(id + ".IND");
+  std::vector<MessageEntry> entries;
+  for (std::size_t at = 0; at + IndexRecordSize <= bytes.size(); at += IndexRecordSize)
+    entries.push_back(decodeIndexRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + at));
+  return entries;
+}
+
+std::vector<std::pair<std::string, std::string>> ImportTest::dataSnapshot() const {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& name : findFiles(dir_ + "DATA", "*.*")) files.emplace_back(name, dataFile(name));
+  return files;
+}
+
+QwkPacket smallPacket(int count, const std::string& packetTime) {
+  QwkPacket p;
+  p.packetTime = packetTime;
+  for (int i = 0; i < count; ++i) {
+    QwkMessage m;
+    char subject[16];
+    std::snprintf(subject, sizeof subject, "S%04d", i + 1);
+    m.subject = subject;
+    m.lines = {"Rivi"};
+    p.messages.push_back(m);
+  }
+  return p;
+}
+
+}  // namespace kvl::test

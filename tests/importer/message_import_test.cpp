@@ -1,0 +1,515 @@
+// The message phase of an import: text blocks, entries, runs, sorting, the
+// base files, and what damaged packets and bases do.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/area_file.h"
+#include "common/bbs_info.h"
+#include "importer/mbf.h"
+#include "importer/message_import.h"
+#include "import_harness.h"
+#include "platform/cp437.h"
+#include "importer/driver.h"
+#include "platform/file_io.h"
+#include "tests/support/temp_install.h"
+
+namespace kvl::test {
+namespace {
+
+using namespace kvl::literals;
+
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+QwkMessage msg(int conference, const std::string& subject, std::vector<std::string> lines = {"Rivi"}) {
+  QwkMessage m;
+  m.conference = conference;
+  m.subject = subject;
+  m.lines = std::move(lines);
+  return m;
+}
+
+std::vector<std::string> subjects(const std::vector<MessageEntry>& entries) {
+  std::vector<std::string> out;
+  for (const auto& e : entries) out.emplace_back(fieldText(e.subject).substr(0, fieldText(e.subject).find_last_not_of(' ') + 1));
+  return out;
+}
+
+// A stored base of `count` messages in area 0 (and the .INF of another packet).
+void storeBase(int count, const std::vector<std::pair<int, std::string>>& areas = {{0, "Yleinen"}}) {
+  std::vector<MessageEntry> entries(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    entries[i].flags = Present | (i == 0 ? FirstInArea : 0);
+    setField(entries[i].subject, "Vanha");
+    entries[i].msgOffset = 0;
+  }
+  AreaTable table = makeAreaTable();
+  for (const auto& [k, name] : areas) {
+    table[k].state = 1;
+    table[k].name = name;
+  }
+  table[areas[0].first].totalCount = static_cast<std::int16_t>(count);
+  table[areas[0].first].unreadCount = static_cast<std::int16_t>(count);
+  writeFile("DATA/TESTBBS.IND", encodeIndex(entries));
+  writeFile("DATA/TESTBBS.BBS", formatAreaFile(static_cast<long>(areas.size()), table, count));
+  BbsInfo info{"TESTBBS", "Testi-BBS", "Sysop Sampo", "KALLE", "01-01-1997,00:00:00", count, 1};
+  writeFile("DATA/TESTBBS.INF", formatBbsInfo(info));
+  writeFile("DATA/TESTBBS.MSG", "");
+}
+
+TEST(MbfTest, RecordNumbersFromMbfBytes) {
+  struct Case {
+    long number;
+  } cases[] = {{1}, {2}, {3}, {127}, {128}, {1305}, {65535}, {16777215}};
+  for (const auto& c : cases) {
+    std::string b = mbfBytes(c.number);
+    EXPECT_EQ(mbfToRecordNumber(reinterpret_cast<const unsigned char*>(b.data())), c.number) << c.number;
+  }
+  const unsigned char zero[4] = {0, 0, 0, 0};
+  EXPECT_EQ(mbfToRecordNumber(zero), 0);
+  const unsigned char negativeTwo[4] = {0x00, 0x00, 0x80, 0x82};  // sign bit set: ignored
+  EXPECT_EQ(mbfToRecordNumber(negativeTwo), 2);
+  const unsigned char hugeShift[4] = {0x00, 0x00, 0x00, 0x78};  // (152 - 120) = 32
+  EXPECT_EQ(mbfToRecordNumber(hugeShift), 0);
+}
+
+TEST(StoredTextTest, LinesAndClosingLine) {
+  struct Case {
+    std::string raw;
+    int lines;
+    std::string bytes;
+  } cases[] = {
+      {"Yksi\xe3Kaksi\xe3" + blanks(3), 2, "Yksi\r\nKaksi\r\n   \r\n"},
+      {"A\xe3" "B\xe3" "C\xe3", 3, "A\r\nB\r\nC\r\n\r\n"},
+      {blanks(5), 0, "     \r\n"},
+      {std::string("\xe3\0\0 ", 4), 1, std::string("\r\n\0\0 \r\n", 7)},
+      // The last line without a terminator is still a line.
+      {"Ilman loppumerkki\xe4  " + std::string("\0\0", 2), 1, "Ilman loppumerkki\xe4\r\n\r\n"},
+      {"Eka\xe3Toka ilman" + blanks(4), 2, "Eka\r\nToka ilman\r\n\r\n"},
+      // CR, LF and 0x1A would change the lines read back.
+      {"a\rb\nc\x1a" "d\xe3", 1, "a b c d\r\n\r\n"},
+      {"", 0, "\r\n"},
+  };
+  for (const auto& c : cases) {
+    StoredText t = storeMessageText(c.raw);
+    EXPECT_EQ(t.lineCount, c.lines) << c.raw;
+    EXPECT_EQ(t.bytes, c.bytes) << c.raw;
+  }
+}
+
+TEST_F(ImportTest, FirstImportWritesTheBase) {
+  QwkPacket p;
+  p.conferences = {{0, "Yleinen"}, {12, "Ohjelmointi"}};
+  QwkMessage a = msg(0, "Moi", {"Rivi 1", "Rivi 2"});
+  a.personal = true;
+  a.to = "KALLE KOEKANIN";
+  QwkMessage b = msg(12, "Koodia", {"x"});
+  b.status = '*';
+  b.date = "12-31-96";
+  b.time = "23:59";
+  QwkMessage c = msg(0, "Aamu", {});
+  p.messages = {a, b, c};
+  std::string out;
+  ASSERT_EQ(import(p, &out), ImportOk);
+  EXPECT_EQ(out, ("Testi-BBS  3 viestiä paketissa \r\n"
+                  " 1 sinulle osoitttua viestiä\r\n"
+                  "Ei vanhoja viestejä tallessa \r\n"
+                  "\r\n Yleinen  *."
+                  "\r\n Ohjelmointi  ."
+                  "\r\n 3 viestiä, joista 3 uutta \r\n"
+                  "Lajittelee viestejä ..\r\n"_cp).str());
+
+  const std::string blockA = "1       17.03.97 21.05\r\n(0:Yleinen) Moi" + blanks(22) + "\r\nRivi 1\r\nRivi 2\r\n" +
+                             blanks(128 - 14) + "\r\n";
+  const std::string blockC = "3       17.03.97 21.05\r\n(0:Yleinen) Aamu" + blanks(21) + "\r\n\r\n";
+  const std::string blockB = "2       31.12.96 23.59\r\n(12:Ohjelmointi) Koodia" + blanks(19) + "\r\nx\r\n" +
+                             blanks(126) + "\r\n";
+  EXPECT_EQ(dataFile("TESTBBS.MSG"), blockA + blockC + blockB);
+  EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n0 2 2 1 0 0 Yleinen\r\n12 1 1 0 0 2 Ohjelmointi\r\n3\r\n");
+  EXPECT_EQ(dataFile("TESTBBS.INF"),
+            "TESTBBS\r\nTesti-BBS\r\nSysop Sampo\r\nKALLE KOEKANIN\r\n03-17-1997,21:05:00\r\n3\r\n2\r\n");
+
+  auto e = index();
+  ASSERT_EQ(e.size(), 3u);
+  // Area 0 sorted by subject: Aamu before Moi.
+  EXPECT_EQ(fieldText(e[0].subject), "Aamu" + blanks(21));
+  EXPECT_EQ(e[0].flags, Present | FirstInArea);
+  EXPECT_EQ(e[0].msgOffset, static_cast<std::int32_t>(blockA.size()));
+  EXPECT_EQ(e[0].lineCount, 0);
+  EXPECT_EQ(e[1].flags, Present | Personal);
+  EXPECT_EQ(e[1].msgOffset, 0);
+  EXPECT_EQ(e[1].lineCount, 2);
+  EXPECT_EQ(fieldText(e[1].to), "KALLE KOEKANIN" + blanks(11));
+  EXPECT_EQ(fieldText(e[1].from), "Matti Meik\x84l\x84inen" + blanks(8));
+  EXPECT_EQ(fieldText(e[1].date), "17.03.97");
+  EXPECT_EQ(e[2].flags, Present | Private | FirstInArea);
+  EXPECT_EQ(e[2].area, 12);
+  EXPECT_EQ(fieldText(e[2].date), "31.12.96");
+  EXPECT_EQ(e[2].msgOffset, static_cast<std::int32_t>(blockA.size() + blockC.size()));
+  for (const auto& entry : e) EXPECT_EQ(entry.flags2, 0);
+}
+
+TEST_F(ImportTest, SecondPacketAppendsAndCarriesTheStoredRun) {
+  QwkPacket first;
+  first.messages = {msg(0, "c"), msg(0, "a"), msg(0, "e")};
+  ASSERT_EQ(import(first), ImportOk);
+  auto stored = index();
+  const std::string textBefore = dataFile("TESTBBS.MSG");
+  // The reader marks one of them read (unread 2 in the area file).
+  writeFile("DATA/TESTBBS.BBS", "1\r\n\r\n\r\n0 3 2 0 1 0 Yleinen\r\n3\r\n");
+
+  QwkPacket second = first;
+  second.packetTime = "03-18-1997,08:00:00";
+  second.messages = {msg(0, "d"), msg(0, "b")};
+  std::string out;
+  ASSERT_EQ(import(second, &out), ImportOk);
+  EXPECT_EQ(out.find("Ei vanhoja"), std::string::npos);
+  EXPECT_EQ(dataFile("TESTBBS.MSG").substr(0, textBefore.size()), textBefore);
+  auto e = index();
+  EXPECT_EQ(subjects(e), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(e[0].flags & FirstInArea, FirstInArea);
+  for (std::size_t i = 1; i < e.size(); ++i) EXPECT_EQ(e[i].flags & FirstInArea, 0) << i;
+  // Stored texts keep their offsets; the first new one starts where the file ended.
+  EXPECT_EQ(e[0].msgOffset, stored[0].msgOffset);
+  EXPECT_EQ(e[2].msgOffset, stored[1].msgOffset);
+  EXPECT_EQ(e[4].msgOffset, stored[2].msgOffset);
+  EXPECT_GT(e[1].msgOffset, e[3].msgOffset);
+  EXPECT_EQ(e[3].msgOffset, static_cast<std::int32_t>(textBefore.size()));  // "d" came first in the packet
+  EXPECT_EQ(dataFile("TESTBBS.BBS"), "1\r\n\r\n\r\n0 5 4 0 1 0 Yleinen\r\n5\r\n");
+}
+
+TEST_F(ImportTest, SubjectsSortAsUnsignedBytes) {
+  QwkPacket p;
+  p.messages = {msg(0, "abc"), msg(0, "\x8e" "ij\x84"), msg(0, "Re: abc"), msg(0, "ABC"), msg(0, "zz")};
+  ASSERT_EQ(import(p), ImportOk);
+  EXPECT_EQ(subjects(index()), (std::vector<std::string>{"ABC", "Re: abc", "abc", "zz", "\x8e" "ij\x84"}));
+}
+
+TEST_F(ImportTest, AreasStayInAscendingNumberWithTheirRuns) {
+  QwkPacket p;
+  p.conferences = {{7, "Seitsem\x84n"}, {1, "Yksi"}, {200, "Kaksisataa"}};
+  p.messages = {msg(200, "x"), msg(7, "b"), msg(1, "k"), msg(7, "a")};
+  ASSERT_EQ(import(p), ImportOk);
+  auto e = index();
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ(e[0].area, 1);
+  EXPECT_EQ(e[1].area, 7);
+  EXPECT_EQ(e[2].area, 7);
+  EXPECT_EQ(e[3].area, 200);  // header bytes 0xC8 0x00
+  EXPECT_EQ(dataFile("TESTBBS.BBS"),
+            "3\r\n\r\n\r\n1 1 1 0 0 0 Yksi\r\n7 2 2 0 0 1 Seitsem\x84n\r\n200 1 1 0 0 3 Kaksisataa\r\n4\r\n");
+}
+
+TEST_F(ImportTest, MessageOfAnotherConferenceIsSkippedWithoutItsFlags) {
+  QwkPacket p;
+  p.conferences = {{5, "Viisi"}, {6, "Kuusi"}};
+  QwkMessage wrong = msg(5, "Väärä");
+  wrong.headerConference = 6;
+  wrong.personal = true;
+  wrong.status = '*';
+  p.messages = {wrong, msg(5, "Oikea")};
+  std::string out;
+  ASSERT_EQ(import(p, &out), ImportOk);
+  std::string b = mbfBytes(2);
+  char line[64];
+  std::snprintf(line, sizeof line, " @Virhe@ %d %d %d %d = 2 @ ", static_cast<unsigned char>(b[0]),
+                static_cast<unsigned char>(b[1]), static_cast<unsigned char>(b[2]), static_cast<unsigned char>(b[3]));
+  EXPECT_NE(out.find("\r\n Viisi  " + std::string(line) + ".\r\n"), std::string::npos) << out;
+  auto e = index();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].flags, Present | FirstInArea);
+  EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n5 1 1 0 0 0 Viisi\r\n6 0 0 0 0 1 Kuusi\r\n1\r\n");
+}
+
+TEST_F(ImportTest, PersonalTableHoldsAtMostFiftyNumbers) {
+  struct Case {
+    int personal;
+    const char* line;
+  } cases[] = {{3, " 3 sinulle osoitttua viestiä\r\n"}, {60, " 50 sinulle osoitttua viestiä\r\n"}};
+  for (const auto& c : cases) {
+    QwkPacket p = smallPacket(60);
+    for (int i = 0; i < c.personal; ++i) p.messages[i].personal = true;
+    std::string out;
+    ASSERT_EQ(import(p, &out), ImportOk);
+    EXPECT_NE(out.find(std::string_view(kvl::utf8ToCp437(c.line))), std::string::npos) << out;
+    int flagged = 0;
+    for (const auto& e : index()) flagged += (e.flags & Personal) ? 1 : 0;
+    EXPECT_EQ(flagged, std::min(c.personal, 50));
+    removeFile("DATA/TESTBBS.INF");
+    removeFile("DATA/TESTBBS.BBS");
+    removeFile("DATA/TESTBBS.IND");
+  }
+}
+
+TEST_F(ImportTest, PrivateStatusBytes) {
+  QwkPacket p;
+  for (char status : {'*', '+', ' ', '-', '~'}) {
+    QwkMessage m = msg(0, std::string(1, status == ' ' ? 'b' : status));
+    m.status = status;
+    p.messages.push_back(m);
+  }
+  ASSERT_EQ(import(p), ImportOk);
+  int privateCount = 0;
+  for (const auto& e : index()) privateCount += (e.flags & Private) ? 1 : 0;
+  EXPECT_EQ(privateCount, 2);
+}
+
+TEST_F(ImportTest, HostileRecordNumbersAndBlockCountsStayInTheFile) {
+  QwkPacket p;
+  QwkMessage longCount = msg(0, "Liian pitk\x84", {"Alku"});
+  longCount.blockCountField = 999999;  // runs past the end of the file
+  p.messages = {msg(0, "Hyv\x84"), longCount};
+  std::vector<QwkFile> files = p.files();
+  const long size = static_cast<long>(findFile(files, "MESSAGES.DAT")->bytes.size());
+  std::string ndx = findFile(files, "000.NDX")->bytes;
+  ndx += ndxRecord(size / 128 + 5);  // beyond MESSAGES.DAT
+  setFile(files, "000.NDX", ndx);
+  std::string out;
+  ASSERT_EQ(import(files, &out), ImportOk);
+  EXPECT_NE(out.find(" = " + std::to_string(size / 128 + 5) + " @ "), std::string::npos) << out;
+  auto e = index();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].lineCount, 1);
+  EXPECT_EQ(e[1].lineCount, 1);
+  // The text of the long one ended at the end of the file: its last block.
+  EXPECT_TRUE(dataFile("TESTBBS.MSG").ends_with("Alku\r\n" + blanks(123) + "\r\n"));
+}
+
+TEST_F(ImportTest, MendedFaultsKeepTextsVisible) {
+  QwkPacket p;
+  QwkMessage noTerminator = msg(0, "a");
+  noTerminator.rawText = "Ei loppumerkki\xe4 lainkaan";
+  QwkMessage crlf = msg(0, "b");
+  crlf.rawText = "Rivi\r\nkaksi\x1a\xe3";
+  p.messages = {noTerminator, crlf};
+  ASSERT_EQ(import(p), ImportOk);
+  auto e = index();
+  EXPECT_EQ(e[0].lineCount, 1);
+  EXPECT_EQ(e[1].lineCount, 1);
+  std::string text = dataFile("TESTBBS.MSG");
+  EXPECT_NE(text.find(") a" + blanks(24) + "\r\nEi loppumerkki\xe4 lainkaan\r\n\r\n"), std::string::npos);
+  EXPECT_NE(text.find(") b" + blanks(24) + "\r\nRivi  kaksi \r\n"), std::string::npos);
+}
+
+TEST_F(ImportTest, FullTableEndsTheImportWithResult20) {
+  storeBase(1300);
+  auto before = dataSnapshot();
+  QwkPacket p = smallPacket(7);
+  p.statedCount = 5;
+  std::string out;
+  EXPECT_EQ(import(p, &out), ImportTableFull);
+  EXPECT_TRUE(out.ends_with("\r\n\r\nViestitiedosto täynnä, viestejä ei lisätä\r\n"_cp.str())) << out;
+  auto after = dataSnapshot();
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if (before[i].first != "TESTBBS.MSG") {
+      EXPECT_EQ(after[i], before[i]) << before[i].first;
+    }
+  // The fifth new message took the table's last place; the sixth was appended
+  // unreferenced before the table was found full: six blocks of four lines.
+  const std::string& text = after.back().second;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 24);
+}
+
+TEST_F(ImportTest, SizeLimits) {
+  struct Case {
+    int stored;
+    long stated;
+    int result;
+    const char* output;  // a piece of the output
+  } cases[] = {
+      {0, 1305, ImportOk, "Testi-BBS  1305 viestiä paketissa \r\n"},
+      {0, 1306, ImportTooLarge,
+       "Liian suuri messupaketti KUVELON käsiteltäväksi! \r\n"
+       "KUVELO pystyy käsittelemään enintään 1305 viestin paketteja\r\n"},
+      {1000, 305, ImportOk, "Testi-BBS  305 viestiä paketissa \r\n"},
+      {1000, 306, ImportBaseFull,
+       "KUVELO pystyy käsittelemään kerrallaan enintâän 1305 viestiä \r\n"
+       "yhtä BBS-järjestelmää kohden\r\nSinun on poistettava 1 viestiä voidaksesi avata\r\ntämän paketin.\r\n"},
+      {305, 0, ImportOk,
+       "VAROITUS! Testi-BBS ei ilmoita paketissa olevien viestien määrää\r\n"
+       "Liian suuri kyseisen BBS-järjestelmän viestipaketti saattaa\r\n"
+       "aiheuttaa odottamattomia seuraamuksia!\r\n"},
+      {306, 0, ImportUnstatedFull,
+       "\r\nKoska Kuvelon viestitiedostossa on jo 306 viestiä, ei KUVELO avaa\r\n"
+       "Testi-BBS:n paketteja ennen kuin olet poistanut 1 viestiä.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + " + " + std::to_string(c.stated));
+    for (const char* ext : {".INF", ".BBS", ".IND", ".MSG"}) removeFile(std::string("DATA/TESTBBS") + ext);
+    if (c.stored > 0) storeBase(c.stored);
+    auto before = dataSnapshot();
+    QwkPacket p = smallPacket(c.result == ImportOk ? 3 : 1);
+    p.statedCount = c.stated;
+    std::string out;
+    EXPECT_EQ(import(p, &out), c.result);
+    EXPECT_NE(out.find(kvl::utf8ToCp437(c.output)), std::string::npos) << out;
+    if (c.result != ImportOk) {
+      EXPECT_EQ(dataSnapshot(), before);
+      EXPECT_TRUE(out.ends_with(kvl::utf8ToCp437(c.output))) << out;
+    } else {
+      EXPECT_EQ(index().size(), static_cast<std::size_t>(c.stored + 3));
+    }
+  }
+}
+
+TEST_F(ImportTest, PacketSeenBeforeRewritesOnlyTheSideFiles) {
+  QwkPacket p = smallPacket(2);
+  p.sideFiles = {{"WELCOME", "Tervetuloa\r\n"}};
+  ASSERT_EQ(import(p), ImportOk);
+  auto before = dataSnapshot();
+  p.sideFiles = {{"WELCOME", "Uusi tervehdys\r\n"}};
+  std::string out;
+  EXPECT_EQ(import(p, &out), ImportOk);
+  EXPECT_EQ(out, "Testi-BBS  2 viestiä paketissa \r\nPaketti on jo avattu aiemmin\r\n\r\n"_cp.str());
+  for (auto& [name, bytes] : before)
+    if (name == "TESTBBS.WEL") bytes = "Uusi tervehdys\r\n";
+  EXPECT_EQ(dataSnapshot(), before);
+}
+
+TEST_F(ImportTest, MissingMessagesDatGivesResult3) {
+  std::vector<QwkFile> files = smallPacket(1).files();
+  setFile(files, "MESSAGES.DAT", std::nullopt);
+  std::string out;
+  EXPECT_EQ(import(files, &out), ImportCannotOpen);
+  EXPECT_TRUE(out.ends_with("Ei avaa: MESSAGES.DAT\n")) << out;
+  EXPECT_EQ(dataFile("TESTBBS.MSG"), "");  // created empty, as the text file is opened first
+  EXPECT_FALSE(dataExists("TESTBBS.INF"));
+}
+
+TEST_F(ImportTest, TextFileThatCannotBeOpenedGivesResult3) {
+  ASSERT_EQ(::mkdir("DATA/TESTBBS.MSG", 0755), 0);
+  std::string out;
+  EXPECT_EQ(import(smallPacket(1), &out), ImportCannotOpen);
+  EXPECT_TRUE(out.ends_with("Ei avaa: TESTBBS.MSG\r\n")) << out;
+  EXPECT_FALSE(dataExists("TESTBBS.INF"));
+}
+
+TEST_F(ImportTest, RefusedWorkingTablesGiveResult9) {
+  struct Case {
+    bool (*refuse)(WorkingTable);
+    const char* out;
+  } cases[] = {
+      {[](WorkingTable t) { return t == WorkingTable::Areas; }, "Muisti loppuu (area)\n"},
+      {[](WorkingTable t) { return t == WorkingTable::Messages; }, "Muisti loppuu (msg)\n"},
+      {[](WorkingTable) { return true; }, "Muisti loppuu (area)\nMuisti loppuu (msg)\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    ImportOptions options;
+    options.refuseTable = c.refuse;
+    EXPECT_EQ(import(smallPacket(1).files(), &out, options), ImportNoMemory);
+    EXPECT_EQ(out, c.out);
+    EXPECT_TRUE(dataSnapshot().empty());
+  }
+}
+
+TEST_F(ImportTest, DamagedAreaFileIsReportedAndTheImportGoesOn) {
+  storeBase(2);
+  writeFile("DATA/TESTBBS.BBS", "3\r\n\r\n\r\n0 2 2 0 0 0 Yleinen\r\n5 x\r\n");
+  std::string out;
+  EXPECT_EQ(import(smallPacket(1, "04-01-1997,10:00:00"), &out), ImportOk);
+  EXPECT_NE(out.find("Virhe tiedostossa TESTBBS.BBS\r\n"), std::string::npos) << out;
+  EXPECT_EQ(index().size(), 3u);  // the area read before the damage was carried
+}
+
+TEST_F(ImportTest, StoredRecordOfAnotherAreaIsDropped) {
+  storeBase(3);
+  auto e = index();
+  e[1].area = 4;
+  writeFile("DATA/TESTBBS.IND", encodeIndex(e));
+  std::string out;
+  EXPECT_EQ(import(smallPacket(1, "04-01-1997,10:00:00"), &out), ImportOk);
+  EXPECT_NE(out.find(" Alueen 4 viesti alueella 0 ! "), std::string::npos) << out;
+  EXPECT_EQ(index().size(), 3u);
+}
+
+TEST_F(ImportTest, StoredRunThatCannotBeFoundIsReported) {
+  storeBase(3);
+  writeFile("DATA/TESTBBS.BBS", "1\r\n\r\n\r\n0 3 3 0 0 40 Yleinen\r\n3\r\n");
+  std::string out;
+  EXPECT_EQ(import(smallPacket(1, "04-01-1997,10:00:00"), &out), ImportOk);
+  EXPECT_NE(out.find(" Ei löydä vanhoja: Yleinen (40) "_cp.str()), std::string::npos) << out;
+  EXPECT_EQ(index().size(), 1u);
+}
+
+TEST_F(ImportTest, AreaTheControlFileNoLongerListsLeavesTheBase) {
+  storeBase(2, {{3, "Vanha alue"}, {0, "Yleinen"}});
+  QwkPacket p = smallPacket(1, "04-01-1997,10:00:00");
+  std::string out;
+  EXPECT_EQ(import(p, &out), ImportOk);
+  EXPECT_EQ(dataFile("TESTBBS.BBS"), "1\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n1\r\n");
+  EXPECT_EQ(index().size(), 1u);
+}
+
+// Runs an import in a child whose files may not grow beyond `limit` bytes.
+int importWithFileLimit(ImportTest* test, const std::vector<QwkFile>& files, rlim_t limit, std::string* out) {
+  cleanWorkDirectory(WorkDir);
+  writeQwkDirectory(WorkDir, files);
+  int status = -1;
+  *out = captureOutput([&] {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit r{limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &r);
+      ::_exit(importPacket(WorkDir, "TESTBBS.QWK"));
+    }
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+  });
+  (void)test;
+  return status;
+}
+
+TEST_F(ImportTest, IndexThatCannotBeWrittenLeavesTheOldBase) {
+  QwkPacket first = smallPacket(2);
+  ASSERT_EQ(import(first), ImportOk);
+  auto before = dataSnapshot();
+  // Twenty empty messages: about 60 text bytes but 93 index bytes each.
+  QwkPacket second = smallPacket(20, "04-01-1997,10:00:00");
+  for (auto& m : second.messages) m.lines.clear();
+  std::string out;
+  EXPECT_EQ(importWithFileLimit(this, second.files(), 1800, &out), ImportCannotOpen);
+  EXPECT_NE(out.find("VIRHE! Tiedostoon DATA/TESTBBS.IND ei voi kirjoittaa, viestikanta jää ennalleen\r\n"_cp.str()),
+            std::string::npos)
+      << out;
+  auto after = dataSnapshot();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].first, before[i].first);
+    if (before[i].first == "TESTBBS.MSG") {
+      EXPECT_TRUE(after[i].second.starts_with(before[i].second));
+    } else {
+      EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
+    }
+  }
+}
+
+TEST_F(ImportTest, InfoFileThatCannotBeReplacedIsReportedWithResult3) {
+  ASSERT_EQ(::mkdir("DATA/TESTBBS.INF", 0755), 0);
+  std::string out;
+  EXPECT_EQ(import(smallPacket(2), &out), ImportCannotOpen);
+  EXPECT_NE(out.find("VIRHE! DATA/TESTBBS.INF \r\n"), std::string::npos) << out;
+  // The messages are in the base all the same.
+  EXPECT_EQ(index().size(), 2u);
+  EXPECT_TRUE(dataExists("TESTBBS.BBS"));
+}
+
+TEST_F(ImportTest, IndexThatCannotBeRenamedLeavesTheOldAreaFile) {
+  ASSERT_EQ(import(smallPacket(2)), ImportOk);
+  const std::string area = dataFile("TESTBBS.BBS"), info = dataFile("TESTBBS.INF");
+  ASSERT_EQ(::rename("DATA/TESTBBS.IND", "DATA/OLD.IND"), 0);
+  ASSERT_EQ(::mkdir("DATA/TESTBBS.IND", 0755), 0);
+  std::string out;
+  EXPECT_EQ(import(smallPacket(3, "04-01-1997,10:00:00"), &out), ImportCannotOpen);
+  EXPECT_EQ(dataFile("TESTBBS.BBS"), area);
+  EXPECT_EQ(dataFile("TESTBBS.INF"), info);
+}
+
+}  // namespace
+}  // namespace kvl::test

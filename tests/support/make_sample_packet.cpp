@@ -1,0 +1,181 @@
+// Writes the demo's sample packet: a Finnish board with a few areas and
+// about sixty messages, personal and private ones, quoted replies and one
+// long text, all in code page 437.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "tests/support/qwk_packet.h"
+
+using kvl::utf8ToCp437;
+using kvl::test::QwkMessage;
+using kvl::test::QwkPacket;
+
+namespace {
+
+const char* const User = "KALLE KOEKANIN";
+
+std::vector<std::string> cp(const std::vector<std::string>& utf8) {
+  std::vector<std::string> out;
+  for (const auto& l : utf8) out.push_back(utf8ToCp437(l));
+  return out;
+}
+
+QwkMessage message(int area, const std::string& from, const std::string& to, const std::string& subject,
+                   const std::string& date, const std::string& time, const std::vector<std::string>& lines) {
+  QwkMessage m;
+  m.conference = area;
+  m.from = utf8ToCp437(from);
+  m.to = utf8ToCp437(to);
+  m.subject = utf8ToCp437(subject);
+  m.date = date;
+  m.time = time;
+  m.lines = cp(lines);
+  m.personal = to == User;
+  return m;
+}
+
+// The quoted form of a text, as a reply starts it.
+std::vector<std::string> quoted(const std::string& initials, const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : lines)
+    if (!l.empty()) out.push_back(" " + initials + "> " + l);
+  return out;
+}
+
+std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+void addThreads(QwkPacket& p) {
+  const std::vector<std::string> question = {
+      "Moi kaikki!", "",
+      "Onko kenelläkään kokemusta uudesta 33600-modeemista? Omani katkaisee",
+      "yhteyden aina puolen tunnin jälkeen, vaikka linja on hyvä.", "",
+      "Terveisin Pekka"};
+  p.messages.push_back(message(0, "Pekka Pöllö", "KAIKKI", "Modeemi katkoo", "03-14-97", "18:22", question));
+  p.messages.push_back(message(0, "Sampo Sysop", "Pekka Pöllö", "Re: Modeemi katkoo", "03-14-97", "20:05",
+                               join(join({"Hei Pekka!", ""}, quoted("PP", question)),
+                                    {"", "Kokeile alustusjonoa AT&F&C1&D2 ja katso, että", "puhelinlinjan "
+                                     "odotuskoputus on pois päältä.", "", "Sampo"})));
+  p.messages.push_back(message(0, "Pekka Pöllö", "Sampo Sysop", "Re: Modeemi katkoo", "03-15-97", "09:41",
+                               {"Kiitos, nyt toimii! Odotuskoputus se oli.", "", "Pekka"}));
+  const std::vector<std::string> meeting = {
+      "Tervehdys " + std::string(User) + "!", "",
+      "Tuletko lauantaina kerhon miittiin? Paikkana on taas",
+      "Kahvila Kööpenhamina, kello 14.00. Ota levykkeet mukaan."};
+  p.messages.push_back(message(0, "Liisa Lähettäjä", User, "Miitti lauantaina", "03-15-97", "12:00", meeting));
+  p.messages.push_back(message(0, User, "Liisa Lähettäjä", "Re: Miitti lauantaina", "03-16-97", "08:15",
+                               join(quoted("LL", meeting), {"", "Tulen, jos ehdin töistä ajoissa."})));
+  QwkMessage secret = message(0, "Sampo Sysop", User, "Tunnuksesi", "03-16-97", "22:30",
+                              {"Yksityinen viesti: käyttöoikeutesi on nostettu", "tasolle 20. Tervetuloa "
+                               "tiedostoalueille!"});
+  secret.status = '*';
+  p.messages.push_back(secret);
+}
+
+void addProgramming(QwkPacket& p) {
+  const char* subjects[] = {"Turbo Pascal 7 ja DPMI", "C-kielen osoittimet", "Assembler-rutiini",
+                            "Re: C-kielen osoittimet", "Grafiikkatila 13h", "ABC vai abc?",
+                            "Re: Grafiikkatila 13h", "Ääkköset näytöllä"};
+  const char* authors[] = {"Olli Ohjelmoija", "Tiina Tietokone", "Väinö Väyläohjain", "Olli Ohjelmoija"};
+  for (int i = 0; i < 18; ++i) {
+    std::vector<std::string> lines = {"Koodiesimerkki numero " + std::to_string(i + 1) + ":", "",
+                                      "  for (i = 0; i < 10; i++)", "      printf(\"%d\\n\", i);", "",
+                                      "Mitä mieltä olette tästä ratkaisusta?"};
+    if (i % 3 == 1) lines = join(quoted("TT", {"Osoitin on muuttuja, joka sisältää osoitteen."}), lines);
+    QwkMessage m = message(1, authors[i % 4], i % 5 == 0 ? User : "KAIKKI", subjects[i % 8], "03-1" +
+                           std::to_string(i % 7 + 1) + "-97", "1" + std::to_string(i % 10) + ":3" +
+                           std::to_string(i % 10), lines);
+    p.messages.push_back(m);
+  }
+}
+
+void addHobbies(QwkPacket& p) {
+  const char* topics[] = {"Sienestys syksyllä", "Kalastusretki Inariin", "Mökkisauna", "Hiihtolomat",
+                          "Re: Kalastusretki Inariin", "Lintubongaus", "Kuorolaulu", "Re: Mökkisauna"};
+  for (int i = 0; i < 19; ++i) {
+    std::vector<std::string> lines = {"Tässä juttua aiheesta " + std::string(topics[i % 8]) + ".", "",
+                                      "Kävimme viime viikonloppuna järven rannalla, ja säät",
+                                      "suosivat: aurinko paistoi ja tuuli oli heikkoa.", "",
+                                      "Hyvää kevättä kaikille!"};
+    if (topics[i % 8][0] == 'R') lines = join(quoted("MM", {"Missä päin olitte?", "Saitteko mitään?"}), lines);
+    QwkMessage m = message(2, i % 2 ? "Marja Mäkelä" : "Jussi Järvinen", i % 7 == 3 ? User : "KAIKKI",
+                           topics[i % 8], "03-0" + std::to_string(i % 9 + 1) + "-97", "0" +
+                           std::to_string(i % 10) + ":1" + std::to_string(i % 6), lines);
+    if (i == 9) m.status = '+';
+    p.messages.push_back(m);
+  }
+}
+
+void addMarket(QwkPacket& p) {
+  const char* items[] = {"Myydään: 486DX2-emolevy", "Ostetaan: SoundBlaster 16", "Myydään: 14\" näyttö",
+                         "Vaihdetaan pelejä", "Myydään: 28800-modeemi", "Re: Vaihdetaan pelejä"};
+  for (int i = 0; i < 12; ++i) {
+    std::vector<std::string> lines = {std::string(items[i % 6]), "",
+                                      "Hinta " + std::to_string(100 + 25 * i) + " mk tai paras tarjous.",
+                                      "Noudettavissa Tampereelta, soita iltaisin."};
+    p.messages.push_back(message(5, i % 2 ? "Kaisa Kauppinen" : "Erkki Esimerkki", "KAIKKI", items[i % 6],
+                                 "02-2" + std::to_string(i % 8 + 1) + "-97", "17:4" + std::to_string(i % 10), lines));
+  }
+}
+
+void addLongStory(QwkPacket& p) {
+  std::vector<std::string> lines = {"Pitkä tarina BBS-harrastuksen alkuajoilta", ""};
+  const char* parts[] = {
+      "Ensimmäinen modeemini oli 300 baudin akustinen kytkin, jonka luuri",
+      "piti painaa tiukasti kumikuppeihin. Jokainen yskäisy huoneessa näkyi",
+      "ruudulla merkkisotkuna, ja puhelinlasku oli kuukauden lopussa kauhea.",
+      "Silti jokainen ilta kului linjoilla: viestejä luettiin, vastattiin ja",
+      "ladattiin ohjelmia, joiden siirtoon meni tunteja."};
+  for (int paragraph = 1; paragraph <= 14; ++paragraph) {
+    lines.push_back(std::to_string(paragraph) + ". kappale");
+    for (const char* l : parts) lines.push_back(l);
+    lines.push_back("");
+  }
+  lines.push_back("Loppu. Kiitos, että jaksoit lukea tänne asti!");
+  p.messages.push_back(message(12, "Sampo Sysop", "KAIKKI", "Muistelmia 80-luvulta", "03-10-97", "23:59", lines));
+  p.messages.push_back(message(12, "Sampo Sysop", User, "Tervetuloa Demo-BBS:lle", "03-01-97", "12:00",
+                               {"Hei " + std::string(User) + ",", "",
+                                "tervetuloa käyttäjäksi! Muista lukea säännöt alueelta Yleinen.", "",
+                                "Sysop"}));
+  p.messages.push_back(message(12, "Tiina Tietokone", "Sampo Sysop", "Kiitos palvelusta", "03-11-97", "07:30",
+                               {"Kiitos mukavasta purkista. Täällä on aina hyvä henki."}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: kvl_make_sample_packet OUTPUT.QWK\n");
+    return 2;
+  }
+  QwkPacket p;
+  p.bbsName = utf8ToCp437("Kuvelon Demo-BBS");
+  p.city = "Helsinki";
+  p.phone = "09-555 1997";
+  p.sysopLine = "Sampo Sysop,Sysop";
+  p.doorLine = "12345,DEMOBBS";
+  p.packetTime = "03-17-1997,21:05:00";
+  p.userName = User;
+  p.conferences = {{0, "Yleinen"}, {1, "Ohjelmointi"}, {2, "Harrastukset"}, {5, "Kirpputori"},
+                   {12, utf8ToCp437("Ylläpidon tiedotteet")}};
+  addThreads(p);
+  addProgramming(p);
+  addHobbies(p);
+  addMarket(p);
+  addLongStory(p);
+  std::string welcome = utf8ToCp437(
+      "\r\n  Tervetuloa Kuvelon Demo-BBS:lle!\r\n\r\n  Linjat auki 24 h, nopeus 300 - 33600 bps.\r\n");
+  std::string news = utf8ToCp437("Uutisia: tiedostoalue laajenee ensi viikolla.\r\nMuista jäsenmaksu!\r\n");
+  std::string goodbye = utf8ToCp437("Näkemiin ja tervetuloa uudelleen!\r\n");
+  std::string newFiles = utf8ToCp437("KUVELO.ZIP   245123  03-15-97  Suomalainen QWK-lukija\r\n");
+  p.sideFiles = {{"WELCOME", welcome}, {"NEWS", news}, {"GOODBYE", goodbye}, {"NEWFILES.DAT", newFiles}};
+  if (!kvl::test::writeQwkZip(argv[1], p.files())) {
+    std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
