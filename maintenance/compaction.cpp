@@ -90,18 +90,18 @@ class NewFiles {
   bool textCreated_ = false, indexCreated_ = false, kept_ = false;
 };
 
-// Writes a line with its line end and adds its length to `offset`.
-bool writeLine(std::FILE* f, const std::string& line, long& offset) {
-  if (std::fwrite(line.data(), 1, line.size(), f) != line.size() || std::fwrite("\r\n", 1, 2, f) != 2)
-    return false;
-  offset += static_cast<long>(line.size()) + 2;
-  return true;
-}
-
-bool writeBlock(std::FILE* f, const TextBlock& block, long& offset) {
-  bool ok = writeLine(f, block.line1, offset) && writeLine(f, block.line2, offset);
-  for (const auto& line : block.body) ok = ok && writeLine(f, line, offset);
-  return ok;
+// The block as stored after a compaction: its header and body lines, each
+// with a line end, gathered in `bytes` to be written in one piece.
+void storedBlock(const TextBlock& block, std::string& bytes) {
+  bytes.clear();
+  bytes += block.line1;
+  bytes += "\r\n";
+  bytes += block.line2;
+  bytes += "\r\n";
+  for (const auto& line : block.body) {
+    bytes += line;
+    bytes += "\r\n";
+  }
 }
 
 void cannotOpen(const std::string& id, const char* extension) {
@@ -160,6 +160,7 @@ int compactBbs(std::string_view bbsId) {
   // A trailing partial record cannot be read whole and ends the index.
   MessageEntry entry;
   TextBlock block;
+  std::string bytes;
   long newOffset = 0;
   long copied = 0;
   while (oldIndex.next(entry)) {
@@ -167,8 +168,12 @@ int compactBbs(std::string_view bbsId) {
     const std::int32_t offset = entry.msgOffset;
     entry.msgOffset = static_cast<std::int32_t>(newOffset);
     if (entry.lineCount > 0) {
-      if (!readTextBlock(oldText, offset, entry.lineCount, WholeLine, block)) return fail();
-      if (!writeBlock(out.text(), block, newOffset)) return fail();
+      // A read error ends a read as the end of the file would; either way
+      // the block is not there whole.
+      if (!readTextBlock(oldText, offset, entry.lineCount, WholeLine, block) || oldText.ioError()) return fail();
+      storedBlock(block, bytes);
+      if (std::fwrite(bytes.data(), 1, bytes.size(), out.text()) != bytes.size()) return fail();
+      newOffset += static_cast<long>(bytes.size());
     }
     unsigned char record[IndexRecordSize];
     encodeIndexRecord(entry, record);

@@ -1,5 +1,6 @@
 #include "text_reader.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace kvl {
@@ -30,7 +31,8 @@ void TextReader::close() {
 
 int TextReader::rawGet() {
   if (endMark_ || !file_) return kEnd;
-  int c = std::getc(file_);
+  // Each reader is used by one thread only, so the stream lock is not needed.
+  int c = getc_unlocked(file_);
   if (c == EOF) {
     endMark_ = true;
     if (std::ferror(file_)) ioError_ = true;
@@ -54,7 +56,7 @@ int TextReader::get() {
   }
   int c = rawGet();
   if (c != '\r') return c;
-  int next = std::getc(file_);
+  int next = getc_unlocked(file_);
   if (next == '\n') {
     ++pos_;
     return '\n';
@@ -78,16 +80,52 @@ std::string TextReader::readLine(std::size_t max) {
     fail_ = true;
     return line;
   }
-  while (line.size() < max) {
+  // Characters gather in a small buffer and go to the line in chunks.
+  char chunk[256];
+  std::size_t held = 0;
+  std::size_t taken = 0;
+  while (taken < max) {
+    if (look_ == -2 && !endMark_) {
+      // Plain bytes straight from the stream, with the stream in a local so
+      // that it is not reloaded for every byte. Line ends, CR, 0x1A and the
+      // end of the file are put back for get() to decode.
+      std::FILE* const f = file_;
+      const std::size_t room = std::min(sizeof chunk - held, max - taken);
+      std::size_t n = 0;
+      for (int c; n < room && (c = getc_unlocked(f)) != EOF; chunk[held + n++] = static_cast<char>(c)) {
+        if (c == '\n' || c == '\r' || c == kEofMark) {
+          std::ungetc(c, f);
+          break;
+        }
+      }
+      held += n;
+      taken += n;
+      pos_ += static_cast<long>(n);
+      if (held == sizeof chunk) {
+        line.append(chunk, held);
+        held = 0;
+      }
+      if (n == room) continue;
+    }
     int c = get();
     if (c == kEnd) {
+      line.append(chunk, held);
       eof_ = true;
       if (line.empty()) fail_ = true;
       return line;
     }
-    if (c == '\n') return line;
-    line += static_cast<char>(c);
+    if (c == '\n') {
+      line.append(chunk, held);
+      return line;
+    }
+    chunk[held++] = static_cast<char>(c);
+    ++taken;
+    if (held == sizeof chunk) {
+      line.append(chunk, held);
+      held = 0;
+    }
   }
+  line.append(chunk, held);
   int c = peek();
   if (c == '\n') {
     get();
