@@ -145,7 +145,12 @@ void CursesTerminal::start() {
     if (!utf8_) std::setlocale(LC_CTYPE, "");
   }
   if (!screen_) {
-    SCREEN* s = newterm(nullptr, stdout, stdin);
+    // An unknown terminal type is caught before newterm, which would leak
+    // its half-made screen on that path.
+    int err = 0;
+    bool known = setupterm(nullptr, STDOUT_FILENO, &err) == OK;
+    if (known) del_curterm(cur_term);
+    SCREEN* s = known ? newterm(nullptr, stdout, stdin) : nullptr;
     if (!s) {
       std::setlocale(LC_CTYPE, savedLocale_.c_str());
       std::string problem = terminalProblem();

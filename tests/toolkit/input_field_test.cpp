@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ struct EditCase {
   int cursor;
   int refusals;  // tones of 880 Hz, 0.2 s
 };
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 
 class InputFieldEdit : public ::testing::TestWithParam<EditCase> {
  protected:

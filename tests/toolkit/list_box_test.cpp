@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct PagingCase {
   std::vector<KeyCode> keys;
   int selected, top;
 };
+void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ListBoxPaging : public ListBoxTest, public ::testing::WithParamInterface<PagingCase> {};
 

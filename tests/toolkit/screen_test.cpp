@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/cp437.h"
@@ -41,6 +42,8 @@ struct WrapCase {
   int probeRow, probeColumn;     // a screen cell that shows whether the window moved
   char probe;
 };
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+
 
 class WrapTest : public ScreenTest, public ::testing::WithParamInterface<WrapCase> {};
 
