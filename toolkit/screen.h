@@ -77,6 +77,9 @@ class Screen {
   void setCursorShape(std::uint16_t shape);
   std::uint16_t cursorShape() const { return cursorShape_; }
 
+  // Shows the model now, for output that must be seen before the next key
+  // read (a message during a long operation).
+  void present() { terminal_.present(*this); }
   // Presents the model, then reads a key; an extended key comes as one code.
   KeyCode readKey();
   bool keyWaiting();
