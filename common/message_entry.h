@@ -76,6 +76,8 @@ class IndexReader {
   bool seekRecord(long index);
   // Reads the next record; false when it cannot be read whole.
   bool next(MessageEntry& entry);
+  // True when reading failed (not merely ended), as for a directory.
+  bool readError() const { return file_ && std::ferror(file_); }
   // Whole records in the file.
   long recordCount() const;
 

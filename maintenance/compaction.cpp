@@ -129,6 +129,10 @@ int compactBbs(std::string_view bbsId) {
     }
     info.readLine(InfoLineMax);
     std::string bbsName = info.readLine(InfoLineMax);
+    if (info.ioError()) {
+      console::print("\r\nVirhe! Ei avaa: %s.INF", id.c_str());
+      return CompactCannotOpen;
+    }
     console::print("\r\n %s ", printable(bbsName).c_str());
   }
 
@@ -180,6 +184,8 @@ int compactBbs(std::string_view bbsId) {
     if (std::fwrite(record, 1, IndexRecordSize, out.index()) != IndexRecordSize) return fail();
     if (++copied % DotEvery == 0) console::write(".");
   }
+  // The index must have ended, not failed: a short copy would lose messages.
+  if (oldIndex.readError()) return fail();
   oldIndex.close();
   oldText.close();
   if (!out.closeAll()) return fail();

@@ -284,6 +284,34 @@ TEST_F(CompactionTest, FileThatCannotBeOpenedSkipsTheBoard) {
   }
 }
 
+TEST_F(CompactionTest, UnreadableIndexOrInfoFileLosesNothing) {
+  struct Case {
+    const char* name;
+    const char* directory;  // a directory in the file's place
+    int result;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"index", ".IND", CompactFailed, "\r\n Testi-BBS " + kVakava},
+      {"info file", ".INF", CompactCannotOpen, "\r\nVirhe! Ei avaa: TEST.INF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto messages = test::makeMessages(6);
+    test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {5, 4});
+    const std::string path = data(std::string("TEST") + c.directory);
+    ASSERT_TRUE(removeFile(path));
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    const std::string text = read("TEST.MSG");
+    EXPECT_EQ(compact("TEST"), c.result);
+    EXPECT_EQ(output_, c.output);
+    EXPECT_EQ(read("TEST.MSG"), text);
+    expectNoNewFiles("TEST");
+    ::rmdir(path.c_str());
+    for (const char* ext : {".MSG", ".IND", ".INF", ".BBS"}) removeFile(data(std::string("TEST") + ext));
+  }
+}
+
 TEST_F(CompactionTest, LeftoverNewFilesAreReplacedAndLinksNotFollowed) {
   auto messages = test::makeMessages(8);
   test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {7, 1});
