@@ -12,6 +12,8 @@ if ! command -v tmux >/dev/null; then
 fi
 
 work=$(mktemp -d)
+# The server's socket lives in the work directory and goes with it.
+export TMUX_TMPDIR=$work
 sock="kvl_toolkit_$$_$RANDOM"
 tm() { timeout 10 tmux -L "$sock" -f /dev/null "$@"; }
 cleanup() {
