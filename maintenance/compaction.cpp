@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/bbs_id.h"
@@ -28,12 +29,15 @@ constexpr std::size_t InfoLineMax = 127;
 constexpr std::size_t WholeLine = std::size_t(1) << 30;
 constexpr int DotEvery = 15;
 
-// Creates `path` as a new file. A stale file of an earlier run is removed
-// first, so that a link left in its place cannot lead the write elsewhere.
-std::FILE* createNew(const std::string& path) {
+// Creates `path` as a new file with the permissions of `replaces`, the file
+// it is to replace. A stale file of an earlier run is removed first, so that
+// a link left in its place cannot lead the write elsewhere.
+std::FILE* createNew(const std::string& path, const std::string& replaces) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (fd < 0) return nullptr;
+  struct stat old{};
+  if (::stat(replaces.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
     ::close(fd);
@@ -47,7 +51,7 @@ std::FILE* createNew(const std::string& path) {
 // The new files of one board; both are removed unless kept().
 class NewFiles {
  public:
-  NewFiles(std::string text, std::string index) : textPath_(std::move(text)), indexPath_(std::move(index)) {}
+  explicit NewFiles(std::string bbsId) : bbsId_(std::move(bbsId)) {}
   ~NewFiles() {
     closeAll();
     if (!kept_) {
@@ -59,12 +63,12 @@ class NewFiles {
   NewFiles& operator=(const NewFiles&) = delete;
 
   bool createText() {
-    text_ = createNew(textPath_);
+    text_ = createNew(textPath_, dataFilePath(bbsId_, ".MSG"));
     textCreated_ = text_ != nullptr;
     return textCreated_;
   }
   bool createIndex() {
-    index_ = createNew(indexPath_);
+    index_ = createNew(indexPath_, dataFilePath(bbsId_, ".IND"));
     indexCreated_ = index_ != nullptr;
     return indexCreated_;
   }
@@ -84,7 +88,9 @@ class NewFiles {
   void keep() { kept_ = true; }
 
  private:
-  std::string textPath_, indexPath_;
+  std::string bbsId_;
+  std::string textPath_ = dataFilePath(bbsId_, ".MSX");
+  std::string indexPath_ = dataFilePath(bbsId_, ".INX");
   std::FILE* text_ = nullptr;
   std::FILE* index_ = nullptr;
   bool textCreated_ = false, indexCreated_ = false, kept_ = false;
@@ -121,6 +127,8 @@ std::string printable(std::string_view name) {
 
 int compactBbs(std::string_view bbsId) {
   const std::string id = upperAscii(std::string(bbsId));
+  // Only a name that stays a file name inside DATA/.
+  if (!isValidBbsId(id)) return CompactCannotOpen;
   {
     TextReader info;
     if (!info.open(dataFilePath(id, ".INF"))) {
@@ -146,7 +154,7 @@ int compactBbs(std::string_view bbsId) {
     cannotOpen(id, ".MSG");
     return CompactCannotOpen;
   }
-  NewFiles out(dataFilePath(id, ".MSX"), dataFilePath(id, ".INX"));
+  NewFiles out(id);
   if (!out.createText()) {
     cannotOpen(id, ".MSX");
     return CompactCannotOpen;

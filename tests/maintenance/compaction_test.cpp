@@ -327,6 +327,25 @@ TEST_F(CompactionTest, LeftoverNewFilesAreReplacedAndLinksNotFollowed) {
   expectNoNewFiles("TEST");
 }
 
+TEST_F(CompactionTest, ReplacedFilesKeepTheirPermissions) {
+  auto messages = test::makeMessages(4);
+  test::writeBoard(dir_, "MODE", "Oikeudet", messages, {3, 1});
+  ASSERT_EQ(::chmod(data("MODE.MSG").c_str(), 0640), 0);
+  ASSERT_EQ(::chmod(data("MODE.IND").c_str(), 0600), 0);
+  ASSERT_EQ(compact("MODE"), CompactOk);
+  struct stat text{}, index{};
+  ASSERT_EQ(::stat(data("MODE.MSG").c_str(), &text), 0);
+  ASSERT_EQ(::stat(data("MODE.IND").c_str(), &index), 0);
+  EXPECT_EQ(text.st_mode & 07777, 0640u);
+  EXPECT_EQ(index.st_mode & 07777, 0600u);
+}
+
+TEST_F(CompactionTest, NameThatCouldLeaveTheDataDirectoryIsRefused) {
+  test::writeFile(dir_ + "X.INF", "X\r\nUlkona\r\n");
+  EXPECT_EQ(compact("../X"), CompactCannotOpen);
+  EXPECT_EQ(output_, "");
+}
+
 TEST_F(CompactionTest, LowerCaseNameFindsTheUpperCaseFiles) {
   auto messages = test::makeMessages(4);
   test::writeBoard(dir_, "MIXED", "Seka", messages, {3, 2});
