@@ -26,7 +26,7 @@ void writeAt(Screen& screen, int row, int column, std::string_view text) {
 // Waits for a key to arrive and leaves it for the next reader of the
 // keyboard.
 void waitForKey(Screen& screen) {
-  screen.terminal().present(screen);
+  screen.present();
   while (!screen.keyWaiting()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
