@@ -70,17 +70,18 @@ std::string boxLine(std::string_view text) {
 
 std::string infoScreen(const std::string& iniPath) {
   TextReader ini;
-  const bool opened = ini.open(iniPath);
+  bool opened = ini.open(iniPath);
   std::string out = topBorder() + boxLine(" ") + boxLine("K U V E L O") + boxLine(" ");
 
-  if (!opened) {
-    out += boxLine("Versio 0.xx");
-  } else {
-    // The last line read: line 2, or line 1 when the file ends within it.
-    std::string version = ini.readLine(VersionMax);
+  // The last line read: line 2, or line 1 when the file ends within it.
+  std::string version;
+  if (opened) {
+    version = ini.readLine(VersionMax);
     if (ini.good()) version = ini.readLine(VersionMax);
-    out += boxLine("Versio " + version);
+    // A file that opens but cannot be read (a directory) counts as missing.
+    if (ini.ioError()) opened = false;
   }
+  out += boxLine(opened ? "Versio " + version : std::string("Versio 0.xx"));
 
   out += boxLine("Suomalainen QWK-lukija");
   out += boxLine(kNoticeLine);

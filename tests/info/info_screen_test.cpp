@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sys/stat.h>
 
 #include "tests/support/temp_install.h"
 
@@ -131,6 +132,7 @@ TEST_F(InfoScreenTest, VersionAndDLineFollowTheStreamState) {
       {"the file ends within line 1", "1.5", "Versio 1.5", std::nullopt},
       {"empty file", "", "Versio ", std::nullopt},
       {"no file", std::nullopt, "Versio 0.xx", std::nullopt},
+      {"a directory", std::nullopt, "Versio 0.xx", std::nullopt},
       // 59 characters of line 2 are taken; its rest counts as line 3, so
       // line 9 is shown as line 10 and line 10 as line 11.
       {"long line 2 shifts the later lines",
@@ -143,8 +145,9 @@ TEST_F(InfoScreenTest, VersionAndDLineFollowTheStreamState) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir_ + "KUVELO.INI";
+    ::remove(path.c_str());
     if (c.bytes) test::writeFile(path, *c.bytes);
-    else ::remove(path.c_str());
+    else if (std::string(c.name) == "a directory") ::mkdir(path.c_str(), 0755);
     const auto shown = splitLines(infoScreen(path));
     ASSERT_EQ(shown.size(), c.dLine ? 23u : 22u);
     EXPECT_EQ(shown[6] + "\r\n", boxLine(c.version));
