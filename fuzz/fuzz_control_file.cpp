@@ -1,0 +1,62 @@
+// CONTROL.DAT through the importer: readControlFile, then importPacket on a
+// work directory holding only it, onto a stored board. Whatever the control
+// file says, nothing is written outside DATA/, and a refused or finished
+// import leaves the stored base consistent.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <set>
+
+#include "common/bbs_id.h"
+#include "fuzz/board_fixture.h"
+#include "fuzz/fuzz_support.h"
+#include "importer/control_file.h"
+#include "importer/import.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+
+using namespace kvl;
+
+namespace {
+std::set<std::string> entries(const std::string& dir) {
+  std::set<std::string> out;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) out.insert(e->d_name);
+    ::closedir(d);
+  }
+  return out;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view control(reinterpret_cast<const char*>(data), size);
+  const std::string install = fuzz::scratchDir() + "install";
+  fuzz::Installation installation(install);
+  ::mkdir("TMP", 0755);
+  fuzz::writeScratch("install/TMP/CONTROL.DAT", control);
+  fuzz::writeScratch("install/TMP/MESSAGES.DAT", std::string(128, ' '));
+  fuzz::writeScratch("install/TMP/HELLO", "Tervetuloa\r\n");
+  fuzz::writeScratch("install/DATA/FUZZ.BBS", fuzz::storedAreaFile(2));
+  fuzz::writeScratch("install/DATA/FUZZ.IND", encodeIndex(fuzz::storedEntries(2)));
+
+  ControlFile c;
+  KVL_FUZZ_CHECK(readControlFile("TMP/CONTROL.DAT", c));
+  KVL_FUZZ_CHECK(c.bbsName.size() <= 35 && c.sysopName.size() <= 25 && c.bbsId.size() <= 8);
+  KVL_FUZZ_CHECK(c.packetTime.size() <= 19 && c.userName.size() <= 25);
+  for (const auto& conf : c.conferences) KVL_FUZZ_CHECK(conf.name.size() <= 26);
+
+  const std::set<std::string> before = entries(install);
+  const std::set<std::string> work = entries(install + "/TMP");
+  int result = importPacket("TMP", "FUZZ.QWK");
+  KVL_FUZZ_CHECK(result == 0 || result == 2 || result == 3 || result == 8 || result == 11 || result == 12 ||
+                 result == 20);
+  KVL_FUZZ_CHECK(entries(install) == before);
+  KVL_FUZZ_CHECK(entries(install + "/TMP") == work);
+  for (const std::string& name : entries(install + "/DATA")) {
+    if (name == "." || name == "..") continue;
+    struct stat st{};
+    KVL_FUZZ_CHECK(::lstat((install + "/DATA/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode));
+  }
+  if (upperAscii(c.bbsId) == fuzz::BoardId) fuzz::checkBaseConsistent();
+  return 0;
+}

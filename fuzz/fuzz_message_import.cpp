@@ -1,0 +1,62 @@
+// Message import: MESSAGES.DAT, 000.NDX, 001.NDX and PERSONAL.NDX from the
+// input (parts split at "\n--\n"), with a fixed control file, onto a stored
+// board of eight messages. A finished import keeps every stored message,
+// leaves a consistent base whose every new text block reads back whole; any
+// other result leaves the index as it was.
+#include <sys/stat.h>
+
+#include "common/bbs_id.h"
+#include "common/message_text.h"
+#include "fuzz/board_fixture.h"
+#include "fuzz/fuzz_support.h"
+#include "importer/import.h"
+#include "platform/file_io.h"
+#include "platform/text_reader.h"
+
+using namespace kvl;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string parts[4];
+  fuzz::splitParts(data, size, parts, 4);
+  fuzz::Installation installation(fuzz::scratchDir() + "install");
+  ::mkdir("TMP", 0755);
+  fuzz::writeScratch("install/TMP/CONTROL.DAT", fuzz::controlFile(5));
+  fuzz::writeScratch("install/TMP/MESSAGES.DAT", parts[0]);
+  fuzz::writeScratch("install/TMP/000.NDX", parts[1]);
+  fuzz::writeScratch("install/TMP/001.NDX", parts[2]);
+  fuzz::writeScratch("install/TMP/PERSONAL.NDX", parts[3]);
+  const std::vector<MessageEntry> stored = fuzz::storedEntries(2);
+  const std::string oldIndex = encodeIndex(stored);
+  fuzz::writeScratch("install/DATA/FUZZ.BBS", fuzz::storedAreaFile(2));
+  fuzz::writeScratch("install/DATA/FUZZ.IND", oldIndex);
+  fuzz::writeScratch("install/DATA/FUZZ.MSG", "");
+
+  int result = importPacket("TMP", "FUZZ.QWK");
+  std::string index;
+  KVL_FUZZ_CHECK(readWholeFile(dataFilePath(fuzz::BoardId, ".IND"), index));
+  if (result != ImportOk) {
+    KVL_FUZZ_CHECK(result == ImportTableFull || result == ImportCannotOpen);
+    KVL_FUZZ_CHECK(index == oldIndex);
+    return 0;
+  }
+  fuzz::checkBaseConsistent();
+  const long count = static_cast<long>(index.size() / IndexRecordSize);
+  KVL_FUZZ_CHECK(count >= static_cast<long>(stored.size()));
+  TextReader text;
+  KVL_FUZZ_CHECK(text.open(dataFilePath(fuzz::BoardId, ".MSG")));
+  const long textSize = fileSize(dataFilePath(fuzz::BoardId, ".MSG"));
+  int carried = 0;
+  for (long i = 0; i < count; ++i) {
+    MessageEntry e = decodeIndexRecord(reinterpret_cast<const unsigned char*>(index.data()) + i * IndexRecordSize);
+    KVL_FUZZ_CHECK(e.lineCount >= 0);
+    if (e.msgOffset == 0 && e.lineCount == 0 && fieldText(e.from) == "Lahettaja") {
+      ++carried;  // a stored one: its text was never written
+      continue;
+    }
+    KVL_FUZZ_CHECK(e.msgOffset >= 0 && e.msgOffset < textSize);
+    TextBlock block;
+    KVL_FUZZ_CHECK(readTextBlock(text, e.msgOffset, e.lineCount, static_cast<std::size_t>(-1), block));
+  }
+  KVL_FUZZ_CHECK(carried >= static_cast<int>(stored.size()));
+  return 0;
+}

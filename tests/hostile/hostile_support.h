@@ -1,0 +1,84 @@
+// Hostile-input tests: an installation inside a parent directory of its own,
+// whose every file is compared before and after a run, and a search path of
+// canary commands that record any command a program starts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/message_entry.h"
+#include "tests/support/qwk_packet.h"
+#include "tests/support/temp_install.h"
+
+namespace kvl::test {
+
+// Every entry under a directory: relative path -> type, mode and contents.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshotTree(const std::string& root);
+
+// The paths that differ between two snapshots (added, removed or changed).
+std::vector<std::string> changedPaths(const Snapshot& before, const Snapshot& after);
+
+class HostileTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TempInstall& install() { return *install_; }
+  // The installation's path relative to the parent, ending in '/'.
+  std::string installName() const { return installName_; }
+  const std::string& parent() const { return parent_; }
+
+  // Runs a program of the installation with only the canary commands on
+  // its search path and standard input at its end.
+  ProcessResult run(const std::string& program, std::string_view input = {});
+
+  // Commands the canaries saw started, one line each ("touch X").
+  std::string canaryLog() const;
+
+  // Writes a packet into the packet directory (PAKETIT/).
+  void putPacket(const std::string& name, const std::vector<QwkFile>& files);
+  void putPacketBytes(const std::string& name, const std::string& bytes);
+
+  // Imports `packet` through the real kvlavaa and expects it imported.
+  void importGood(const QwkPacket& packet);
+
+  // Remembers the whole parent directory.
+  void takeSnapshot();
+  // Expects every path changed since takeSnapshot() to start with one of
+  // `allowed` (relative to the installation; "" allows nothing) and the
+  // canaries never to have run.
+  void expectOnlyChanged(const std::vector<std::string>& allowed);
+
+  std::string dataFile(const std::string& name) const { return install_->path("DATA/" + name); }
+
+ private:
+  std::string parent_;
+  std::string canaryDir_;
+  std::string installName_;
+  std::string savedTmpdir_;
+  bool hadTmpdir_ = false;
+  std::unique_ptr<TempInstall> install_;
+  Snapshot before_;
+};
+
+// The records of an index file.
+std::vector<MessageEntry> readIndexFile(const std::string& path);
+
+// The base of `id` in `dataDir` keeps its invariants: each area line names a
+// run of that area's records, FirstInArea on exactly the runs' first
+// records, N and the last line right. Adds failures to the running test.
+void expectBaseConsistent(const std::string& dataDir, const std::string& id);
+
+// The subjects of the base, in index order.
+std::vector<std::string> subjects(const std::vector<MessageEntry>& entries);
+
+// A packet of `count` messages over conferences 0 and 1 with subjects
+// "<stem>0001"...
+QwkPacket packetOf(int count, const std::string& stem, const std::string& packetTime);
+
+}  // namespace kvl::test
