@@ -29,6 +29,9 @@ int loadAreas(ReaderSession& session) {
 
   for (AreaRecord& r : session.areas) r.state = 0;
   for (long i = 0; i < n; ++i) {
+    // Past the end every further line reads as nothing; a count of millions
+    // must not keep the reader spinning on it.
+    if (!in.good()) break;
     AreaNumbers v = readAreaNumbers(in);
     std::string rest = in.readLine(79);
     if (v.read == 0 || v.value[0] < 0 || v.value[0] >= MaxAreas) continue;
