@@ -21,6 +21,18 @@ std::string replyTextPath(std::string_view bbsId, int slot) {
   return std::string(ReplyDir) + upperAscii(bbsId) + "." + std::to_string(slot);
 }
 
+namespace {
+// A field as it may stand in its record: the separator or a line end inside
+// it would shift the fields or split the line, and an end-of-file mark would
+// cut the index, so each becomes a blank.
+std::string fieldBytes(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c == FieldSeparator || c == '\r' || c == '\n' || c == '\x1a') c = ' ';
+  return out;
+}
+}  // namespace
+
 std::string formatReplyIndex(const ReplyTable& table) {
   std::string out = std::to_string(usedSlots(table)) + "\r\n";
   for (int slot = 0; slot < MaxReplies; ++slot) {
@@ -29,11 +41,11 @@ std::string formatReplyIndex(const ReplyTable& table) {
     out += std::to_string(slot) + " " + ((r.flags & ReplyPrivate) ? "3" : "1") + " " + std::to_string(r.area) +
            " " + std::to_string(r.reserved) + " ";
     out += FieldSeparator;
-    out += r.to;
+    out += fieldBytes(r.to);
     out += FieldSeparator;
-    out += r.subject;
+    out += fieldBytes(r.subject);
     out += FieldSeparator;
-    out += r.reference;
+    out += fieldBytes(r.reference);
     out += "\r\n";
   }
   return out;
