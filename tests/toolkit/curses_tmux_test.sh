@@ -93,7 +93,7 @@ for run in xterm-256color:C.UTF-8 screen:C tmux-256color:C.UTF-8; do
   echo "$screen" | head -1 | grep -qF "╔══╤══╗ ░▒▓█▄▀■ äöÄÖ ½" || fail "first row: $(echo "$screen" | head -1)"
   echo "$screen" | sed -n 2p | grep -qxF "║ KEYS ║" || fail "second row"
   # The 80 x 25 screen is at the top left; the rest of the pane stays blank.
-  echo "$screen" | sed -n 25p | grep -qxF "bottom row" || fail "row 25: $(echo "$screen" | sed -n 25p)"
+  echo "$screen" | sed -n 25p | grep -qx "bottom row *Z" || fail "row 25: $(echo "$screen" | sed -n 25p)"
   [ -z "$(echo "$screen" | sed -n '26,30p' | tr -d ' \n')" ] || fail "rows below the screen not blank"
   # Colours: row 1 white on blue, READY blinking yellow on magenta.
   colours=$(tm capture-pane -p -e -t t | head -1)
@@ -116,6 +116,12 @@ for run in xterm-256color:C.UTF-8 screen:C tmux-256color:C.UTF-8; do
   tm resize-window -t t -x 60 -y 20
   wait_for "liian pieni" || fail "small-terminal message missing: $(tm capture-pane -p -t t | head -3)"
   tm send-keys -t t x
+  # Exactly 80 x 25: every cell shown, the last one too, and nothing scrolled.
+  tm resize-window -t t -x 80 -y 25
+  wait_for "READY" || fail "screen not redrawn at 80 x 25"
+  exact=$(tm capture-pane -p -t t)
+  echo "$exact" | head -1 | grep -qF "╔══╤══╗" || fail "first row at 80 x 25"
+  echo "$exact" | sed -n 25p | grep -qx "bottom row *Z" || fail "row 25 at 80 x 25: $(echo "$exact" | sed -n 25p)"
   tm resize-window -t t -x 100 -y 30
   wait_for "READY" || fail "screen not redrawn after resize"
   # Suspended around a child program, then everything drawn again.

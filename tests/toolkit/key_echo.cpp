@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
   screen.setTextColor(7);
   screen.setPosition(25, 1);
   screen.write("bottom row");
+  // The last cell of the screen, which a terminal of exactly 80 x 25 must show
+  // without scrolling.
+  screen.setPosition(25, 80);
+  screen.writeClipped("Z");
   screen.setPosition(5, 1);
   std::string codes;
   for (;;) {
