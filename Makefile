@@ -3,8 +3,9 @@ BUILD ?= build
 ASAN_BUILD ?= build/asan
 PREFIX ?=
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-asan demo install clean
+.PHONY: all deps build test test-asan demo install clean fuzz
 
 all: build
 
@@ -19,6 +20,9 @@ test: build
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVL_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@scripts/run-tests.sh $(BUILD) $(ASAN_BUILD)
+
+fuzz: deps
+	@scripts/run-fuzz.sh $(FUZZ_SECONDS)
 
 demo: build
 	@scripts/demo.sh $(BUILD)
