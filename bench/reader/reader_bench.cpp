@@ -1,0 +1,148 @@
+// The reading loop on the in-memory terminal over a full board: Right
+// through all 1305 messages, then Down through the last one, 600 lines
+// long. Prints the time per key; under callgrind the stats are dumped at
+// the phase boundaries (run.sh turns them into instructions per key).
+#include <sys/stat.h>
+#include <unistd.h>
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/area_file.h"
+#include "common/bbs_info.h"
+#include "common/message_entry.h"
+#include "common/message_text.h"
+#include "reader/message_list.h"
+#include "reader/message_viewer.h"
+#include "reader/reading_loop.h"
+#include "reader/session.h"
+#include "tests/support/temp_install.h"
+#include "toolkit/memory_terminal.h"
+
+namespace {
+
+constexpr int RightKeys = kvl::MaxMessages - 1;
+constexpr int LastLines = 600;
+constexpr int DownKeys = LastLines - 19;
+
+double now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+std::string padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// 1305 messages in 12 areas, 20 lines of about 60 characters each, the last
+// one 600 lines.
+void writeBoard(const std::string& data) {
+  kvl::MessageTextAppender text;
+  if (!text.open(data + "BENCH.MSG")) std::exit(2);
+  std::vector<kvl::MessageEntry> entries;
+  kvl::AreaTable areas = kvl::makeAreaTable();
+  int previous = -1;
+  for (int i = 0; i < kvl::MaxMessages; ++i) {
+    kvl::MessageEntry e;
+    const int area = 1 + i * 12 / kvl::MaxMessages;
+    e.flags = kvl::Present;
+    if (area != previous) {
+      e.flags |= kvl::FirstInArea;
+      areas[area].state = 1;
+      areas[area].name = "Alue " + std::to_string(area);
+      areas[area].firstIndex = static_cast<std::int16_t>(i);
+    }
+    previous = area;
+    ++areas[area].totalCount;
+    ++areas[area].unreadCount;
+    kvl::setField(e.from, padded("Kirjoittaja " + std::to_string(i % 40), 25));
+    kvl::setField(e.to, padded("KAIKKI", 25));
+    kvl::setField(e.subject, padded("Aihe " + std::to_string(i % 97), 25));
+    kvl::setField(e.date, "20.12.26");
+    e.area = static_cast<std::int16_t>(area);
+    e.msgOffset = static_cast<std::int32_t>(text.offset());
+    const int lines = i == kvl::MaxMessages - 1 ? LastLines : 20;
+    e.lineCount = static_cast<std::int16_t>(lines);
+    text.writeLine(padded(std::to_string(i + 1), 7) + " 20.12.26 21.05");
+    text.writeLine("(" + std::to_string(area) + ":" + areas[area].name + ") " + padded("Aihe", 25));
+    for (int l = 0; l < lines; ++l)
+      text.writeLine((l % 5 == 0 ? "> " : "") + std::string("Rivi ") + std::to_string(l) +
+                     " viestin tekstiä, joka on tavallisen mittainen rivi.");
+    text.writeLine(std::string(40, ' '));
+    entries.push_back(e);
+  }
+  text.close();
+  kvl::test::writeFile(data + "BENCH.IND", kvl::encodeIndex(entries));
+  kvl::test::writeFile(data + "BENCH.BBS", kvl::formatAreaFile(12, areas, kvl::MaxMessages));
+}
+
+// Notes when each key is read; the phases are the keys between.
+class TimedTerminal : public kvl::MemoryTerminal {
+ public:
+  // KVL_BENCH_WHOLE=1 leaves the callgrind stats whole, for a profile.
+  bool phases = std::getenv("KVL_BENCH_WHOLE") == nullptr;
+  int readRawKey() override {
+    if (!extendedPending_ && !phases) {
+      ++keys_;
+    } else if (!extendedPending_) {
+      if (keys_ == 0) {
+        CALLGRIND_ZERO_STATS;
+        start_ = now();
+      } else if (keys_ == RightKeys) {
+        CALLGRIND_DUMP_STATS_AT("right");
+        rightEnd_ = now();
+      } else if (keys_ == RightKeys + DownKeys) {
+        CALLGRIND_DUMP_STATS_AT("down");
+        downEnd_ = now();
+      }
+      ++keys_;
+    }
+    int value = MemoryTerminal::readRawKey();
+    extendedPending_ = !extendedPending_ && value == 0;
+    return value;
+  }
+  double start_ = 0, rightEnd_ = 0, downEnd_ = 0;
+
+ private:
+  int keys_ = 0;
+  bool extendedPending_ = false;
+};
+
+}  // namespace
+
+int main() {
+  const std::string dir = kvl::test::makeTempDir("kvl-bench-reader");
+  if (::chdir(dir.c_str()) != 0 || ::mkdir("DATA", 0755) != 0 || ::mkdir("REPLY", 0755) != 0) return 2;
+  writeBoard("DATA/");
+
+  TimedTerminal terminal;
+  kvl::Screen screen(terminal);
+  auto session = std::make_unique<kvl::ReaderSession>(screen);
+  kvl::MessageList list(screen, *session);
+  kvl::MessageViewer viewer(screen);
+  session->list = &list;
+  session->viewer = &viewer;
+  session->currentBbsId = "BENCH";
+  for (int i = 0; i < RightKeys; ++i) terminal.pushKey(kvl::Key::Right);
+  for (int i = 0; i < DownKeys; ++i) terminal.pushKey(kvl::Key::Down);
+  terminal.pushKeys({kvl::Key::Esc, kvl::Key::Enter});
+  const int result = kvl::readingLoop(*session);
+
+  const bool ok = result == 0 && viewer.topLine == DownKeys && session->current == RightKeys;
+  std::printf("Right: %d keys, %.2f us per key\n", RightKeys,
+              (terminal.rightEnd_ - terminal.start_) * 1e6 / RightKeys);
+  std::printf("Down:  %d keys, %.2f us per key\n", DownKeys,
+              (terminal.downEnd_ - terminal.rightEnd_) * 1e6 / DownKeys);
+  if (!ok) std::printf("the session did not end where it should (topLine %d, current %d)\n", viewer.topLine,
+                       session->current);
+  if (::chdir("/") != 0) return 2;
+  kvl::test::removeTree(dir);
+  return ok ? 0 : 1;
+}
