@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +32,6 @@ std::string field(const unsigned char* block, std::size_t offset, std::size_t si
   return std::string(reinterpret_cast<const char*>(block) + offset, size);
 }
 
-char storedByte(char c) { return (c == '\r' || c == '\n' || c == '\x1a') ? ' ' : c; }
 
 }  // namespace
 
@@ -58,45 +59,91 @@ std::string QwkHeader::indexTime() const {
   return t;
 }
 
-StoredText storeMessageText(std::string_view raw) {
-  StoredText out;
-  out.bytes.reserve(raw.size() + raw.size() / 32 + 8);
-  const std::size_t last = raw.rfind(static_cast<char>(QwkLineEnd));
-  const std::size_t bodyEnd = last == std::string_view::npos ? 0 : last + 1;
-  for (std::size_t i = 0; i < bodyEnd; ++i) {
-    char c = raw[i];
-    if (static_cast<unsigned char>(c) == QwkLineEnd) {
-      if (out.lineCount < MaxLineCount) {
-        out.bytes += "\r\n";
-        ++out.lineCount;
-      } else {
-        out.bytes += ' ';
-      }
+namespace {
+constexpr std::uint64_t EachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
+
+// True when one of the eight bytes of `word` is `byte`.
+constexpr bool holds(std::uint64_t word, unsigned char byte) {
+  std::uint64_t x = word ^ (EachByte * byte);
+  return ((x - EachByte) & ~x & HighBits) != 0;
+}
+
+void blankOut(char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] == '\r' || p[i] == '\n' || p[i] == '\x1a') p[i] = ' ';
+}
+
+// Copies `n` bytes, storing CR, LF and 0x1A as blanks; returns the end.
+// They are rare, so eight bytes at a time are only looked at.
+char* copyStored(char* out, const char* in, std::size_t n) {
+  std::memcpy(out, in, n);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, out + i, 8);
+    if (holds(word, '\r') || holds(word, '\n') || holds(word, 0x1a)) blankOut(out + i, 8);
+  }
+  blankOut(out + i, n - i);
+  return out + n;
+}
+}  // namespace
+
+int appendStoredText(std::string& out, std::string_view raw) {
+  int lineCount = 0;
+  // Each byte is stored as at most two, and two line ends may follow.
+  const std::size_t start = out.size();
+  out.resize(start + raw.size() * 2 + 4);
+  char* const begin = out.data() + start;
+  char* w = begin;
+  const char* p = raw.data();
+  const char* const end = raw.data() + raw.size();
+  const char terminator = static_cast<char>(QwkLineEnd);
+  const std::size_t lastAt = raw.rfind(terminator);
+  const char* const bodyEnd = lastAt == std::string_view::npos ? p : p + lastAt + 1;
+  while (p < bodyEnd) {
+    const char* t = static_cast<const char*>(std::memchr(p, terminator, static_cast<std::size_t>(bodyEnd - p)));
+    w = copyStored(w, p, static_cast<std::size_t>(t - p));
+    if (lineCount < MaxLineCount) {
+      *w++ = '\r';
+      *w++ = '\n';
+      ++lineCount;
     } else {
-      out.bytes += storedByte(c);
+      *w++ = ' ';
     }
+    p = t + 1;
   }
-  std::string_view tail = raw.substr(bodyEnd);
+  std::string_view tail(bodyEnd, static_cast<std::size_t>(end - bodyEnd));
   std::size_t textEnd = tail.find_last_not_of(std::string_view(" \0", 2));
-  if (textEnd != std::string_view::npos && out.lineCount < MaxLineCount) {
+  if (textEnd != std::string_view::npos && lineCount < MaxLineCount) {
     // Many boards end the last line without a terminator: it is still a line.
-    for (char c : tail.substr(0, textEnd + 1)) out.bytes += storedByte(c);
-    out.bytes += "\r\n";
-    ++out.lineCount;
-    out.bytes += "\r\n";
+    w = copyStored(w, tail.data(), textEnd + 1);
+    std::memcpy(w, "\r\n\r\n", 4);
+    w += 4;
+    ++lineCount;
   } else {
-    for (char c : tail) out.bytes += storedByte(c);
-    out.bytes += "\r\n";
+    w = copyStored(w, tail.data(), tail.size());
+    *w++ = '\r';
+    *w++ = '\n';
   }
-  return out;
+  out.resize(start + static_cast<std::size_t>(w - begin));
+  return lineCount;
+}
+
+StoredText storeMessageText(std::string_view raw) {
+  StoredText text;
+  text.lineCount = appendStoredText(text.bytes, raw);
+  return text;
 }
 
 namespace {
 
-// MESSAGES.DAT, read only at the positions the indexes name.
+// MESSAGES.DAT, read only at the positions the indexes name. Mapped when
+// possible, so each text is copied once, into the text file.
 class MessageFile {
  public:
   ~MessageFile() {
+    if (map_) ::munmap(map_, static_cast<std::size_t>(size_));
     if (fd_ >= 0) ::close(fd_);
   }
   bool open(const std::string& path) {
@@ -105,25 +152,61 @@ class MessageFile {
     struct stat st{};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
     size_ = st.st_size;
+    if (size_ > 0) {
+      void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+      if (p != MAP_FAILED) map_ = static_cast<char*>(p);
+    }
     return true;
   }
-  // Reads up to `length` bytes at `offset`; stops at the end of the file.
-  std::size_t read(off_t offset, std::size_t length, char* out) const {
-    if (offset < 0 || offset >= size_) return 0;
+  // Up to `length` bytes at `offset`, ending at the end of the file; the
+  // view stays valid until the next call.
+  std::string_view read(off_t offset, std::size_t length) {
+    if (offset < 0 || offset >= size_) return {};
     length = static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(length), size_ - offset));
+    if (map_) return {map_ + offset, length};
+    buffer_.resize(length);
     std::size_t done = 0;
     while (done < length) {
-      ssize_t n = ::pread(fd_, out + done, length - done, offset + static_cast<off_t>(done));
+      ssize_t n = ::pread(fd_, buffer_.data() + done, length - done, offset + static_cast<off_t>(done));
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
-    return done;
+    return {buffer_.data(), done};
   }
   off_t size() const { return size_; }
 
  private:
   int fd_ = -1;
   off_t size_ = 0;
+  char* map_ = nullptr;
+  std::string buffer_;
+};
+
+// Collects text blocks and hands them to the text file in large pieces.
+class TextBatch {
+ public:
+  explicit TextBatch(MessageTextAppender& file) : file_(file) { pending_.reserve(FlushSize * 2); }
+  ~TextBatch() { flush(); }
+  long offset() const { return file_.offset() + static_cast<long>(pending_.size()); }
+  void line(std::string_view bytes) {
+    pending_ += storedLine(bytes);
+    pending_ += "\r\n";
+  }
+  // Appends a message's text blocks as stored; returns its line count.
+  int text(std::string_view raw) {
+    int lines = appendStoredText(pending_, raw);
+    if (pending_.size() >= FlushSize) flush();
+    return lines;
+  }
+  void flush() {
+    if (!pending_.empty()) file_.writeText(pending_);
+    pending_.clear();
+  }
+
+ private:
+  static constexpr std::size_t FlushSize = std::size_t(1) << 18;
+  MessageTextAppender& file_;
+  std::string pending_;
 };
 
 // A QWK index file (PERSONAL.NDX, NNN.NDX) read record by record.
@@ -207,7 +290,7 @@ int importMessages(ImportState& s) {
   else
     console::write("Ei vanhoja viestejä tallessa \r\n"_cp);
 
-  std::string body;
+  TextBatch batch(text);
   for (int i = 0; i < MaxAreas; ++i) {
     AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
     if (area.state == 0) continue;
@@ -242,32 +325,29 @@ int importMessages(ImportState& s) {
     console::write("  "_cp);
     area.state |= HasNew;
     unsigned char record[QwkIndexRecordSize];
-    unsigned char header[QwkBlockSize];
     while (index.next(record)) {
       const long number = mbfToRecordNumber(record);
       if (number < 1) break;
       const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(QwkBlockSize);
       QwkHeader h;
-      bool whole = messages.read(at, QwkBlockSize, reinterpret_cast<char*>(header)) == QwkBlockSize;
-      if (whole) h = parseQwkHeader(header);
+      std::string_view headerBytes = messages.read(at, QwkBlockSize);
+      bool whole = headerBytes.size() == QwkBlockSize;
+      if (whole) h = parseQwkHeader(reinterpret_cast<const unsigned char*>(headerBytes.data()));
       if (!whole || h.conference != static_cast<unsigned>(i)) {
         console::print(" @Virhe@ %d %d %d %d = %ld @ ", record[0], record[1], record[2], record[3], number);
         continue;
       }
       const bool isPersonal = std::find(personal.begin(), personal.end(), number) != personal.end();
-      const long offset = text.offset();
-      text.writeLine(h.number + " " + h.indexDate() + " " + h.indexTime());
-      text.writeLine("(" + std::to_string(i) + ":" + area.name + ") " + h.subject);
+      const long offset = batch.offset();
+      batch.line(h.number + " " + h.indexDate() + " " + h.indexTime());
+      batch.line("(" + std::to_string(i) + ":" + area.name + ") " + h.subject);
       console::write(isPersonal ? "*" : ".");
 
       // Text blocks that run past the end of the file end with it.
       const off_t textAt = at + static_cast<off_t>(QwkBlockSize);
       const off_t left = std::max<off_t>(0, messages.size() - textAt);
       const off_t wanted = std::max<long>(0, h.blockCount - 1) * static_cast<off_t>(QwkBlockSize);
-      body.resize(static_cast<std::size_t>(std::min(wanted, left)));
-      body.resize(messages.read(textAt, body.size(), body.data()));
-      StoredText lines = storeMessageText(body);
-      text.writeText(lines.bytes);
+      const int lineCount = batch.text(messages.read(textAt, static_cast<std::size_t>(std::min(wanted, left))));
 
       MessageEntry entry;
       entry.flags = Present | firstMark;
@@ -280,7 +360,7 @@ int importMessages(ImportState& s) {
       setField(entry.date, h.indexDate());
       entry.area = static_cast<std::int16_t>(i);
       entry.msgOffset = static_cast<std::int32_t>(offset);
-      entry.lineCount = static_cast<std::int16_t>(lines.lineCount);
+      entry.lineCount = static_cast<std::int16_t>(lineCount);
       if (tableFull(s)) return ImportTableFull;
       s.messages.push_back(entry);
       firstMark = 0;
@@ -293,6 +373,7 @@ int importMessages(ImportState& s) {
   const long entryCount = static_cast<long>(s.messages.size());
   console::print("\r\n %ld viestiä, joista %d uutta \r\n"_cp.c_str(), entryCount, static_cast<int>(s.packetCount));
   stored.close();
+  batch.flush();
   if (!text.close()) {
     // The new texts are not all there: the base keeps its old files.
     reportUnwritable(dataFilePath(id, ".MSG"));

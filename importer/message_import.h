@@ -43,5 +43,7 @@ struct StoredText {
 // written. The count stops at the index's 16-bit limit; text beyond it
 // lands in the closing line.
 StoredText storeMessageText(std::string_view raw);
+// The same, appended to `out`; returns the line count.
+int appendStoredText(std::string& out, std::string_view raw);
 
 }  // namespace kvl
