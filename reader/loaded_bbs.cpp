@@ -65,17 +65,19 @@ int writeBack(ReaderSession& session) {
   index.reserve(static_cast<std::size_t>(session.messageCount) * IndexRecordSize);
   long written = 0;
   int previousArea = -1;
+  bool anyWritten = false;  // so that a damaged area number of -1 still starts a run
   unsigned char record[IndexRecordSize];
   for (int i = 0; i < session.messageCount; ++i) {
     MessageEntry& e = session.messages[static_cast<std::size_t>(i)];
     if (!(e.flags & Present)) continue;
-    if (e.area != previousArea) {
+    if (!anyWritten || e.area != previousArea) {
       if (AreaRecord* a = areaOf(session, e)) a->firstIndex = narrow(written);
       e.flags |= FirstInArea;
     } else {
       e.flags &= static_cast<std::uint8_t>(~FirstInArea);
     }
     previousArea = e.area;
+    anyWritten = true;
     encodeIndexRecord(e, record);
     index.append(reinterpret_cast<const char*>(record), IndexRecordSize);
     ++written;

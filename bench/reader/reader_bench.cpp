@@ -117,7 +117,20 @@ class TimedTerminal : public kvl::MemoryTerminal {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // With a directory: only write the board into its DATA/ (for run.sh's
+  // terminal measurement).
+  if (argc == 2) {
+    writeBoard(std::string(argv[1]) + "/DATA/");
+    kvl::BbsInfo info;
+    info.bbsId = "BENCH";
+    info.bbsName = "Mittauslauta";
+    info.packetTime = "12-20-2026,21:05:00";
+    info.messageTotal = kvl::MaxMessages;
+    info.areaTotal = 12;
+    kvl::test::writeFile(std::string(argv[1]) + "/DATA/BENCH.INF", kvl::formatBbsInfo(info));
+    return 0;
+  }
   const std::string dir = kvl::test::makeTempDir("kvl-bench-reader");
   if (::chdir(dir.c_str()) != 0 || ::mkdir("DATA", 0755) != 0 || ::mkdir("REPLY", 0755) != 0) return 2;
   writeBoard("DATA/");

@@ -18,3 +18,36 @@ for part in 1:right:1304 2:down:581; do
   total=$(awk '/^(summary|totals):/ {print $2; exit}' "$out/cg.$n")
   echo "$name: $((total / keys)) instructions per key ($total for $keys keys)"
 done
+
+# Bytes the curses terminal writes per Right key, in a tmux pane.
+command -v tmux >/dev/null || { echo "tmux missing: no terminal bytes"; exit 0; }
+inst="$out/inst"
+mkdir -p "$inst/DATA" "$inst/REPLY"
+cmake --build "$build" --target kvlluku >/dev/null
+cp "$build/bin/kvlluku" "$inst/"
+printf 'KUVELO\r\n1.00\r\n%s/\r\n%s/\r\n%s/\r\nvi\r\n%s/\r\n%s/\r\n' "$inst" "$inst" "$inst" "$inst" "$inst" >"$inst/KUVELO.INI"
+"$build/bin/bench_reader" "$inst"
+sock="kvl_bench_reader_$$"
+tm() { timeout 10 tmux -L "$sock" -f /dev/null "$@"; }
+trap 'tm kill-server >/dev/null 2>&1; rm -rf "$out"' EXIT
+wait_for() {
+  for _ in $(seq 200); do
+    tm capture-pane -p -t b | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  echo "timed out waiting for: $1" >&2
+  return 1
+}
+LC_ALL=C.UTF-8 tm new-session -d -x 80 -y 25 -s b "cd '$inst' && TERM=screen ./kvlluku"
+wait_for "Mittauslauta"
+tm send-keys -t b Enter
+wait_for "1/1305"
+tm pipe-pane -t b -o "cat > '$out/bytes'"
+keys=200
+for i in $(seq $keys); do tm send-keys -t b Right; done
+wait_for "$((keys + 1))/1305"
+sleep 0.2
+tm pipe-pane -t b
+bytes=$(wc -c <"$out/bytes")
+echo "terminal: $((bytes / keys)) bytes per Right key ($bytes for $keys keys, TERM=screen, UTF-8)"
+tm send-keys -t b Escape
