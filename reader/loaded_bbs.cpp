@@ -67,9 +67,21 @@ int writeBack(ReaderSession& session) {
   int previousArea = -1;
   bool anyWritten = false;  // so that a damaged area number of -1 still starts a run
   unsigned char record[IndexRecordSize];
+  // Each area's run is counted from what is written, and an area with
+  // records gets its line: a hand-damaged .BBS (a negative count, a missing
+  // line) would otherwise make the next import drop the area's messages.
+  // For a sound base the counts are the same as the counter rule keeps.
+  for (AreaRecord& r : session.areas) r.totalCount = 0;
   for (int i = 0; i < session.messageCount; ++i) {
     MessageEntry& e = session.messages[static_cast<std::size_t>(i)];
     if (!(e.flags & Present)) continue;
+    if (AreaRecord* a = areaOf(session, e)) {
+      if (a->state == 0) {
+        a->state = 1;
+        a->name.clear();
+      }
+      if (a->totalCount < 32767) ++a->totalCount;
+    }
     if (!anyWritten || e.area != previousArea) {
       if (AreaRecord* a = areaOf(session, e)) a->firstIndex = narrow(written);
       e.flags |= FirstInArea;
