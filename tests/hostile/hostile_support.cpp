@@ -11,6 +11,9 @@
 #include "common/area_file.h"
 #include "platform/file_io.h"
 #include "platform/text_reader.h"
+#include "reader/reader_program.h"
+#include "common/config.h"
+#include "toolkit/screen.h"
 
 namespace kvl::test {
 
@@ -84,7 +87,8 @@ void HostileTest::SetUp() {
   if (old) savedTmpdir_ = old;
   std::string p = parent_.substr(0, parent_.size() - 1);
   ::setenv("TMPDIR", p.c_str(), 1);
-  install_ = std::make_unique<TempInstall>(std::vector<std::string>{"kvlavaa", "PKUNZIP"});
+  install_ = std::make_unique<TempInstall>(
+      std::vector<std::string>{"kvlavaa", "PKUNZIP", "kvlclean", "kvlvast", "PKZIP"});
   if (hadTmpdir_) ::setenv("TMPDIR", savedTmpdir_.c_str(), 1);
   else ::unsetenv("TMPDIR");
   installName_ = install_->dir().substr(parent_.size());
@@ -96,6 +100,26 @@ void HostileTest::TearDown() {
   install_.reset();
   removeTree(parent_);
   removeTree(canaryDir_);
+}
+
+bool HostileTest::readerSession(const std::vector<KeyCode>& keys, MemoryTerminal* shown) {
+  char buf[4096];
+  std::string old = ::getcwd(buf, sizeof buf) ? buf : "/";
+  EXPECT_EQ(::chdir(install_->dir().c_str()), 0);
+  MemoryTerminal own;
+  MemoryTerminal& terminal = shown ? *shown : own;
+  for (KeyCode k : keys) terminal.pushKey(k);
+  Screen screen(terminal);
+  Config config;
+  EXPECT_EQ(readReaderConfig(config), ConfigResult::Ok);
+  bool ended = true;
+  try {
+    runReader(screen, config);
+  } catch (const ScriptExhausted&) {
+    ended = false;
+  }
+  EXPECT_EQ(::chdir(old.c_str()), 0);
+  return ended;
 }
 
 ProcessResult HostileTest::run(const std::string& program, std::string_view input) {

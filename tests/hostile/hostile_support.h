@@ -13,6 +13,8 @@
 #include "common/message_entry.h"
 #include "tests/support/qwk_packet.h"
 #include "tests/support/temp_install.h"
+#include "toolkit/keys.h"
+#include "toolkit/memory_terminal.h"
 
 namespace kvl::test {
 
@@ -36,6 +38,10 @@ class HostileTest : public ::testing::Test {
   // Runs a program of the installation with only the canary commands on
   // its search path and standard input at its end.
   ProcessResult run(const std::string& program, std::string_view input = {});
+
+  // Runs the reader in this process on a memory terminal with `keys`, in
+  // the installation directory; false when it wanted more keys than given.
+  bool readerSession(const std::vector<KeyCode>& keys, MemoryTerminal* shown = nullptr);
 
   // Commands the canaries saw started, one line each ("touch X").
   std::string canaryLog() const;
