@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "common/bbs_id.h"
 #include "common/message_text.h"
@@ -89,31 +93,64 @@ char* copyStored(char* out, const char* in, std::size_t n) {
 }
 }  // namespace
 
+namespace {
+
+// Stores one special byte of a message body: the line end ends a line (up
+// to the 16-bit count), CR, LF and 0x1A become blanks.
+inline char* storeSpecial(char* w, char c, int& lineCount) {
+  if (static_cast<unsigned char>(c) == QwkLineEnd && lineCount < MaxLineCount) {
+    *w++ = '\r';
+    *w++ = '\n';
+    ++lineCount;
+  } else {
+    *w++ = ' ';
+  }
+  return w;
+}
+
+inline bool isSpecial(char c) {
+  return static_cast<unsigned char>(c) == QwkLineEnd || c == '\r' || c == '\n' || c == '\x1a';
+}
+
+// The body up to and including its last line end, in one pass: plain runs
+// are copied sixteen bytes at a time. `w` has room for two bytes per byte.
+char* storeBody(char* w, const char* p, const char* end, int& lineCount) {
+#ifdef __SSE2__
+  const __m128i lineEnd = _mm_set1_epi8(static_cast<char>(QwkLineEnd));
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8('\x1a');
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lineEnd), _mm_cmpeq_epi8(v, cr)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, eof)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask == 0) {
+      p += 16;
+      w += 16;
+      continue;
+    }
+    unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+    w = storeSpecial(w + k, p[k], lineCount);
+    p += k + 1;
+  }
+#endif
+  for (; p < end; ++p) w = isSpecial(*p) ? storeSpecial(w, *p, lineCount) : (*w = *p, w + 1);
+  return w;
+}
+
+}  // namespace
+
 int appendStoredText(std::string& out, std::string_view raw) {
   int lineCount = 0;
   // Each byte is stored as at most two, and two line ends may follow.
   const std::size_t start = out.size();
   out.resize(start + raw.size() * 2 + 4);
   char* const begin = out.data() + start;
-  char* w = begin;
-  const char* p = raw.data();
-  const char* const end = raw.data() + raw.size();
   const char terminator = static_cast<char>(QwkLineEnd);
   const std::size_t lastAt = raw.rfind(terminator);
-  const char* const bodyEnd = lastAt == std::string_view::npos ? p : p + lastAt + 1;
-  while (p < bodyEnd) {
-    const char* t = static_cast<const char*>(std::memchr(p, terminator, static_cast<std::size_t>(bodyEnd - p)));
-    w = copyStored(w, p, static_cast<std::size_t>(t - p));
-    if (lineCount < MaxLineCount) {
-      *w++ = '\r';
-      *w++ = '\n';
-      ++lineCount;
-    } else {
-      *w++ = ' ';
-    }
-    p = t + 1;
-  }
-  std::string_view tail(bodyEnd, static_cast<std::size_t>(end - bodyEnd));
+  const std::size_t bodyLength = lastAt == std::string_view::npos ? 0 : lastAt + 1;
+  char* w = storeBody(begin, raw.data(), raw.data() + bodyLength, lineCount);
+  std::string_view tail = raw.substr(bodyLength);
   std::size_t textEnd = tail.find_last_not_of(std::string_view(" \0", 2));
   if (textEnd != std::string_view::npos && lineCount < MaxLineCount) {
     // Many boards end the last line without a terminator: it is still a line.
@@ -188,8 +225,11 @@ class TextBatch {
   explicit TextBatch(MessageTextAppender& file) : file_(file) { pending_.reserve(FlushSize * 2); }
   ~TextBatch() { flush(); }
   long offset() const { return file_.offset() + static_cast<long>(pending_.size()); }
-  void line(std::string_view bytes) {
-    pending_ += storedLine(bytes);
+  // Appends the pieces as one line, stored as the text file's lines are.
+  void line(std::initializer_list<std::string_view> pieces) {
+    const std::size_t start = pending_.size();
+    for (std::string_view piece : pieces) pending_ += piece;
+    blankOut(pending_.data() + start, pending_.size() - start);
     pending_ += "\r\n";
   }
   // Appends a message's text blocks as stored; returns its line count.
@@ -229,11 +269,14 @@ class QwkIndex {
   std::FILE* file_ = nullptr;
 };
 
+// Unsigned bytes up to the terminator; a prefix comes first.
 bool subjectBefore(const MessageEntry& a, const MessageEntry& b) {
-  std::string_view x = fieldText(a.subject), y = fieldText(b.subject);
-  return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-    return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
-  });
+  for (std::size_t i = 0; i < sizeof a.subject; ++i) {
+    const auto x = static_cast<unsigned char>(a.subject[i]), y = static_cast<unsigned char>(b.subject[i]);
+    if (x != y) return x < y;
+    if (x == 0) return false;
+  }
+  return false;
 }
 
 void reportUnwritable(const std::string& path) {
@@ -324,6 +367,7 @@ int importMessages(ImportState& s) {
     console::write(area.name);
     console::write("  "_cp);
     area.state |= HasNew;
+    const std::string areaNumber = std::to_string(i);
     unsigned char record[QwkIndexRecordSize];
     while (index.next(record)) {
       const long number = mbfToRecordNumber(record);
@@ -339,8 +383,9 @@ int importMessages(ImportState& s) {
       }
       const bool isPersonal = std::find(personal.begin(), personal.end(), number) != personal.end();
       const long offset = batch.offset();
-      batch.line(h.number + " " + h.indexDate() + " " + h.indexTime());
-      batch.line("(" + std::to_string(i) + ":" + area.name + ") " + h.subject);
+      const std::string date = h.indexDate();
+      batch.line({h.number, " ", date, " ", h.indexTime()});
+      batch.line({"(", areaNumber, ":", area.name, ") ", h.subject});
       console::write(isPersonal ? "*" : ".");
 
       // Text blocks that run past the end of the file end with it.
