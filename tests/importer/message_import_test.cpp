@@ -25,6 +25,12 @@ using namespace kvl::literals;
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
+std::string repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 QwkMessage msg(int conference, const std::string& subject, std::vector<std::string> lines = {"Rivi"}) {
   QwkMessage m;
   m.conference = conference;
@@ -93,6 +99,13 @@ TEST(StoredTextTest, LinesAndClosingLine) {
       // CR, LF and 0x1A would change the lines read back.
       {"a\rb\nc\x1a" "d\xe3", 1, "a b c d\r\n\r\n"},
       {"", 0, "\r\n"},
+      // Long lines, with the special bytes on both sides of 16-byte boundaries.
+      {std::string(15, 'a') + "\r" + std::string(16, 'b') + "\xe3" + std::string(31, 'c') + "\x1a\xe3" +
+           std::string(40, 'd') + "\n" + std::string(3, 'e') + "\xe3" + blanks(20),
+       3,
+       std::string(15, 'a') + " " + std::string(16, 'b') + "\r\n" + std::string(31, 'c') + " \r\n" +
+           std::string(40, 'd') + " eee\r\n" + blanks(20) + "\r\n"},
+      {std::string(16, '\xe3') + std::string(33, 'x'), 17, repeat("\r\n", 16) + std::string(33, 'x') + "\r\n\r\n"},
   };
   for (const auto& c : cases) {
     StoredText t = storeMessageText(c.raw);
