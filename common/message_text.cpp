@@ -1,5 +1,6 @@
 #include "message_text.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "platform/text_reader.h"
@@ -52,6 +53,8 @@ bool readTextBlock(TextReader& in, long offset, int lineCount, std::size_t maxLi
   if (!in.seek(offset)) return false;
   block.line1 = in.readLine(maxLine);
   block.line2 = in.readLine(maxLine);
+  // Room for the lines up front; a damaged count cannot make it large.
+  block.body.reserve(static_cast<std::size_t>(std::clamp(lineCount, 0, 4096)));
   for (int i = 0; i < lineCount && in.good(); ++i) {
     std::string line = in.readLine(maxLine);
     // Nothing before the end of the file: the line is missing, not empty.

@@ -12,15 +12,25 @@ constexpr int kEofMark = 0x1A;
 bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 }  // namespace
 
+namespace {
+constexpr std::size_t kBufferSize = 1 << 16;
+// After a seek only a little is read, as a block is often all that is wanted.
+constexpr std::size_t kFirstRead = 1 << 12;
+}  // namespace
+
 bool TextReader::open(const std::string& path) {
   close();
   file_ = std::fopen(path.c_str(), "rb");
   eof_ = fail_ = endMark_ = ioError_ = false;
-  pos_ = 0;
+  bufStart_ = 0;
+  bufPos_ = bufLen_ = 0;
+  refillSize_ = kFirstRead;
   look_ = -2;
   lookRaw_ = 0;
   if (!file_) return false;
-  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  // The stream reads straight into the reader's buffer.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  if (!buf_) buf_ = std::make_unique<char[]>(kBufferSize);
   return true;
 }
 
@@ -29,16 +39,27 @@ void TextReader::close() {
   file_ = nullptr;
 }
 
+bool TextReader::refill() {
+  bufStart_ += static_cast<long>(bufLen_);
+  bufPos_ = bufLen_ = 0;
+  const std::size_t want = refillSize_;
+  if (refillSize_ < kBufferSize) refillSize_ *= 2;
+  const std::size_t n = std::fread(buf_.get(), 1, want, file_);
+  if (n == 0) {
+    if (std::ferror(file_)) ioError_ = true;
+    return false;
+  }
+  bufLen_ = n;
+  return true;
+}
+
 int TextReader::rawGet() {
   if (endMark_ || !file_) return kEnd;
-  // Each reader is used by one thread only, so the stream lock is not needed.
-  int c = getc_unlocked(file_);
-  if (c == EOF) {
+  if (bufPos_ == bufLen_ && !refill()) {
     endMark_ = true;
-    if (std::ferror(file_)) ioError_ = true;
     return kEnd;
   }
-  ++pos_;
+  const int c = static_cast<unsigned char>(buf_[bufPos_++]);
   if (c == kEofMark) {
     endMark_ = true;
     return kEnd;
@@ -56,20 +77,19 @@ int TextReader::get() {
   }
   int c = rawGet();
   if (c != '\r') return c;
-  int next = getc_unlocked(file_);
-  if (next == '\n') {
-    ++pos_;
+  if (bufPos_ == bufLen_ && !refill()) return '\r';
+  if (buf_[bufPos_] == '\n') {
+    ++bufPos_;
     return '\n';
   }
-  if (next != EOF) std::ungetc(next, file_);
   return '\r';
 }
 
 int TextReader::peek() {
   if (look_ == -2) {
-    long before = pos_;
+    long before = consumed();
     look_ = get();
-    lookRaw_ = static_cast<int>(pos_ - before);
+    lookRaw_ = static_cast<int>(consumed() - before);
   }
   return look_;
 }
@@ -80,52 +100,27 @@ std::string TextReader::readLine(std::size_t max) {
     fail_ = true;
     return line;
   }
-  // Characters gather in a small buffer and go to the line in chunks.
-  char chunk[256];
-  std::size_t held = 0;
-  std::size_t taken = 0;
-  while (taken < max) {
-    if (look_ == -2 && !endMark_) {
-      // Plain bytes straight from the stream, with the stream in a local so
-      // that it is not reloaded for every byte. Line ends, CR, 0x1A and the
-      // end of the file are put back for get() to decode.
-      std::FILE* const f = file_;
-      const std::size_t room = std::min(sizeof chunk - held, max - taken);
+  while (line.size() < max) {
+    if (look_ == -2 && !endMark_ && (bufPos_ < bufLen_ || refill())) {
+      // Plain bytes go to the line straight from the buffer; line ends,
+      // CR and 0x1A are left to get() to decode.
+      const char* const from = buf_.get() + bufPos_;
+      const std::size_t avail = std::min(bufLen_ - bufPos_, max - line.size());
       std::size_t n = 0;
-      for (int c; n < room && (c = getc_unlocked(f)) != EOF; chunk[held + n++] = static_cast<char>(c)) {
-        if (c == '\n' || c == '\r' || c == kEofMark) {
-          std::ungetc(c, f);
-          break;
-        }
-      }
-      held += n;
-      taken += n;
-      pos_ += static_cast<long>(n);
-      if (held == sizeof chunk) {
-        line.append(chunk, held);
-        held = 0;
-      }
-      if (n == room) continue;
+      while (n < avail && from[n] != '\n' && from[n] != '\r' && from[n] != '\x1a') ++n;
+      line.append(from, n);
+      bufPos_ += n;
+      if (n == avail) continue;
     }
     int c = get();
     if (c == kEnd) {
-      line.append(chunk, held);
       eof_ = true;
       if (line.empty()) fail_ = true;
       return line;
     }
-    if (c == '\n') {
-      line.append(chunk, held);
-      return line;
-    }
-    chunk[held++] = static_cast<char>(c);
-    ++taken;
-    if (held == sizeof chunk) {
-      line.append(chunk, held);
-      held = 0;
-    }
+    if (c == '\n') return line;
+    line += static_cast<char>(c);
   }
-  line.append(chunk, held);
   int c = peek();
   if (c == '\n') {
     get();
@@ -201,11 +196,19 @@ bool TextReader::seek(long offset) {
   lookRaw_ = 0;
   eof_ = fail_ = endMark_ = ioError_ = false;
   std::clearerr(file_);
+  // Within what the buffer holds no read is needed.
+  if (offset >= bufStart_ && offset <= bufStart_ + static_cast<long>(bufLen_)) {
+    bufPos_ = static_cast<std::size_t>(offset - bufStart_);
+    return true;
+  }
+  bufPos_ = bufLen_ = 0;
+  bufStart_ = offset;
+  refillSize_ = kFirstRead;
   if (std::fseek(file_, offset, SEEK_SET) != 0) {
+    bufStart_ = -1;  // where the file stands is not known: no buffer matches
     fail_ = true;
     return false;
   }
-  pos_ = offset;
   return true;
 }
 

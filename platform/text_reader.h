@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,23 +48,32 @@ class TextReader {
   std::string readUntil(char delim, std::size_t max, bool stopAtLineEnd = false);
 
   // Byte offset of the next character as stored in the file.
-  long tell() const { return pos_ - lookRaw_; }
+  long tell() const { return consumed() - lookRaw_; }
   // Moves to a stored byte offset and clears the stream state.
   bool seek(long offset);
 
  private:
+  bool refill();
   int rawGet();
   int get();
   int peek();
+  // Raw bytes consumed from the file.
+  long consumed() const { return bufStart_ + static_cast<long>(bufPos_); }
 
   std::FILE* file_ = nullptr;
   bool eof_ = false;
   bool fail_ = false;
   bool endMark_ = false;  // 0x1A or the real end seen
   bool ioError_ = false;
-  long pos_ = 0;          // raw bytes consumed from the file
-  int look_ = -2;         // one decoded character of lookahead, -2 = none
-  int lookRaw_ = 0;       // raw bytes that the lookahead took
+  // The reader's own buffer: bytes [bufStart_, bufStart_ + bufLen_) of
+  // the file, of which bufPos_ are consumed.
+  std::unique_ptr<char[]> buf_;
+  long bufStart_ = 0;
+  std::size_t bufPos_ = 0;
+  std::size_t bufLen_ = 0;
+  std::size_t refillSize_ = 0;  // small after a seek, growing while reading on
+  int look_ = -2;               // one decoded character of lookahead, -2 = none
+  int lookRaw_ = 0;             // raw bytes that the lookahead took
 };
 
 // Reads the first `count` lines of a text file with a limit of `max` each.
