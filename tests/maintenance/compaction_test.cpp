@@ -123,6 +123,25 @@ TEST_F(CompactionTest, TenOfFiftyDeletedLeavesFortyBlocksInIndexOrder) {
   EXPECT_EQ(output_, "\r\n Testi-BBS ..");
 }
 
+TEST_F(CompactionTest, LargeBaseInScatteredOrderIsCopiedExactly) {
+  // Several hundred kilobytes read in an order that jumps back and forth,
+  // so blocks start and end everywhere relative to the reading buffer.
+  auto messages = test::makeMessages(700);
+  for (auto& m : messages)
+    for (auto& line : m.block.body) line += std::string(40 + line.size() * 3 % 70, 'q');
+  std::vector<int> kept;
+  for (int k = 0; k < 700; ++k) {
+    int i = (k * 263) % 700;
+    if (i % 3 != 1) kept.push_back(i);
+  }
+  test::writeBoard(dir_, "SUURI", "Suuri", messages, kept);
+  ASSERT_GT(read("SUURI.MSG").size(), 200000u);
+  ASSERT_EQ(compact("SUURI"), CompactOk);
+  EXPECT_EQ(read("SUURI.MSG"), test::compactedText(messages, kept));
+  ASSERT_EQ(compact("SUURI"), CompactOk);
+  EXPECT_EQ(read("SUURI.MSG"), test::compactedText(messages, kept));
+}
+
 TEST_F(CompactionTest, SecondCompactionIsByteIdentical) {
   auto messages = test::makeMessages(30);
   std::vector<int> kept = {29, 3, 4, 5, 0, 17, 18, 11};
