@@ -275,21 +275,29 @@ TEST_F(ImportTest, HostileRecordNumbersAndBlockCountsStayInTheFile) {
   QwkPacket p;
   QwkMessage longCount = msg(0, "Liian pitk\x84", {"Alku"});
   longCount.blockCountField = 999999;  // runs past the end of the file
-  p.messages = {msg(0, "Hyv\x84"), longCount};
+  p.messages = {msg(0, "Hyv\x84"), longCount, msg(0, "Katkaistu")};
   std::vector<QwkFile> files = p.files();
-  const long size = static_cast<long>(findFile(files, "MESSAGES.DAT")->bytes.size());
+  // The last header is cut in the middle.
+  std::string dat = findFile(files, "MESSAGES.DAT")->bytes;
+  const long cut = p.recordNumbers()[2];
+  dat.resize(static_cast<std::size_t>((cut - 1) * 128 + 60));
+  setFile(files, "MESSAGES.DAT", dat);
+  const long size = static_cast<long>(dat.size());
   std::string ndx = findFile(files, "000.NDX")->bytes;
   ndx += ndxRecord(size / 128 + 5);  // beyond MESSAGES.DAT
   setFile(files, "000.NDX", ndx);
   std::string out;
   ASSERT_EQ(import(files, &out), ImportOk);
   EXPECT_NE(out.find(" = " + std::to_string(size / 128 + 5) + " @ "), std::string::npos) << out;
+  EXPECT_NE(out.find(" = " + std::to_string(cut) + " @ "), std::string::npos) << out;
   auto e = index();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0].lineCount, 1);
-  EXPECT_EQ(e[1].lineCount, 1);
-  // The text of the long one ended at the end of the file: its last block.
-  EXPECT_TRUE(dataFile("TESTBBS.MSG").ends_with("Alku\r\n" + blanks(123) + "\r\n"));
+  // The long one's text ended at the end of the file: what follows its own
+  // block, up to the cut header, became its last line.
+  EXPECT_EQ(e[1].lineCount, 2);
+  std::string text = dataFile("TESTBBS.MSG");
+  EXPECT_TRUE(text.ends_with("Alku\r\n" + blanks(123) + dat.substr(dat.size() - 60) + "\r\n\r\n")) << text;
 }
 
 TEST_F(ImportTest, MendedFaultsKeepTextsVisible) {
