@@ -179,10 +179,21 @@ int compactBbs(std::string_view bbsId) {
     if (newOffset > INT32_MAX) return fail();
     const std::int32_t offset = entry.msgOffset;
     entry.msgOffset = static_cast<std::int32_t>(newOffset);
+    bool copy = false;
     if (entry.lineCount > 0) {
       // A read error ends a read as the end of the file would; either way
       // the block is not there whole.
       if (!readTextBlock(oldText, offset, entry.lineCount, WholeLine, block) || oldText.ioError()) return fail();
+      copy = true;
+    } else {
+      // A message without body lines keeps its two header lines too: the
+      // reader shows its number, time and area from them. Where they are
+      // not there to read, the record stays without text.
+      const bool read = readTextBlock(oldText, offset, 0, WholeLine, block);
+      if (oldText.ioError()) return fail();
+      copy = read && (!oldText.eof() || !block.line2.empty());
+    }
+    if (copy) {
       storedBlock(block, bytes);
       if (std::fwrite(bytes.data(), 1, bytes.size(), out.text()) != bytes.size()) return fail();
       newOffset += static_cast<long>(bytes.size());

@@ -81,7 +81,6 @@ std::string compactedText(const std::vector<FixtureMessage>& messages, const std
   std::string out;
   for (int k : order) {
     const auto& m = messages[static_cast<std::size_t>(k)];
-    if (m.entry.lineCount <= 0) continue;
     out += m.block.line1 + "\r\n" + m.block.line2 + "\r\n";
     for (const auto& line : m.block.body) out += line + "\r\n";
   }

@@ -29,7 +29,9 @@ void appendBlocks(const std::string& msgPath, std::vector<FixtureMessage>& messa
 void writeBoard(const std::string& installDir, const std::string& bbsId, const std::string& bbsName,
                 std::vector<FixtureMessage>& messages, const std::vector<int>& kept);
 
-// The text file a compaction must produce for these messages in this order.
+// The text file a compaction must produce for these messages in this order:
+// each block's header lines and body lines (a block without body lines
+// keeps its header lines), without the closing lines.
 std::string compactedText(const std::vector<FixtureMessage>& messages, const std::vector<int>& order);
 
 }  // namespace kvl::test

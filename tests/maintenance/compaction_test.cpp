@@ -109,15 +109,14 @@ TEST_F(CompactionTest, TenOfFiftyDeletedLeavesFortyBlocksInIndexOrder) {
     const MessageEntry before = decodeIndexRecord(reinterpret_cast<const unsigned char*>(oldIndex.data()) + at);
     EXPECT_EQ(entry.msgOffset, expectedOffset) << "record " << r;
     const auto& m = messages[static_cast<std::size_t>(kept[r])];
-    if (m.entry.lineCount > 0) {
-      // The reader's block read gives the same message before and after.
-      const TextBlock now = readBlock(data("TEST.MSG"), entry.msgOffset, entry.lineCount);
-      expectSameBlock(now, m.block, "record " + std::to_string(r));
-      expectSameBlock(now, readBlock(dir_ + "old.MSG", before.msgOffset, before.lineCount),
-                      "record " + std::to_string(r));
-      expectedOffset += static_cast<long>(m.block.line1.size() + m.block.line2.size() + 4);
-      for (const auto& line : m.block.body) expectedOffset += static_cast<long>(line.size() + 2);
-    }
+    // The reader's block read gives the same message before and after,
+    // header lines included, also for a message without body lines.
+    const TextBlock now = readBlock(data("TEST.MSG"), entry.msgOffset, entry.lineCount);
+    expectSameBlock(now, m.block, "record " + std::to_string(r));
+    expectSameBlock(now, readBlock(dir_ + "old.MSG", before.msgOffset, before.lineCount),
+                    "record " + std::to_string(r));
+    expectedOffset += static_cast<long>(m.block.line1.size() + m.block.line2.size() + 4);
+    for (const auto& line : m.block.body) expectedOffset += static_cast<long>(line.size() + 2);
   }
   expectNoNewFiles("TEST");
   EXPECT_EQ(output_, "\r\n Testi-BBS ..");
@@ -175,7 +174,7 @@ TEST_F(CompactionTest, LinesAreCopiedWholeWhateverTheirLength) {
   EXPECT_EQ(back.body, (std::vector<std::string>{line300, huge, "kaksi\rosaa", "viimeinen"}));
 }
 
-TEST_F(CompactionTest, RecordWithoutBodyLinesKeepsItsPlaceAndCopiesNothing) {
+TEST_F(CompactionTest, RecordWithoutBodyLinesKeepsItsPlaceAndItsHeaderLines) {
   auto messages = test::makeMessages(3);  // message 0 has no body lines
   ASSERT_EQ(messages[0].entry.lineCount, 0);
   test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {1, 0, 2});
@@ -186,15 +185,46 @@ TEST_F(CompactionTest, RecordWithoutBodyLinesKeepsItsPlaceAndCopiesNothing) {
   test::writeFile(data("TEST.IND"), index);
 
   ASSERT_EQ(compact("TEST"), CompactOk);
-  const std::string expectedText = test::compactedText(messages, {1});
-  EXPECT_EQ(read("TEST.MSG"), expectedText);
+  const std::string first = test::compactedText(messages, {1});
+  const std::string header0 = messages[0].block.line1 + "\r\n" + messages[0].block.line2 + "\r\n";
+  const std::string header2 = messages[2].block.line1 + "\r\n" + messages[2].block.line2 + "\r\n";
+  EXPECT_EQ(read("TEST.MSG"), first + header0 + header2);
   const auto entries = indexEntries(read("TEST.IND"));
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].msgOffset, 0);
-  EXPECT_EQ(entries[1].msgOffset, static_cast<std::int32_t>(expectedText.size()));
+  EXPECT_EQ(entries[1].msgOffset, static_cast<std::int32_t>(first.size()));
   EXPECT_EQ(entries[1].lineCount, 0);
-  EXPECT_EQ(entries[2].msgOffset, static_cast<std::int32_t>(expectedText.size()));
+  EXPECT_EQ(entries[2].msgOffset, static_cast<std::int32_t>(first.size() + header0.size()));
   EXPECT_EQ(entries[2].lineCount, -1);
+  // What the reader shows of the message: its own header, not the next one's.
+  const TextBlock shown = readBlock(data("TEST.MSG"), entries[1].msgOffset, 0);
+  EXPECT_EQ(shown.line1, messages[0].block.line1);
+  EXPECT_EQ(shown.line2, messages[0].block.line2);
+}
+
+TEST_F(CompactionTest, RecordWithoutBodyLinesAndNoTextToReadKeepsNoText) {
+  auto messages = test::makeMessages(3);
+  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {1, 0, 2});
+  std::vector<MessageEntry> entries = indexEntries(read("TEST.IND"));
+  const long textSize = static_cast<long>(read("TEST.MSG").size());
+  entries[1].msgOffset = static_cast<std::int32_t>(textSize + 500);  // past the end
+  MessageEntry atEnd = entries[1];
+  atEnd.msgOffset = static_cast<std::int32_t>(textSize);  // exactly at the end
+  entries.push_back(atEnd);
+  MessageEntry negative = entries[1];
+  negative.msgOffset = -5;
+  entries.push_back(negative);
+  test::writeFile(data("TEST.IND"), encodeIndex(entries));
+
+  ASSERT_EQ(compact("TEST"), CompactOk);
+  const std::string expected = test::compactedText(messages, {1, 2});
+  EXPECT_EQ(read("TEST.MSG"), expected);
+  const auto after = indexEntries(read("TEST.IND"));
+  ASSERT_EQ(after.size(), 5u);
+  const std::string first = test::compactedText(messages, {1});
+  EXPECT_EQ(after[1].msgOffset, static_cast<std::int32_t>(first.size()));
+  EXPECT_EQ(after[2].msgOffset, static_cast<std::int32_t>(first.size()));
+  for (std::size_t r : {3u, 4u}) EXPECT_EQ(after[r].msgOffset, static_cast<std::int32_t>(expected.size())) << r;
 }
 
 TEST_F(CompactionTest, UnreadableTextStopsTheBoardAndLeavesItsFilesAsTheyWere) {
