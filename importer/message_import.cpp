@@ -81,6 +81,7 @@ void blankOut(char* p, std::size_t n) {
 // Copies `n` bytes, storing CR, LF and 0x1A as blanks; returns the end.
 // They are rare, so eight bytes at a time are only looked at.
 char* copyStored(char* out, const char* in, std::size_t n) {
+  if (n == 0) return out;  // `in` may be the null of an empty view
   std::memcpy(out, in, n);
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
