@@ -1,6 +1,11 @@
 #include "tests/hostile/hostile_support.h"
 
+#include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +77,108 @@ std::vector<std::string> changedPaths(const Snapshot& before, const Snapshot& af
   return out;
 }
 
+namespace {
+constexpr uid_t Nobody = 65534;
+
+void applyInChild(const ChildOptions& options) {
+  if (options.fileSizeLimit >= 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  if (options.unprivileged && ::geteuid() == 0) {
+    if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) _exit(125);
+  }
+}
+
+// Waits for the child, killing it when asked to or when it runs too long;
+// drains `out` (when given) meanwhile.
+int waitChild(pid_t pid, long killAfterMicros, int out = -1, std::string* text = nullptr) {
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  bool killed = false;
+  char buf[4096];
+  for (;;) {
+    if (out >= 0) {
+      ssize_t n;
+      while ((n = ::read(out, buf, sizeof buf)) > 0) text->append(buf, static_cast<std::size_t>(n));
+    }
+    int ws = 0;
+    pid_t r = ::waitpid(pid, &ws, WNOHANG);
+    if (r == pid) {
+      if (out >= 0) {
+        ssize_t n;
+        while ((n = ::read(out, buf, sizeof buf)) > 0) text->append(buf, static_cast<std::size_t>(n));
+      }
+      return WIFEXITED(ws) ? WEXITSTATUS(ws) : WIFSIGNALED(ws) ? 128 + WTERMSIG(ws) : -1;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    long micros = (now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000;
+    if (!killed && ((killAfterMicros >= 0 && micros >= killAfterMicros) || micros > 120L * 1000000L)) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+    timespec nap{0, killAfterMicros >= 0 && !killed ? 100000L : 2000000L};
+    ::nanosleep(&nap, nullptr);
+  }
+}
+}  // namespace
+
+ProcessResult runChild(const std::vector<std::string>& argv, const ChildOptions& options) {
+  ProcessResult result;
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return result;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::dup2(pipeFds[1], 1);
+    ::dup2(pipeFds[1], 2);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    if (::chdir("/") != 0) _exit(126);
+    ::setenv("LC_ALL", "C", 1);
+    for (const auto& e : options.env) ::putenv(const_cast<char*>(e.c_str()));
+    applyInChild(options);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    _exit(127);
+  }
+  ::close(pipeFds[1]);
+  ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+  result.status = waitChild(pid, options.killAfterMicros, pipeFds[0], &result.out);
+  ::close(pipeFds[0]);
+  return result;
+}
+
+int forkChild(const std::function<int()>& body, const ChildOptions& options) {
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    applyInChild(options);
+    int status = body();
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  return waitChild(pid, options.killAfterMicros);
+}
+
+void giveToNobody(const std::string& root) {
+  if (::geteuid() != 0) return;
+  struct Walk {
+    static int chownEntry(const char* path, const struct stat*, int, struct FTW*) {
+      return ::lchown(path, Nobody, Nobody);
+    }
+  };
+  ::nftw(root.c_str(), Walk::chownEntry, 32, FTW_PHYS);
+}
+
 void HostileTest::SetUp() {
   parent_ = makeTempDir("kvl-hostile");
   canaryDir_ = makeTempDir("kvl-canary");
@@ -126,6 +233,17 @@ ProcessResult HostileTest::run(const std::string& program, std::string_view inpu
   ProcessResult r = install_->run(program, {}, input, {"PATH=" + canaryDir_.substr(0, canaryDir_.size() - 1)});
   EXPECT_FALSE(r.timedOut) << program << " hung:\n" << r.out;
   EXPECT_LT(r.status, 128) << program << " died of a signal:\n" << r.out;
+  EXPECT_EQ(r.out.find("Sanitizer"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
+  return r;
+}
+
+ProcessResult HostileTest::runWith(const std::string& program, ChildOptions options) {
+  options.env.push_back("PATH=" + canaryPath());
+  ProcessResult r = runChild({install_->dir() + program}, options);
+  if (options.killAfterMicros < 0) {
+    EXPECT_LT(r.status, 128) << program << " died of a signal:\n" << r.out;
+  }
   EXPECT_EQ(r.out.find("Sanitizer"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
   return r;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,24 @@ Snapshot snapshotTree(const std::string& root);
 // The paths that differ between two snapshots (added, removed or changed).
 std::vector<std::string> changedPaths(const Snapshot& before, const Snapshot& after);
 
+// How a child is started by runChild.
+struct ChildOptions {
+  long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes; -1 none. SIGXFSZ is ignored, so writes fail.
+  bool unprivileged = false;   // when root: run as nobody, so that file modes bind
+  long killAfterMicros = -1;   // SIGKILL this long after the start; -1 never
+  std::vector<std::string> env;
+};
+
+// Runs argv from "/" with standard input at its end, output captured, as
+// `options` say; a child that runs past 120 s is killed.
+ProcessResult runChild(const std::vector<std::string>& argv, const ChildOptions& options);
+
+// Runs `body` in a forked child as `options` say (no exec); its exit status.
+int forkChild(const std::function<int()>& body, const ChildOptions& options);
+
+// Hands the tree to nobody when running as root (see unprivileged).
+void giveToNobody(const std::string& root);
+
 class HostileTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -38,6 +57,9 @@ class HostileTest : public ::testing::Test {
   // Runs a program of the installation with only the canary commands on
   // its search path and standard input at its end.
   ProcessResult run(const std::string& program, std::string_view input = {});
+  // The same with a file size limit, as nobody, or killed after a while.
+  ProcessResult runWith(const std::string& program, ChildOptions options);
+  std::string canaryPath() const { return canaryDir_.substr(0, canaryDir_.size() - 1); }
 
   // Runs the reader in this process on a memory terminal with `keys`, in
   // the installation directory; false when it wanted more keys than given.

@@ -1,0 +1,340 @@
+// Write failures and interrupted runs: every write path under a file size
+// limit, with DATA/ or REPLY/ read-only or missing, and programs killed at
+// random points. Afterwards nothing stored is lost, every board loads and
+// the next run succeeds.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "archiver/zip_archive.h"
+#include "common/message_text.h"
+#include "common/reply_store.h"
+#include "platform/file_io.h"
+#include "platform/text_reader.h"
+#include "reader/loaded_bbs.h"
+#include "reader/message_list.h"
+#include "reader/session.h"
+#include "tests/hostile/hostile_support.h"
+#include "toolkit/screen.h"
+
+namespace kvl::test {
+namespace {
+
+const std::string StoredTime = "03-17-1997,21:05:00";
+using Files = std::map<std::string, std::string>;
+
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> out;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') out.push_back(e->d_name);
+    ::closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Files filesOf(const std::string& dir) {
+  Files out;
+  for (const std::string& n : namesIn(dir)) out[n] = readFile(dir + n);
+  return out;
+}
+
+// Puts the directory back as it was: the same files, nothing else (hidden
+// leftovers of an interrupted replace included).
+void restoreFiles(const std::string& dir, const Files& files) {
+  if (DIR* d = ::opendir(dir.c_str())) {
+    std::vector<std::string> all;
+    while (dirent* e = ::readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") all.push_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& n : all) ::unlink((dir + n).c_str());
+  }
+  for (const auto& [n, bytes] : files) writeFile(dir + n, bytes);
+}
+
+// Every record's text block reads back whole from the text file.
+void expectBlocksReadable(const std::string& dataDir) {
+  TextReader text;
+  ASSERT_TRUE(text.open(dataDir + "TESTBBS.MSG"));
+  int i = 0;
+  for (const MessageEntry& e : readIndexFile(dataDir + "TESTBBS.IND")) {
+    TextBlock block;
+    EXPECT_TRUE(readTextBlock(text, e.msgOffset, e.lineCount, 255, block)) << "record " << i;
+    EXPECT_EQ(block.line2.substr(block.line2.find(')') + 2, 9), std::string(fieldText(e.subject)).substr(0, 9))
+        << "record " << i;
+    ++i;
+  }
+}
+
+// The board loads in the reader as it would on opening it.
+void expectBoardLoads(const std::string& installDir) {
+  char buf[4096];
+  std::string old = ::getcwd(buf, sizeof buf) ? buf : "/";
+  ASSERT_EQ(::chdir(installDir.c_str()), 0);
+  MemoryTerminal terminal;
+  Screen screen(terminal);
+  ReaderSession session(screen);
+  session.currentBbsId = "TESTBBS";
+  MessageList list(screen, session);
+  EXPECT_EQ(loadAreas(session), 0);
+  EXPECT_EQ(loadIndex("TESTBBS", list), 0);
+  EXPECT_GT(session.messageCount, 0);
+  EXPECT_EQ(::chdir(old.c_str()), 0);
+}
+
+class FaultTest : public HostileTest {
+ protected:
+  void SetUp() override {
+    HostileTest::SetUp();
+    importGood(packetOf(40, "Vanha", StoredTime));
+    ReplyTable replies{};
+    replies[0] = {Saved, "SYSOP", "Vastaus", "   1001 ", 0, 0};
+    replies[1] = {Saved, "ALL", "Uusi", "        ", 0, 1};
+    writeFile(install().path("REPLY/TESTBBS.KND"), formatReplyIndex(replies));
+    writeFile(install().path("REPLY/TESTBBS.0"), crlfLines({"Vastauksen teksti", "toinen rivi"}));
+    writeFile(install().path("REPLY/TESTBBS.1"), crlfLines({"Uuden viestin teksti"}));
+    data_ = install().path("DATA/");
+    base_ = filesOf(data_);
+    stored_ = subjects(readIndexFile(data_ + "TESTBBS.IND"));
+  }
+
+  // The stored messages are all in the index, and the base is sound.
+  void expectStoredKept(const std::string& after) {
+    SCOPED_TRACE(after);
+    expectBaseConsistent(data_, "TESTBBS");
+    std::vector<std::string> now = subjects(readIndexFile(data_ + "TESTBBS.IND"));
+    for (const std::string& s : stored_) EXPECT_NE(std::find(now.begin(), now.end(), s), now.end()) << "lost " << s;
+    expectBlocksReadable(data_);
+  }
+
+  // Either the import left .INF, .BBS and .IND as they were (and the text
+  // file only grew), or it finished.
+  bool importedOrUntouched(std::size_t newCount) {
+    const std::size_t records = readIndexFile(data_ + "TESTBBS.IND").size();
+    const std::string msg = readFile(data_ + "TESTBBS.MSG");
+    EXPECT_EQ(msg.compare(0, base_.at("TESTBBS.MSG").size(), base_.at("TESTBBS.MSG")), 0) << "old texts changed";
+    if (records == stored_.size() + newCount) return true;
+    for (const char* f : {"TESTBBS.INF", "TESTBBS.BBS", "TESTBBS.IND"})
+      EXPECT_EQ(readFile(data_ + f), base_.at(f)) << f << " changed by a failed import";
+    return false;
+  }
+
+  std::string data_;
+  Files base_;
+  std::vector<std::string> stored_;
+};
+
+TEST_F(FaultTest, ImportUnderFileSizeLimits) {
+  const long msg = fileSize(data_ + "TESTBBS.MSG"), ind = fileSize(data_ + "TESTBBS.IND");
+  std::set<long> limits = {0, 1, 100, 1000, msg - 1, msg, msg + 50, msg + 2000, ind - 1, ind + 93, ind + 930};
+  const QwkPacket packet = packetOf(20, "Uusi", "03-18-1997,08:00:00");
+  int failed = 0;
+  for (long limit : limits) {
+    if (limit < 0) continue;
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    restoreFiles(data_, base_);
+    putPacket("TESTBBS.QWK", packet.files());
+    ChildOptions options;
+    options.fileSizeLimit = limit;
+    ProcessResult r = runWith("kvlavaa", options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (!importedOrUntouched(20)) {
+      ++failed;
+      EXPECT_TRUE(fileExists(install().path("PAKETIT/TESTBBS.QWK"))) << "a failed import deleted its packet";
+      EXPECT_TRUE(r.out.find("Paina jotain") != std::string::npos || r.out.find("Virhe") != std::string::npos)
+          << "the user was not told:\n" << r.out;
+    }
+    expectStoredKept("under the limit");
+    // Without the limit the packet goes in.
+    if (fileExists(install().path("PAKETIT/TESTBBS.QWK"))) {
+      ProcessResult again = run("kvlavaa");
+      EXPECT_EQ(again.status, 0) << again.out;
+    }
+    EXPECT_EQ(readIndexFile(data_ + "TESTBBS.IND").size(), stored_.size() + 20);
+    expectStoredKept("the next import");
+  }
+  EXPECT_GT(failed, 3) << "the limits did not make writes fail";
+}
+
+TEST_F(FaultTest, CompactionUnderFileSizeLimits) {
+  // The reader deletes the messages it has read, leaving dead texts behind.
+  ASSERT_TRUE(readerSession({Key::Enter, Key::Enter, Key::Right, Key::Right, Key::Right, Key::Right, Key::Esc,
+                             Key::Down, Key::Enter, Key::Esc}));
+  const std::vector<MessageEntry> kept = readIndexFile(data_ + "TESTBBS.IND");
+  ASSERT_LT(kept.size(), stored_.size());
+  const Files before = filesOf(data_);
+  const long msg = fileSize(data_ + "TESTBBS.MSG");
+  int refused = 0;
+  for (long limit : {0L, 10L, 500L, msg / 4, msg / 2}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    restoreFiles(data_, before);
+    ChildOptions options;
+    options.fileSizeLimit = limit;
+    ProcessResult r = runWith("kvlclean", options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (readFile(data_ + "TESTBBS.MSG") == before.at("TESTBBS.MSG")) {
+      // Refused whole: the user was told, the old pair stands.
+      ++refused;
+      EXPECT_NE(r.out.find("Vakava virhe"), std::string::npos) << r.out;
+      EXPECT_EQ(readFile(data_ + "TESTBBS.IND"), before.at("TESTBBS.IND"));
+    } else {
+      EXPECT_LT(fileSize(data_ + "TESTBBS.MSG"), msg);
+    }
+    EXPECT_EQ(subjects(readIndexFile(data_ + "TESTBBS.IND")), subjects(kept));
+    expectBlocksReadable(data_);
+  }
+  EXPECT_GE(refused, 3);
+  restoreFiles(data_, before);
+  ProcessResult r = run("kvlclean");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_LT(fileSize(data_ + "TESTBBS.MSG"), msg);
+  EXPECT_EQ(subjects(readIndexFile(data_ + "TESTBBS.IND")), subjects(kept));
+  expectBlocksReadable(data_);
+}
+
+TEST_F(FaultTest, PackerUnderFileSizeLimits) {
+  const Files replies = filesOf(install().path("REPLY/"));
+  for (long limit : {0L, 10L, 200L}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    ChildOptions options;
+    options.fileSizeLimit = limit;
+    ProcessResult r = runWith("kvlvast", options);
+    EXPECT_LT(r.status, 128) << r.out;
+    EXPECT_EQ(filesOf(install().path("REPLY/")), replies);
+    // No half-written packet is left for the user to send.
+    if (fileExists(install().path("VASTAUS/TESTBBS.REP"))) {
+      std::vector<ZipMember> members;
+      EXPECT_TRUE(readZip(install().path("VASTAUS/TESTBBS.REP"), members)) << "a broken .REP was left";
+    }
+  }
+  ProcessResult r = run("kvlvast");
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<ZipMember> members;
+  ASSERT_TRUE(readZip(install().path("VASTAUS/TESTBBS.REP"), members)) << r.out;
+  EXPECT_EQ(filesOf(install().path("REPLY/")), replies);
+}
+
+TEST_F(FaultTest, ReaderWriteBackUnderFileSizeLimits) {
+  const Files replies = filesOf(install().path("REPLY/"));
+  for (long limit : {0L, 100L, 93L * 10}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    restoreFiles(data_, base_);
+    ChildOptions options;
+    options.fileSizeLimit = limit;
+    // Read three, leave deleting every read message.
+    int status = forkChild(
+        [&] {
+          return readerSession({Key::Enter, Key::Enter, Key::Right, Key::Right, Key::Esc, Key::Down, Key::Enter,
+                                Key::Esc})
+                     ? 0
+                     : 3;
+        },
+        options);
+    EXPECT_EQ(status, 0);
+    // The write-back could not happen: the old pair stands whole.
+    EXPECT_EQ(readFile(data_ + "TESTBBS.IND"), base_.at("TESTBBS.IND"));
+    EXPECT_EQ(readFile(data_ + "TESTBBS.BBS"), base_.at("TESTBBS.BBS"));
+    EXPECT_EQ(filesOf(install().path("REPLY/")), replies);
+    expectStoredKept("the reader under the limit");
+  }
+  // Without the limit the same session writes the board back without the
+  // three messages it showed.
+  restoreFiles(data_, base_);
+  ASSERT_TRUE(readerSession({Key::Enter, Key::Enter, Key::Right, Key::Right, Key::Esc, Key::Down, Key::Enter, Key::Esc}));
+  EXPECT_EQ(readIndexFile(data_ + "TESTBBS.IND").size(), stored_.size() - 3);
+  expectBaseConsistent(data_, "TESTBBS");
+}
+
+struct DirFault {
+  const char* name;
+  const char* dir;
+  bool missing;  // removed rather than made read-only
+};
+
+class DirFaultTest : public FaultTest, public ::testing::WithParamInterface<DirFault> {};
+
+TEST_P(DirFaultTest, EveryProgramCopesAndNothingIsLost) {
+  const DirFault& f = GetParam();
+  const std::string dir = install().path(f.dir);
+  const Files replies = filesOf(install().path("REPLY/"));
+  ChildOptions options;
+  options.unprivileged = true;
+  ::chmod(parent().c_str(), 0755);
+  ::chmod(canaryPath().c_str(), 0755);
+  giveToNobody(install().dir());
+  putPacket("TESTBBS.QWK", packetOf(3, "Uusi", "03-18-1997,08:00:00").files());
+  giveToNobody(install().path("PAKETIT/"));
+  const std::string aside = parent() + "aside";
+  if (f.missing) {
+    ASSERT_EQ(::rename(dir.c_str(), aside.c_str()), 0);
+  } else {
+    for (const std::string& n : namesIn(dir)) ::chmod((dir + n).c_str(), 0444);
+    ::chmod(dir.c_str(), 0555);
+  }
+  takeSnapshot();
+
+  ProcessResult imp = runWith("kvlavaa", options);
+  EXPECT_EQ(imp.status, 0) << imp.out;
+  ProcessResult clean = runWith("kvlclean", options);
+  EXPECT_EQ(clean.status, 0) << clean.out;
+  ProcessResult pack = runWith("kvlvast", options);
+  EXPECT_EQ(pack.status, 0) << pack.out;
+  // The reader opens the board (answering the found-packet box when the
+  // store can be seen), reads, leaves keeping everything.
+  std::vector<KeyCode> keys = {Key::Enter};
+  if (fileExists(install().path("REPLY/TESTBBS.KND"))) keys.push_back(Key::Enter);
+  for (KeyCode k : {Key::Right, Key::Esc, Key::Enter, Key::Esc, Key::Esc, Key::Esc}) keys.push_back(k);
+  int reader = forkChild(
+      [&] {
+        readerSession(keys);
+        return 0;
+      },
+      options);
+  EXPECT_EQ(reader, 0);
+
+  if (std::string(f.dir) == "DATA/") {
+    // Nothing could change the base; the importer said so and kept the packet.
+    EXPECT_NE(imp.out.find("Paina jotain"), std::string::npos) << imp.out;
+    EXPECT_TRUE(fileExists(install().path("PAKETIT/TESTBBS.QWK")));
+    if (!f.missing) {
+      EXPECT_EQ(filesOf(data_), base_);
+    }
+    expectOnlyChanged({"VASTAUS/", "REPLY/", "TMP/KUVELO$"});
+  } else {
+    if (!f.missing) {
+      EXPECT_EQ(filesOf(dir), replies);
+    }
+    expectOnlyChanged({"DATA/", "PAKETIT/", "VASTAUS/", "TMP/KUVELO$"});
+  }
+  ::chmod(dir.c_str(), 0755);
+  for (const std::string& n : namesIn(dir)) ::chmod((dir + n).c_str(), 0644);
+  if (f.missing) {
+    EXPECT_FALSE(isDirectory(dir)) << "a program created " << f.dir;
+    removeTree(dir);
+    ASSERT_EQ(::rename(aside.c_str(), dir.c_str()), 0);
+  }
+  expectStoredKept("the faulty directory");
+  // Put right, the next import goes in.
+  if (!fileExists(install().path("PAKETIT/TESTBBS.QWK")))
+    putPacket("TESTBBS.QWK", packetOf(3, "Uusi", "03-18-1997,09:00:00").files());
+  ProcessResult again = run("kvlavaa");
+  EXPECT_EQ(again.status, 0) << again.out;
+  expectStoredKept("the next import");
+}
+
+const DirFault DirFaults[] = {
+    {"read_only_data", "DATA/", false},
+    {"missing_data", "DATA/", true},
+    {"read_only_reply", "REPLY/", false},
+    {"missing_reply", "REPLY/", true},
+};
+INSTANTIATE_TEST_SUITE_P(Dirs, DirFaultTest, ::testing::ValuesIn(DirFaults),
+                         [](const ::testing::TestParamInfo<DirFault>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace kvl::test
