@@ -471,11 +471,9 @@ int importMessages(ImportState& s) {
   } else if (!areaFile.commit()) {
     reportUnwritable(areaFile.target());
     result = ImportCannotOpen;
-  } else if (!infStaged) {
-    result = ImportCannotOpen;  // reported when it could not be written
-  } else if (!infFile.commit()) {
+  } else if (infStaged && !infFile.commit()) {
+    // Reported and skipped: the messages are in, only the board's info is old.
     console::print("VIRHE! %s \r\n", infFile.target().c_str());
-    result = ImportCannotOpen;
   }
   console::write("\r\n");
   return result;

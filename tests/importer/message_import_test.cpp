@@ -511,10 +511,10 @@ TEST_F(ImportTest, IndexThatCannotBeWrittenLeavesTheOldBase) {
   }
 }
 
-TEST_F(ImportTest, InfoFileThatCannotBeReplacedIsReportedWithResult3) {
+TEST_F(ImportTest, InfoFileThatCannotBeReplacedIsReportedAndSkipped) {
   ASSERT_EQ(::mkdir("DATA/TESTBBS.INF", 0755), 0);
   std::string out;
-  EXPECT_EQ(import(smallPacket(2), &out), ImportCannotOpen);
+  EXPECT_EQ(import(smallPacket(2), &out), ImportOk);
   EXPECT_NE(out.find("VIRHE! DATA/TESTBBS.INF \r\n"), std::string::npos) << out;
   // The messages are in the base all the same.
   EXPECT_EQ(index().size(), 2u);
