@@ -22,7 +22,8 @@ bool MessageTextAppender::open(const std::string& path) {
   if (!file_) return false;
   struct stat st{};
   if (::fstat(::fileno(file_), &st) == 0) offset_ = static_cast<long>(st.st_size);
-  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  buffer_.resize(1 << 16);
+  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   return true;
 }
 

@@ -34,6 +34,7 @@ class MessageTextAppender {
 
  private:
   std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;  // glibc ignores the size of a buffer it allocates itself
   long offset_ = 0;
   bool ok_ = true;
 };
