@@ -31,10 +31,12 @@ fi
 
 echo "== Tiivistetään viestitiedostot (kvlclean)"
 "$demo/kvlclean" </dev/null || true
+echo
 
 echo "== Versiot:"
 for p in kvlluku kvlavaa kvlvast kvlclean kvlinfo; do
-  printf '%s: ' "$p"; "$demo/$p" '#'; echo
+  stamp=$("$demo/$p" '#')
+  echo "$p: ${stamp%$'\r'}"
 done
 echo "== Viestikanta: $demo/DATA"
 ls -l "$demo/DATA"
