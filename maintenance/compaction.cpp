@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/text_reader.h"
 
@@ -54,9 +55,11 @@ class NewFiles {
   explicit NewFiles(std::string bbsId) : bbsId_(std::move(bbsId)) {}
   ~NewFiles() {
     closeAll();
+    // The index goes first: a .INX without a .MSX beside it means a run
+    // that stopped between its two renames (see finishInterrupted).
     if (!kept_) {
-      if (textCreated_) ::unlink(textPath_.c_str());
       if (indexCreated_) ::unlink(indexPath_.c_str());
+      if (textCreated_) ::unlink(textPath_.c_str());
     }
   }
   NewFiles(const NewFiles&) = delete;
@@ -74,12 +77,15 @@ class NewFiles {
   }
   std::FILE* text() const { return text_; }
   std::FILE* index() const { return index_; }
-  // False when a write or a close failed.
-  bool closeAll() {
+  // False when a write or a close failed. With `toDisk` the data is also
+  // sent on its way to the disk now, so that the renames that follow take
+  // no time of their own and the two happen as nearly together as they can.
+  bool closeAll(bool toDisk = false) {
     bool ok = true;
-    for (std::FILE** f : {&text_, &index_}) {
+    for (std::FILE** f : {&index_, &text_}) {
       if (!*f) continue;
       ok = std::fflush(*f) == 0 && ok;
+      if (ok && toDisk) ::sync_file_range(::fileno(*f), 0, 0, SYNC_FILE_RANGE_WRITE);
       ok = std::fclose(*f) == 0 && ok;
       *f = nullptr;
     }
@@ -123,6 +129,26 @@ std::string printable(std::string_view name) {
   return out;
 }
 
+// The .INX of a run that stopped between its two renames: the text file
+// is already the new one, the index still the old. The new index differs
+// from the old only in the text offsets; when it does, it is put in place.
+// False when a .INX stands there that does not fit.
+bool finishInterrupted(const std::string& id) {
+  const std::string newIndexPath = dataFilePath(id, ".INX");
+  struct stat st{};
+  if (fileExists(dataFilePath(id, ".MSX")) || ::lstat(newIndexPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return true;
+  std::string newIndex, oldIndex;
+  if (!readWholeFile(newIndexPath, newIndex) || !readWholeFile(dataFilePath(id, ".IND"), oldIndex)) return false;
+  oldIndex.resize(oldIndex.size() - oldIndex.size() % IndexRecordSize);
+  if (newIndex.size() != oldIndex.size()) return false;
+  for (std::size_t at = 0; at < newIndex.size(); at += IndexRecordSize) {
+    if (newIndex.compare(at, 87, oldIndex, at, 87) != 0 || newIndex.compare(at + 91, 2, oldIndex, at + 91, 2) != 0)
+      return false;
+  }
+  return std::rename(newIndexPath.c_str(), dataFilePath(id, ".IND").c_str()) == 0;
+}
+
 }  // namespace
 
 int compactBbs(std::string_view bbsId) {
@@ -143,6 +169,10 @@ int compactBbs(std::string_view bbsId) {
     }
     console::print("\r\n %s ", printable(bbsName).c_str());
   }
+  if (!finishInterrupted(id)) {
+    console::write("Vakava virhe, päivitys keskeytynyt\r\n"_cp);
+    return CompactFailed;
+  }
 
   IndexReader oldIndex;
   if (!oldIndex.open(dataFilePath(id, ".IND"))) {
@@ -155,6 +185,7 @@ int compactBbs(std::string_view bbsId) {
     return CompactCannotOpen;
   }
   NewFiles out(id);
+  ::unlink(dataFilePath(id, ".INX").c_str());
   if (!out.createText()) {
     cannotOpen(id, ".MSX");
     return CompactCannotOpen;
@@ -205,9 +236,9 @@ int compactBbs(std::string_view bbsId) {
   }
   // The index must have ended, not failed: a short copy would lose messages.
   if (oldIndex.readError()) return fail();
-  oldIndex.close();
-  oldText.close();
-  if (!out.closeAll()) return fail();
+  // The old files stay open until both renames are done: the space of a
+  // replaced file is then freed at its close, not inside the rename.
+  if (!out.closeAll(true)) return fail();
 
   // Each new file takes the old one's place by a rename, so a name never
   // stands without a file.

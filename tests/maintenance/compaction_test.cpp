@@ -361,6 +361,51 @@ TEST_F(CompactionTest, UnreadableIndexOrInfoFileLosesNothing) {
   }
 }
 
+TEST_F(CompactionTest, RunStoppedBetweenItsRenamesIsFinished) {
+  auto messages = test::makeMessages(20);
+  const std::vector<int> kept = {19, 2, 3, 11, 7, 0, 14};
+  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, kept);
+  const std::string oldIndex = read("TEST.IND");
+  ASSERT_EQ(compact("TEST"), CompactOk);
+  const std::string newText = read("TEST.MSG"), newIndex = read("TEST.IND");
+  // As a run killed after its first rename leaves it: the new text file in
+  // place, the old index, the new one beside it and no .MSX.
+  test::writeFile(data("TEST.IND"), oldIndex);
+  test::writeFile(data("TEST.INX"), newIndex);
+
+  ASSERT_EQ(compact("TEST"), CompactOk);
+  EXPECT_EQ(output_, "\r\n Testi-BBS ");
+  EXPECT_EQ(read("TEST.MSG"), newText);
+  EXPECT_EQ(read("TEST.IND"), newIndex);
+  expectNoNewFiles("TEST");
+}
+
+TEST_F(CompactionTest, LeftoverIndexThatDoesNotFitStopsTheBoard) {
+  auto messages = test::makeMessages(10);
+  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {1, 2, 3});
+  std::vector<MessageEntry> other = indexEntries(read("TEST.IND"));
+  struct Case {
+    const char* name;
+    std::string inx;
+  };
+  std::vector<MessageEntry> changed = other;
+  changed[1].flags ^= Read;
+  const Case cases[] = {
+      {"fewer records", encodeIndex(other.data(), 2)},
+      {"a record that differs beyond its offset", encodeIndex(changed)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::writeFile(data("TEST.INX"), c.inx);
+    const std::string text = read("TEST.MSG"), index = read("TEST.IND");
+    EXPECT_EQ(compact("TEST"), CompactFailed);
+    EXPECT_EQ(output_, "\r\n Testi-BBS " + kVakava);
+    EXPECT_EQ(read("TEST.MSG"), text);
+    EXPECT_EQ(read("TEST.IND"), index);
+    EXPECT_EQ(read("TEST.INX"), c.inx);
+  }
+}
+
 TEST_F(CompactionTest, LeftoverNewFilesAreReplacedAndLinksNotFollowed) {
   auto messages = test::makeMessages(8);
   test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {7, 1});
