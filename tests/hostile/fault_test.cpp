@@ -250,6 +250,38 @@ TEST_F(FaultTest, ReaderWriteBackUnderFileSizeLimits) {
   expectBaseConsistent(data_, "TESTBBS");
 }
 
+TEST_F(FaultTest, ReaderSaveAndReplyTextUnderFileSizeLimits) {
+  std::vector<std::string> ini = install().defaultIniLines();
+  ini[6] = "TALLENNA/";  // relative: the reader runs in its directory
+  install().writeIni(ini);
+  const std::string saved = install().path("TALLENNA/SAVED.TXT");
+  writeFile(saved, "Vanha tallennus\r\n");
+  const Files replies = filesOf(install().path("REPLY/"));
+  // Open (the store is there: not yet sent), save the message with F9,
+  // start a reply with F5 and abandon it, leave keeping everything.
+  std::vector<KeyCode> keys = {Key::Enter, Key::Enter, Key::F9};
+  for (char c : std::string("SAVED.TXT")) keys.push_back(static_cast<KeyCode>(c));
+  for (KeyCode k : {Key::Enter, Key::F5, Key::Esc, Key::Esc, Key::Enter, Key::Esc}) keys.push_back(k);
+
+  ChildOptions options;
+  options.fileSizeLimit = 20;  // below the quoted text and the save, above the old save
+  EXPECT_EQ(forkChild([&] { return readerSession(keys) ? 0 : 3; }, options), 0);
+  const std::string afterLimit = readFile(saved);
+  EXPECT_EQ(afterLimit.compare(0, 17, "Vanha tallennus\r\n"), 0) << "the saved messages were damaged";
+  EXPECT_LE(afterLimit.size(), 20u);
+  EXPECT_EQ(filesOf(install().path("REPLY/")), replies) << "the reply store changed under the limit";
+  for (const char* f : {"TESTBBS.INF", "TESTBBS.BBS", "TESTBBS.IND", "TESTBBS.MSG"})
+    EXPECT_EQ(readFile(data_ + f), base_.at(f)) << f;
+
+  // Without the limit the same session saves the message and writes the
+  // reply's quoted text.
+  ASSERT_TRUE(readerSession(keys));
+  EXPECT_GT(readFile(saved).size(), afterLimit.size() + 79);
+  EXPECT_NE(readFile(saved).find("Vanha0002"), std::string::npos);
+  EXPECT_NE(readFile(install().path("REPLY/TESTBBS.2")).find(">Viesti 2"), std::string::npos);
+  expectStoredKept("the reader");
+}
+
 struct DirFault {
   const char* name;
   const char* dir;
