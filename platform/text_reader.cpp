@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace kvl {
 
@@ -106,8 +107,11 @@ std::string TextReader::readLine(std::size_t max) {
       // CR and 0x1A are left to get() to decode.
       const char* const from = buf_.get() + bufPos_;
       const std::size_t avail = std::min(bufLen_ - bufPos_, max - line.size());
-      std::size_t n = 0;
-      while (n < avail && from[n] != '\n' && from[n] != '\r' && from[n] != '\x1a') ++n;
+      // The first of the three, each found by memchr over what is left.
+      std::size_t n = avail;
+      for (const int special : {int('\n'), int('\r'), kEofMark}) {
+        if (const void* at = std::memchr(from, special, n)) n = static_cast<std::size_t>(static_cast<const char*>(at) - from);
+      }
       line.append(from, n);
       bufPos_ += n;
       if (n == avail) continue;
