@@ -65,7 +65,10 @@ std::vector<ReplyRecord> readReplyRecords(const std::string& path) {
     if (!in.good()) break;
     r.to = in.readUntil(FieldSeparator, unlimited).substr(0, 25);
     r.subject = in.readUntil(FieldSeparator, unlimited).substr(0, 25);
-    r.reference = in.readLine(8);
+    // The rest of the line, so that a longer hand-edited reference cannot
+    // run into the next record; a shorter one is filled to its 8 characters.
+    r.reference = in.readLine(unlimited).substr(0, 8);
+    r.reference.resize(8, ' ');
     records.push_back(std::move(r));
     if (!in.good()) break;
   }

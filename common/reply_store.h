@@ -42,7 +42,7 @@ struct ReplyRecord {
   long flags = 0;
   long area = 0;
   long reserved = 0;
-  std::string to, subject, reference;  // cut to 25, 25 and 8
+  std::string to, subject, reference;  // cut to 25 and 25; reference always 8
 };
 
 // The rules both readers share: up to the count line's number of records,

@@ -76,13 +76,15 @@ int showFoundPacketBox(ReaderSession& session) {
   screen.setPosition(2, 17);
   screen.write("Löytynyt vastauspaketti:"_cp.c_str());
 
+  // Texts from files go out one cell per byte: a stray CR or LF in them
+  // must not move the cursor within the box.
   screen.setTextColor(15);
   int shown = std::min<int>(static_cast<int>(records.size()), BoxRecords);
   for (int i = 0; i < shown; ++i) {
     screen.setPosition(4 + i, 2);
-    screen.write(records[static_cast<std::size_t>(i)].to);
+    screen.writeClipped(records[static_cast<std::size_t>(i)].to);
     screen.setPosition(4 + i, 30);
-    screen.write(records[static_cast<std::size_t>(i)].subject);
+    screen.writeClipped(records[static_cast<std::size_t>(i)].subject);
   }
 
   if (!records.empty() && records.front().slot >= 0) {
@@ -94,7 +96,7 @@ int showFoundPacketBox(ReaderSession& session) {
         if (line.size() > PreviewWidth) line.resize(PreviewWidth);
         screen.setTextColor(isQuotedLine(line) ? 15 : 7);
         screen.setPosition(11 + i, 2);
-        screen.write(line);
+        screen.writeClipped(line);
       }
     }
   }

@@ -261,6 +261,20 @@ TEST_F(FormatsTest, LongFieldsAreCut) {
   EXPECT_EQ(t[0].reference, "12345678");
 }
 
+TEST_F(FormatsTest, ReferenceIsTheRestOfItsLineCutOrFilledToEight) {
+  const std::string f = "\xe3";
+  test::writeFile(dir_ + "X.KND", "3\r\n0 1 1 0 " + f + "A" + f + "B" + f + "1234567890\r\n1 3 2 0 " + f + "C" + f + "D" +
+                                      f + "12\r\n2 1 3 0 " + f + "E" + f + "F" + f + "        \r\n");
+  auto records = readReplyRecords(dir_ + "X.KND");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].reference, "12345678");
+  EXPECT_EQ(records[1].slot, 1);
+  EXPECT_EQ(records[1].to, "C");
+  EXPECT_EQ(records[1].reference, "12      ");
+  EXPECT_EQ(records[2].slot, 2);
+  EXPECT_EQ(records[2].area, 3);
+}
+
 TEST(ReplyPathsTest, NamesAreUpperCase) {
   EXPECT_EQ(replyIndexPath("MyBbs"), "REPLY/MYBBS.KND");
   EXPECT_EQ(replyTextPath("MyBbs", 17), "REPLY/MYBBS.17");

@@ -128,6 +128,19 @@ TEST_F(ComposerTest, QuotesALongLineCutAndKeepsEmptyLinesEmpty) {
             ">" + longLine.substr(0, 78) + "\r\n\r\n>   \r\n>" + "ä >x"_cp.str() + "\r\n");
 }
 
+TEST_F(ComposerTest, QuoteHoldsTheLinesAsTheViewerHoldsThem) {
+  session.messageCount = 0;
+  msgText.clear();
+  addMessage("Matti", "ALL", "Aihe", 12, {"eka\rrivi", "toka"});
+  // A second line without its closing parenthesis still ends at its line end.
+  msgText.replace(msgText.find(") "), 2, "  ");
+  writeFile(dir + "DATA/TESTBBS.MSG", msgText);
+  terminal.pushKey(Key::Esc);
+  replyToMessage(session);
+  EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), ">eka rivi\r\n>toka\r\n");
+  EXPECT_EQ(session.replyTable[0].reference, "   1234 ");
+}
+
 TEST_F(ComposerTest, AreaListOffersAreasBelowOneHundredAndKeepsAHigherOne) {
   session.areas[12].state = 0;
   defineArea(0, "Nolla");

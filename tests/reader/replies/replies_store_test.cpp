@@ -165,6 +165,16 @@ TEST_F(StoreTest, BoxWithoutTheFirstTextFileShowsOnlyTheReplies) {
   EXPECT_EQ(findFreeSlot(session), 0);
 }
 
+TEST_F(StoreTest, BoxShowsAStrayCarriageReturnAsOneCell) {
+  writeFile(dir + "REPLY/TESTBBS.KND", "1\r\n0 1 12 0 " + E3 + "Anna" + E3 + "Asia" + E3 + "        \r\n");
+  writeFile(dir + "REPLY/TESTBBS.0", "ab\rcd\r\n");
+  terminal.pushKey(Key::Enter);
+  openReplyStore(session);
+  const auto& f = terminal.frames[0];
+  EXPECT_EQ(f[12].substr(11, 8), " ab\rcd  ");
+  EXPECT_EQ(f[5].substr(11, 6), " Anna ");
+}
+
 TEST_F(StoreTest, IndexThatCannotBeWrittenLosesNothingElse) {
   openReplyStore(session);
   terminal.pushKey(Key::F10);

@@ -91,6 +91,17 @@ TEST_F(SaveTest, FilesThatCannotBeOpenedWriteNothing) {
   EXPECT_EQ(terminal.keysLeft(), 0u);
 }
 
+TEST_F(SaveTest, TextIsSavedAsTheViewerHoldsIt) {
+  session.messageCount = 0;
+  msgText.clear();
+  addMessage("SYSOP", "ALL", "Kokous", 12, {"eka\rrivi", "toka"});
+  msgText.replace(msgText.find(") "), 2, "  ");
+  writeFile(dir + "DATA/TESTBBS.MSG", msgText);
+  save("K.TXT");
+  const std::string text = readFile(dir + "VIESTIT/K.TXT");
+  EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), "eka rivi\r\ntoka\r\n");
+}
+
 TEST_F(SaveTest, NamesWithBackslashesAreDirectoryPaths) {
   session.config.saveDir = "";
   save("VIESTIT\\KOKOUS.TXT");
