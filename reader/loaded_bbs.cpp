@@ -122,7 +122,9 @@ void markRead(ReaderSession& session, MessageEntry& entry) {
 }
 
 void toggleMarkF7(ReaderSession& session, MessageEntry& entry) {
-  AreaRecord* a = areaOf(session, entry);
+  // A deleted message (still current after Del on the last one, or reached
+  // by + or F4) is not written back, so its mark must not be counted.
+  AreaRecord* a = (entry.flags & Present) ? areaOf(session, entry) : nullptr;
   if (entry.flags & MarkF7) {
     entry.flags &= static_cast<std::uint8_t>(~MarkF7);
     if (a) --a->markedCount;

@@ -33,7 +33,7 @@ AreaRecord* areaOf(ReaderSession& session, const MessageEntry& entry);
 
 // Flag changes with their counters.
 void markRead(ReaderSession& session, MessageEntry& entry);       // unreadCount - 1 when it was unread
-void toggleMarkF7(ReaderSession& session, MessageEntry& entry);   // markedCount +- 1
+void toggleMarkF7(ReaderSession& session, MessageEntry& entry);   // markedCount +- 1 when present
 void deleteShown(ReaderSession& session, MessageEntry& entry);    // Del; nothing when it is not present
 
 }  // namespace kvl

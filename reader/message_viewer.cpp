@@ -158,7 +158,9 @@ void MessageViewer::scroll(int step) {
     default:
       return;
   }
-  if (height < lineTotal) showPercentage();
+  // Also after a switch to a window taller than the text, where the line
+  // moves still run until topLine is back at 0.
+  showPercentage();
 }
 
 void MessageViewer::handleKey(KeyCode key) {

@@ -176,6 +176,18 @@ TEST_F(ReadingLoopTest, DelOnTheLastMessageKeepsItCurrent) {
   EXPECT_EQ(writtenAreas()[1], "1 1 0 0 0 0 Alue1");
 }
 
+TEST_F(ReadingLoopTest, MarkOnADeletedMessageIsNotCounted) {
+  board.add(2, 1);
+  board.add(2, 1);
+  // Del on the last message keeps it current; F7 then marks a message
+  // that is not written back.
+  ASSERT_EQ(run({Key::Right, Key::Del, Key::F7, Key::F7, Key::F7}), 0);
+  EXPECT_EQ(text(3, 2, 77, 2), " \xfe");
+  EXPECT_EQ(text(4, 2, 77, 2), "  ");
+  EXPECT_EQ(readIndex(dataFile(".IND")).size(), 1u);
+  EXPECT_EQ(writtenAreas()[2], "2 1 0 0 0 0 Alue2");
+}
+
 TEST_F(ReadingLoopTest, Layouts) {
   for (int i = 0; i < 30; ++i) board.add(1 + i / 10, 30);
   Keys keys(7, Key::Right);
@@ -202,6 +214,19 @@ TEST_F(ReadingLoopTest, Layouts) {
   EXPECT_EQ(cell(10, 2, 1).bg, 1);
   EXPECT_EQ(number(10), "   8/30   ");
   EXPECT_EQ(text(10, 7, 1, 7), "Rivi 1 ");
+}
+
+TEST_F(ReadingLoopTest, LineUpInATallerWindowShowsThePercentage) {
+  board.add(1, 20);
+  ASSERT_EQ(run({Key::Down, Key::ShiftF12, Key::Up}), 0);
+  EXPECT_EQ(text(1, 6, 77, 4), "100%");
+  // The 20 lines fit the 23 rows: no percentage after the redraw ...
+  EXPECT_EQ(text(2, 2, 77, 4), "    ");
+  EXPECT_EQ(text(2, 3, 1, 7), "Rivi 2 ");
+  // ... but the line move back to the first line shows it.
+  EXPECT_EQ(text(3, 3, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(text(3, 2, 77, 4), "100%");
+  EXPECT_EQ(cell(3, 2, 77).fg, 10);
 }
 
 TEST_F(ReadingLoopTest, LayoutChangeKeepsTheViewerPosition) {
