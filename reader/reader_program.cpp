@@ -4,13 +4,29 @@
 
 #include "common/bbs_id.h"
 #include "common/config.h"
+#include "platform/cp437.h"
+#include "platform/file_lock.h"
 #include "reader/bbs_menu.h"
 #include "reader/message_list.h"
 #include "reader/message_viewer.h"
 #include "reader/reading_loop.h"
 #include "reader/session.h"
+#include "toolkit/screen.h"
 
 namespace kvl {
+
+namespace {
+using namespace literals;
+
+// Over the menu, until a key: the chosen board is open in another program.
+void showBoardInUse(Screen& screen) {
+  screen.setBackground(4);
+  screen.setTextColor(15);
+  screen.setPosition(25, 4);
+  screen.write(" Tämä BBS on toisen ohjelman käytössä. Paina jotain näppäintä "_cp);
+  screen.readKey();
+}
+}  // namespace
 
 int runReader(Screen& screen, const Config& config) {
   auto session = std::make_unique<ReaderSession>(screen);
@@ -24,6 +40,13 @@ int runReader(Screen& screen, const Config& config) {
     if (bbsMenu(*session) != MenuResult::Chosen) break;
     // An identifier that could lead a file name out of DATA/ is never used.
     if (!isValidBbsId(session->currentBbsId)) continue;
+    // The board stays locked from its opening to its write-back, so that
+    // the importer or the cleaner run in another terminal leaves it alone.
+    FileLock lock;
+    if (!lock.tryAcquire(boardLockPath(session->currentBbsId)) && lock.busy()) {
+      showBoardInUse(screen);
+      continue;
+    }
     readingLoop(*session);
   }
 
