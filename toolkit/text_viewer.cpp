@@ -54,7 +54,9 @@ void TextViewer::writeEntry(int index) {
   static const char empty[1] = {'\0'};
   ShownLine shown = lineRule(index >= 0 && index < MaxLines ? lines[index] : empty);
   screen.setTextColor(shown.colour);
-  screen.write(shown.text);
+  // Byte for byte as draw shows it: a stray CR in a line is a cell, not a
+  // carriage return.
+  screen.writeClipped(shown.text);
 }
 
 void TextViewer::draw() {

@@ -75,7 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
         PagingCase{"up_at_first", 30, 10, K{U}, 0, 0},
         PagingCase{"down_then_up_past_top", 30, 10, K{PD, U}, 9, 9},
         PagingCase{"short_list_pgdn", 4, 10, K{PD}, 3, 0},
-        PagingCase{"pgup_from_middle", 30, 10, K{PD, PD, D, PU}, 11, 10}),
+        PagingCase{"pgup_from_middle", 30, 10, K{PD, PD, D, PU}, 11, 10},
+        PagingCase{"pgup_at_start", 30, 10, K{PU}, 0, 0},
+        PagingCase{"pgdn_at_end_stays", 30, 10, K{PD, PD, PD, PD}, 29, 20},
+        PagingCase{"pgup_from_height_goes_to_start", 30, 10, K{D, D, D, D, D, D, D, D, D, D, PU}, 0, 0},
+        PagingCase{"pgdn_last_page_short", 21, 10, K{PD, PD}, 20, 11},
+        PagingCase{"pgdn_selection_capped", 25, 10, K{PD, D, D, D, D, D, PD}, 24, 20},
+        PagingCase{"pgdn_rows_past_the_end", 12, 10, K{PD}, 10, 10},
+        PagingCase{"pgdn_pgup_back_from_end", 30, 10, K{PD, PD, PD, PU, PU, PU}, 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ListBoxTest, DrawColoursAndPadding) {

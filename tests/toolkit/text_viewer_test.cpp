@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -171,6 +172,84 @@ TEST_F(TextViewerTest, LineScrollDrawsTheNewLineByTheRule) {
   EXPECT_EQ(screen.rowText(1), padded(""));
   EXPECT_EQ(screen.cell(1, 1).bg, 0);
   EXPECT_EQ(screen.cell(7, 1).bg, 0);
+}
+
+TEST_F(TextViewerTest, LineScrollsMoveTheRowsAndDrawOnlyTheNewOne) {
+  auto v = make(3, 4);
+  ASSERT_EQ(v->load(numbered(10)), 0);
+  // Marks on the view's rows: a scroll carries them along, a redraw would
+  // paint over them.
+  screen.setPosition(4, 70);
+  screen.write("#");
+  screen.setPosition(6, 70);
+  screen.write("%");
+  v->handleKey(Key::Down);
+  EXPECT_EQ(screen.rowText(3), padded("line 2").replace(69, 1, "#"));
+  EXPECT_EQ(screen.rowText(5), padded("line 4").replace(69, 1, "%"));
+  EXPECT_EQ(screen.rowText(6), padded("line 5"));
+  EXPECT_EQ(screen.cell(6, 80).bg, 1);
+  v->handleKey(Key::Up);
+  EXPECT_EQ(screen.rowText(3), padded("line 1"));
+  EXPECT_EQ(screen.rowText(4), padded("line 2").replace(69, 1, "#"));
+  EXPECT_EQ(screen.rowText(6), padded("line 4").replace(69, 1, "%"));
+  EXPECT_EQ(screen.cell(3, 80).bg, 1);
+  EXPECT_EQ(screen.rowText(2), padded(""));
+  EXPECT_EQ(screen.rowText(7), padded(""));
+  EXPECT_TRUE(term.tones().empty());
+  v->handleKey(Key::Up);
+  EXPECT_EQ(term.tones().size(), 1u);
+}
+
+TEST_F(TextViewerTest, ALineWithACarriageReturnLooksTheSameScrolledIn) {
+  // A lone CR byte is part of the line, one cell like any other byte, on a
+  // page redraw and on a line scroll alike.
+  std::string text = "one\r\ntwo\r\nab\rXY\r\n";
+  auto v = make(1, 2);
+  ASSERT_EQ(v->load(writeFile(text)), 0);
+  v->handleKey(Key::Down);
+  std::string scrolled = screen.rowText(2);
+  v->handleKey(Key::PgDn);
+  EXPECT_EQ(v->top, 1);
+  EXPECT_EQ(screen.rowText(2), scrolled);
+  EXPECT_EQ(scrolled, padded("ab\rXY"));
+  v->handleKey(Key::Up);
+  v->handleKey(Key::Down);
+  EXPECT_EQ(screen.rowText(2), padded("ab\rXY"));
+}
+
+TEST_F(TextViewerTest, FourHundredLinesOfSeventyNine) {
+  // The full capacity: a line of exactly 79 characters is one entry, its
+  // line break taken with it.
+  std::string bytes;
+  for (int i = 1; i <= 400; ++i) {
+    std::string line = "L" + std::to_string(i);
+    line.resize(79, static_cast<char>('a' + i % 26));
+    bytes += line + "\r\n";
+  }
+  auto v = make(1, 24);
+  ASSERT_EQ(v->load(writeFile(bytes)), 0);
+  EXPECT_EQ(v->lineCount, 399);
+  EXPECT_EQ(std::string(v->lines[0]).substr(0, 3), "L1b");
+  EXPECT_EQ(std::strlen(v->lines[0]), 79u);
+  EXPECT_EQ(std::string(v->lines[399]).substr(0, 5), "L400k");
+  EXPECT_EQ(std::strlen(v->lines[399]), 79u);
+  v->handleKey(Key::PgDn);
+  EXPECT_EQ(v->top, 24);
+  for (int i = 0; i < 20; ++i) v->handleKey(Key::PgDn);
+  EXPECT_EQ(v->top, 375);
+  EXPECT_EQ(screen.rowText(24).substr(0, 5), "L399j");
+  EXPECT_EQ(screen.rowText(24)[79], ' ');
+  v->handleKey(Key::Down);
+  EXPECT_EQ(screen.rowText(24).substr(0, 5), "L400k");
+  EXPECT_EQ(screen.rowText(24).substr(79), " ");
+  EXPECT_EQ(screen.rowText(23).substr(0, 5), "L399j");
+  v->handleKey(Key::Down);
+  EXPECT_EQ(term.tones().size(), 1u);
+  for (int i = 0; i < 20; ++i) v->handleKey(Key::PgUp);
+  EXPECT_EQ(v->top, 0);
+  EXPECT_EQ(screen.rowText(1).substr(0, 3), "L1b");
+  v->handleKey(Key::Up);
+  EXPECT_EQ(term.tones().size(), 2u);
 }
 
 TEST_F(TextViewerTest, ViewOnTheBottomRowDoesNotScrollTheScreen) {
