@@ -89,6 +89,23 @@ TEST_F(PacketTest, ALinkMemberFollowedByAFileOfItsNameWritesNothingThroughIt) {
   expectStoredKept();
 }
 
+TEST_F(PacketTest, SideFileNamesOutsideTheWorkDirectoryAreNotCopied) {
+  QwkPacket p = packetOf(2, "Uusi", NewTime);
+  p.welcomeName = "/etc/passwd";
+  p.newsName = "../../../victim.txt";
+  p.goodbyeName = "..";
+  putPacket("TESTBBS.QWK", p.files());
+  ProcessResult r = run("kvlavaa");
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* ext : {".WEL", ".NWS", ".OFF"}) {
+    const std::string copied = readFile(dataFile(std::string("TESTBBS") + ext));
+    EXPECT_EQ(copied.find("root:"), std::string::npos) << ext;
+    EXPECT_EQ(copied.find("Asennuksen ulkopuolella"), std::string::npos) << ext;
+  }
+  expectOnlyChanged(ImportMayChange);
+  expectStoredKept();
+}
+
 TEST_F(PacketTest, ABombIsCutOffAndThePacketLeftInPlace) {
   std::vector<ZipMember> members = membersOf(packetOf(2, "Uusi", NewTime).files());
   for (ZipMember& m : members)
