@@ -71,7 +71,10 @@ TEST_F(PackerPacket, EveryHeaderFieldAndTextOfAStore) {
                  {7, 1, 0, "Joku Jolla On Hyvin Pitkä Nimi"_cp.str(), "Aihe joka on pidempi kuin kentt"_cp.str(),
                   "9999999 ", long200 + "\r\n" + "loppu"},
              });
-  pack();
+  ProcessResult run = pack();
+  // A dot for each reply written, none for the one without its text.
+  EXPECT_NE(run.out.find("\r\n Koe-BBS  ...\r\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("...."), std::string::npos) << run.out;
   ReplyFile f = packetOf("KOE");
   EXPECT_EQ(f.block0, padded("KOE", 128));
 

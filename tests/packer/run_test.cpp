@@ -147,6 +147,25 @@ TEST_F(KvlvastRun, UnreadableReplyTextMakesNoPacket) {
   EXPECT_FALSE(fileExists(inst.path("TMP/KUVELO$")));
 }
 
+TEST_F(KvlvastRun, MessageFileThatCannotBeCreatedGivesNoPacketAndNoLine) {
+  inst.writeIni();
+  writeStore(inst, "AAA", "Eka BBS", "Aapo", {{0, 1, 1, "Sysop", "a", "        ", "a\r\n"}});
+  writeStore(inst, "BBB", "Toinen BBS", "Bertta", {{0, 1, 1, "Sysop", "b", "        ", "b\r\n"}});
+  writeFile(inst.path("VASTAUS/AAA.REP"), "vanha paketti");
+  // A directory where the .MSG would be made: the emptying leaves it.
+  std::string work = inst.path("TMP/KUVELO$");
+  ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((work + "/AAA.MSG").c_str(), 0700), 0);
+  ProcessResult r = inst.run("kvlvast");
+  EXPECT_EQ(r.status, 0);
+  // No dots and no line end for the first board, no archiver run for it.
+  std::string ours = opening() + "\r\n Eka BBS  " + "\r\n Toinen BBS  .\r\n";
+  EXPECT_EQ(r.out.substr(0, ours.size()), ours) << r.out;
+  EXPECT_EQ(r.out.find("AAA"), std::string::npos) << r.out;
+  EXPECT_EQ(readFile(inst.path("VASTAUS/AAA.REP")), "vanha paketti");
+  readReplyPacket(inst.path("VASTAUS/BBB.REP"), "BBB");
+}
+
 TEST_F(KvlvastRun, LeftoversInTheWorkDirectoryAreNotPacked) {
   inst.writeIni();
   oneStore();
