@@ -158,3 +158,92 @@ TEST_F(TextReaderTest, MissingFileIsNotCreated) {
 
 }  // namespace
 }  // namespace kvl
+
+namespace kvl {
+namespace {
+
+// A plain model of the stream over a string, to check the buffered reader
+// where lines, CR LF pairs and seeks fall across its buffer edges.
+struct ModelStream {
+  const std::string& s;
+  std::size_t pos = 0;
+  bool good = true;
+  int get() {
+    if (pos >= s.size() || s[pos] == '\x1a') return -1;
+    if (s[pos] == '\r' && pos + 1 < s.size() && s[pos + 1] == '\n') {
+      pos += 2;
+      return '\n';
+    }
+    return static_cast<unsigned char>(s[pos++]);
+  }
+  std::string readLine(std::size_t max) {
+    std::string line;
+    if (!good) return line;
+    while (line.size() < max) {
+      std::size_t before = pos;
+      int c = get();
+      if (c < 0) {
+        good = false;
+        pos = before;
+        return line;
+      }
+      if (c == '\n') return line;
+      line += static_cast<char>(c);
+    }
+    std::size_t before = pos;
+    int c = get();
+    if (c < 0) {
+      good = false;
+      pos = before;
+    } else if (c != '\n') {
+      pos = before;
+    }
+    return line;
+  }
+};
+
+TEST_F(TextReaderTest, BufferEdgesDoNotChangeWhatIsRead) {
+  // Lines of every length around the buffer sizes, CR LF pairs split at
+  // 4096 and 65536, bare LFs and lone CRs.
+  std::string bytes;
+  unsigned seed = 7;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  while (bytes.size() < 200000) {
+    std::size_t len = next() % 150;
+    for (std::size_t i = 0; i < len; ++i) bytes += static_cast<char>('a' + next() % 26);
+    unsigned end = next() % 10;
+    bytes += end == 0 ? "\n" : end == 1 ? "\r" : "\r\n";
+  }
+  for (std::size_t edge : {4096u, 65536u, 131072u}) {
+    bytes[edge - 1] = '\r';
+    bytes[edge] = '\n';
+  }
+  bytes += "tail without end";
+  std::string path = file(bytes);
+  for (std::size_t max : {79u, 255u, 5000u}) {
+    TextReader in(path);
+    ModelStream model{bytes};
+    int lines = 0;
+    while (model.good) {
+      std::string expected = model.readLine(max);
+      ASSERT_EQ(in.readLine(max), expected) << "max " << max << " line " << lines;
+      ASSERT_EQ(in.good(), model.good) << "line " << lines;
+      if (model.good) {
+        ASSERT_EQ(in.tell(), static_cast<long>(model.pos)) << "line " << lines;
+      }
+      ++lines;
+    }
+    EXPECT_GT(lines, 2000);
+  }
+  // Seeks back and forth, inside and outside what was read last.
+  TextReader in(path);
+  for (long offset : {150000L, 4095L, 4097L, 65530L, 10L, 199000L, 65537L, 0L}) {
+    ASSERT_TRUE(in.seek(offset));
+    ModelStream model{bytes, static_cast<std::size_t>(offset)};
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(in.readLine(79), model.readLine(79)) << "offset " << offset;
+    EXPECT_EQ(in.tell(), static_cast<long>(model.pos)) << "offset " << offset;
+  }
+}
+
+}  // namespace
+}  // namespace kvl
