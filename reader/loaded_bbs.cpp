@@ -1,5 +1,7 @@
 #include "reader/loaded_bbs.h"
 
+#include <vector>
+
 #include "common/bbs_id.h"
 #include "platform/safe_replace.h"
 #include "platform/text_reader.h"
@@ -71,16 +73,28 @@ int writeBack(ReaderSession& session) {
   // records gets its line: a hand-damaged .BBS (a negative count, a missing
   // line) would otherwise make the next import drop the area's messages.
   // For a sound base the counts are the same as the counter rule keeps.
+  // An area that had no line holds no loaded counters (only what an earlier
+  // board left and this one's reading changed): all of its counters come
+  // from its written records.
   for (AreaRecord& r : session.areas) r.totalCount = 0;
+  std::vector<bool> counted(MaxAreas, false);
   for (int i = 0; i < session.messageCount; ++i) {
     MessageEntry& e = session.messages[static_cast<std::size_t>(i)];
     if (!(e.flags & Present)) continue;
     if (AreaRecord* a = areaOf(session, e)) {
+      const std::size_t k = static_cast<std::size_t>(e.area);
       if (a->state == 0) {
         a->state = 1;
         a->name.clear();
+        a->unreadCount = a->personalCount = a->markedCount = 0;
+        counted[k] = true;
       }
       if (a->totalCount < 32767) ++a->totalCount;
+      if (counted[k]) {
+        if (!(e.flags & Read) && a->unreadCount < 32767) ++a->unreadCount;
+        if ((e.flags & Personal) && a->personalCount < 32767) ++a->personalCount;
+        if ((e.flags & MarkF7) && a->markedCount < 32767) ++a->markedCount;
+      }
     }
     if (!anyWritten || e.area != previousArea) {
       if (AreaRecord* a = areaOf(session, e)) a->firstIndex = narrow(written);

@@ -229,6 +229,26 @@ TEST_F(LoadedBbsTest, AreaCountWrittenIsTheNumberOfAreaLines) {
   EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"1", "", "", "1 1 1 0 0 0 Yksi", "1"}));
 }
 
+TEST_F(LoadedBbsTest, AreaWithoutItsLineGetsCountersFromItsRecords) {
+  board.add(1, 1, Present | Read);
+  board.add(2, 1, Present | Personal);
+  board.add(2, 1, Present | Read | MarkF7);
+  board.add(2, 1, Present | Read);
+  board.write(dir);
+  // What an earlier board left in area 2's record must not be written.
+  area(2) = AreaRecord{};
+  area(2).unreadCount = 57;
+  area(2).personalCount = 9;
+  area(2).markedCount = 4;
+  writeFile(dataFile(".BBS"), crlfLines({"1", "", "", "1 1 0 0 0 0 Yksi", "4"}));
+  ASSERT_EQ(loadAreas(*session), 0);
+  ASSERT_EQ(loadIndex(board.id, *list), 0);
+  markRead(*session, entry(1));
+  entry(3).flags = Read;  // deleted
+  ASSERT_EQ(writeBack(*session), 0);
+  EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"2", "", "", "1 1 0 0 0 0 Yksi", "2 2 0 1 1 1 ", "3"}));
+}
+
 struct CounterCase {
   const char* name;
   std::uint8_t flags;
