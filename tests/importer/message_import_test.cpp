@@ -437,6 +437,36 @@ TEST_F(ImportTest, DamagedAreaFileIsReportedAndTheImportGoesOn) {
   EXPECT_EQ(index().size(), 3u);  // the area read before the damage was carried
 }
 
+TEST_F(ImportTest, StoredAreaWithoutNewMessagesIsCarriedSortedAndCounted) {
+  storeBase(3, {{0, "Yleinen"}, {1, "Toinen"}});
+  // A run left out of order: the import sorts it and moves the first mark.
+  auto stored = index();
+  const char* names[] = {"c", "a", "b"};
+  for (int i = 0; i < 3; ++i) setField(stored[i].subject, names[i]);
+  stored[0].flags |= Read;
+  writeFile("DATA/TESTBBS.IND", encodeIndex(stored));
+  writeFile("DATA/TESTBBS.BBS", "2\r\n\r\n\r\n0 3 2 0 1 0 Yleinen\r\n1 0 0 0 0 3 Toinen\r\n3\r\n");
+  QwkPacket p = smallPacket(0, "04-01-1997,10:00:00");
+  p.conferences = {{0, "Yleinen"}, {1, "Toinen"}};
+  p.messages = {msg(1, "Uusi")};
+  p.messages[0].personal = true;
+  std::string out;
+  ASSERT_EQ(import(p, &out), ImportOk);
+  // Only the area with an index file gets a heading; both get a sorting dot.
+  EXPECT_EQ(out, ("Testi-BBS  1 viestiä paketissa \r\n"
+                  " 1 sinulle osoitttua viestiä\r\n"
+                  "\r\n Toinen  *"
+                  "\r\n 4 viestiä, joista 1 uutta \r\n"
+                  "Lajittelee viestejä ..\r\n"_cp).str());
+  auto e = index();
+  EXPECT_EQ(subjects(e), (std::vector<std::string>{"a", "b", "c", "Uusi"}));
+  EXPECT_EQ(e[0].flags, Present | FirstInArea);
+  EXPECT_EQ(e[2].flags, Present | Read);
+  EXPECT_EQ(e[3].flags, Present | Personal | FirstInArea);
+  EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n0 3 2 0 1 0 Yleinen\r\n1 1 1 1 0 3 Toinen\r\n4\r\n");
+  EXPECT_TRUE(dataFile("TESTBBS.INF").ends_with("04-01-1997,10:00:00\r\n4\r\n2\r\n"));
+}
+
 TEST_F(ImportTest, StoredRecordOfAnotherAreaIsDropped) {
   storeBase(3);
   auto e = index();
