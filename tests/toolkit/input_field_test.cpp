@@ -96,7 +96,15 @@ TEST_F(InputFieldTest, FocusedDrawsMagentaWithCursorOnTheEditingPosition) {
   EXPECT_EQ(screen.positionRow(), 3);
   EXPECT_EQ(screen.positionColumn(), 2 + 4);
 
+  // The terminal shows the underline cursor on the editing position.
+  screen.present();
+  EXPECT_TRUE(term.presentedCursorVisible());
+  EXPECT_EQ(term.presentedCursorRow(), 3);
+  EXPECT_EQ(term.presentedCursorColumn(), 6);
+
   field.unfocus();
+  screen.present();
+  EXPECT_FALSE(term.presentedCursorVisible());
   EXPECT_EQ(screen.cursorShape(), CursorHidden);
   for (int c = 2; c <= 11; ++c) EXPECT_EQ(screen.cell(3, c).bg, 1) << c;
   EXPECT_EQ(screen.positionColumn(), 12);  // left after the field

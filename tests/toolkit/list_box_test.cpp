@@ -158,6 +158,22 @@ TEST_F(ListBoxTest, EdgeMovesRedrawTheSameAndOtherKeysDoNotDraw) {
   EXPECT_EQ(box.selected, 4);
 }
 
+TEST_F(ListBoxTest, SetupPutsTheGivenItemOnTheFirstRow) {
+  make(30, 10);
+  box.setup(5, 30, 20);
+  box.draw();
+  EXPECT_EQ(box.top, 5);
+  EXPECT_EQ(screen.rowText(3).substr(4, 6), "item 5");
+  EXPECT_EQ(screen.cell(3, 5).bg, 5);  // still focused: the bar is magenta
+  box.move(+2);
+  EXPECT_EQ(box.top, 15);
+  EXPECT_EQ(box.selected, 15);
+  box.move(-1);
+  EXPECT_EQ(box.top, 14);
+  EXPECT_EQ(box.selected, 14);
+  EXPECT_EQ(screen.rowText(3).substr(4, 7), "item 14");
+}
+
 TEST_F(ListBoxTest, MoveWithOtherStepOnlyRedraws) {
   make(5, 3);
   screen.clearScreen();
