@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 
 namespace kvl {
@@ -19,9 +22,27 @@ constexpr std::size_t kBufferSize = 1 << 16;
 constexpr std::size_t kFirstRead = 1 << 12;
 }  // namespace
 
+namespace {
+// A FIFO or a device could block the program or never end, so only regular
+// files and directories open (a directory then fails its first read).
+std::FILE* openRegularFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
+}
+}  // namespace
+
 bool TextReader::open(const std::string& path) {
   close();
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = openRegularFile(path);
   eof_ = fail_ = endMark_ = ioError_ = false;
   bufStart_ = 0;
   bufPos_ = bufLen_ = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "tests/support/temp_install.h"
@@ -243,6 +245,24 @@ TEST_F(TextReaderTest, BufferEdgesDoNotChangeWhatIsRead) {
     for (int i = 0; i < 5; ++i) ASSERT_EQ(in.readLine(79), model.readLine(79)) << "offset " << offset;
     EXPECT_EQ(in.tell(), static_cast<long>(model.pos)) << "offset " << offset;
   }
+}
+
+}  // namespace
+}  // namespace kvl
+
+namespace kvl {
+namespace {
+
+TEST(TextReaderSpecialFiles, FifoIsRefusedInsteadOfBlocking) {
+  std::string dir = test::makeTempDir("kvl-fifo");
+  ASSERT_EQ(::mkfifo((dir + "KUVELO.INI").c_str(), 0600), 0);
+  TextReader in;
+  EXPECT_FALSE(in.open(dir + "KUVELO.INI"));
+  EXPECT_FALSE(in.open("/dev/zero"));
+  ASSERT_TRUE(in.open(dir));  // a directory opens but cannot be read
+  EXPECT_EQ(in.readLine(79), "");
+  EXPECT_TRUE(in.ioError());
+  test::removeTree(dir);
 }
 
 }  // namespace
