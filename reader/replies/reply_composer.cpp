@@ -20,10 +20,11 @@ namespace {
 constexpr std::int16_t FieldLength = 25;
 constexpr KeyCode FieldSeparatorKey = 0xE3;
 
-// A text from the message base may hold 0xE3; the index must never see it.
-std::string withoutSeparator(std::string text) {
+// A text from the message base may hold 0xE3, which the index must never
+// see, or control bytes that would move the cursor out of the field.
+std::string fieldSafe(std::string text) {
   for (char& c : text)
-    if (c == FieldSeparator) c = ' ';
+    if (c == FieldSeparator || static_cast<unsigned char>(c) < 0x20) c = ' ';
   return text;
 }
 
@@ -45,10 +46,10 @@ class Composer {
         subject_(screen_) {
     to_.column = 15;
     to_.row = 1;
-    to_.init(FieldLength, withoutSeparator(entry_.to));
+    to_.init(FieldLength, fieldSafe(entry_.to));
     subject_.column = 15;
     subject_.row = 2;
-    subject_.init(FieldLength, withoutSeparator(entry_.subject));
+    subject_.init(FieldLength, fieldSafe(entry_.subject));
   }
 
   ComposeResult run() {

@@ -333,3 +333,20 @@ TEST_F(ComposerTest, NothingHappensWithoutACheckedBoardIdentifier) {
 
 }  // namespace
 }  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+TEST_F(BoardTest, SeparatorAndControlBytesOfTheMessageBecomeBlanksInTheReply) {
+  defineArea(12, "Yleinen");
+  addMessage("A\xe3" "B\rC", "ALL", "Re\n:\x1b x", 12, {"Teksti"}, Present | Read);
+  terminal.pushKey(Key::F10);
+  ASSERT_TRUE(replyToMessage(session));
+  EXPECT_EQ(session.replyTable[0].to.substr(0, 5), "A B C");
+  EXPECT_EQ(session.replyTable[0].subject.substr(0, 6), "Re :  ");
+  // The fields stay on their own rows of the composer.
+  EXPECT_EQ(at(1, 15, 5), "A B C");
+}
+
+}  // namespace
+}  // namespace kvl::test
