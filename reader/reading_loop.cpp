@@ -203,8 +203,9 @@ int ReadingScreen::run() {
   list.width = 79;
   // An index that cannot be read is not replaced by an empty one.
   const bool indexLoaded = loadIndex(session.currentBbsId, list) == 0;
-  // A board without messages must not show the last board's text.
-  if (list.messageCount == 0) viewer.clear();
+  // The last board's text must not show here: not on a board without
+  // messages, nor when this board's first text cannot be read.
+  viewer.clear();
   list.focus();
   if (list.messageCount == 0) viewer.draw();
   showCurrent();

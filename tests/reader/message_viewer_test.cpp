@@ -158,7 +158,9 @@ TEST_F(MessageViewerTest, ReadErrorSoundsAndKeepsTheScreen) {
   ASSERT_EQ(load(0), 0);
   auto before = rows();
   ::unlink(dataFile(".MSG").c_str());
-  ASSERT_EQ(::mkdir(dataFile(".MSG").c_str(), 0755), 0);  // opens, but cannot be read
+  // A regular file that opens but cannot be read: this process's memory,
+  // whose page at address 0 gives an input/output error.
+  ASSERT_EQ(::symlink("/proc/self/mem", dataFile(".MSG").c_str()), 0);
   EXPECT_EQ(viewer->loadMessage(board.id, 0, 4), 3);
   ASSERT_EQ(terminal.tones().size(), 1u);
   EXPECT_EQ(terminal.tones()[0], std::make_pair(990u, 2u));

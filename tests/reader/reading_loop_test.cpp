@@ -326,6 +326,22 @@ TEST_F(ReadingLoopTest, BoardWithoutIndexShowsBlankRowsAndChangesNothing) {
   EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
 }
 
+TEST_F(ReadingLoopTest, UnreadableTextDoesNotShowTheLastBoards) {
+  board.add(1, 2);
+  board.write(dir);
+  ::unlink(dataFile(".MSG").c_str());
+  viewer->lines[0] = "vanha";
+  viewer->lineTotal = 1;
+  viewer->headerText = "   77 01.01.97 10.00";
+  viewer->areaTitle = "Vanha alue";
+  ASSERT_EQ(run({Key::Down, Key::F12}, false), 0);
+  for (std::size_t f : {0u, 2u}) {
+    EXPECT_EQ(text(f, 7, 1, 79), std::string(79, ' ')) << f;
+    EXPECT_EQ(text(f, 6, 1, 62), std::string(62, ' ')) << f;
+    EXPECT_EQ(number(f), "   1/1    ") << f;
+  }
+}
+
 TEST_F(ReadingLoopTest, BoardWhoseAreaFileCannotBeLoadedIsNotShown) {
   board.add(1, 2);
   board.write(dir);
