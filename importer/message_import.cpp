@@ -220,6 +220,11 @@ class MessageFile {
   std::string buffer_;
 };
 
+// The two header lines of a block, at their longest.
+constexpr off_t HeaderLinesRoom = 128;
+// Offsets into the text file are signed 32-bit.
+constexpr off_t MaxTextFileSize = 0x7FFFFFFF;
+
 // Collects text blocks and hands them to the text file in large pieces.
 class TextBatch {
  public:
@@ -335,6 +340,8 @@ int importMessages(ImportState& s) {
     console::write("Ei vanhoja viestejä tallessa \r\n"_cp);
 
   TextBatch batch(text);
+  const off_t startOffset = batch.offset();
+  const off_t textBudget = 2 * messages.size() + static_cast<off_t>(MaxMessages) * HeaderLinesRoom;
   for (int i = 0; i < MaxAreas; ++i) {
     AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
     if (area.state == 0) continue;
@@ -382,6 +389,20 @@ int importMessages(ImportState& s) {
         console::print(" @Virhe@ %d %d %d %d = %ld @ ", record[0], record[1], record[2], record[3], number);
         continue;
       }
+      // Text blocks that run past the end of the file end with it.
+      const off_t textAt = at + static_cast<off_t>(QwkBlockSize);
+      const off_t left = std::max<off_t>(0, messages.size() - textAt);
+      const off_t wanted = std::max<long>(0, h.blockCount - 1) * static_cast<off_t>(QwkBlockSize);
+      const off_t textLength = std::min(wanted, left);
+      // Text offsets are 32-bit, and a packet naming one long message over
+      // and over must not fill the disk: an import stores at most twice
+      // MESSAGES.DAT (each 0xE3 may become CR LF) and its header lines.
+      const off_t end = static_cast<off_t>(batch.offset()) + 2 * textLength + HeaderLinesRoom;
+      if (end > MaxTextFileSize || end - startOffset > textBudget) {
+        console::print("\r\nVIRHE! Tiedosto %s kasvaisi liian suureksi, paketti jätetään tuomatta\r\n"_cp.c_str(),
+                       dataFilePath(id, ".MSG").c_str());
+        return ImportCannotOpen;
+      }
       const bool isPersonal = std::find(personal.begin(), personal.end(), number) != personal.end();
       const long offset = batch.offset();
       const std::string date = h.indexDate();
@@ -389,11 +410,7 @@ int importMessages(ImportState& s) {
       batch.line({"(", areaNumber, ":", area.name, ") ", h.subject});
       console::write(isPersonal ? "*" : ".");
 
-      // Text blocks that run past the end of the file end with it.
-      const off_t textAt = at + static_cast<off_t>(QwkBlockSize);
-      const off_t left = std::max<off_t>(0, messages.size() - textAt);
-      const off_t wanted = std::max<long>(0, h.blockCount - 1) * static_cast<off_t>(QwkBlockSize);
-      const int lineCount = batch.text(messages.read(textAt, static_cast<std::size_t>(std::min(wanted, left))));
+      const int lineCount = batch.text(messages.read(textAt, static_cast<std::size_t>(textLength)));
 
       MessageEntry entry;
       entry.flags = Present | firstMark;

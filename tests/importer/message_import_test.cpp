@@ -564,3 +564,31 @@ TEST_F(ImportTest, IndexThatCannotBeRenamedLeavesTheOldAreaFile) {
 
 }  // namespace
 }  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+TEST_F(ImportTest, PacketNamingOneLongMessageOverAndOverIsRefused) {
+  QwkPacket p;
+  p.messages = {msg(0, "Pitk\x84", std::vector<std::string>(200, std::string(60, 'x')))};
+  std::vector<QwkFile> files = p.files();
+  std::string ndx;
+  for (int i = 0; i < 1000; ++i) ndx += ndxRecord(p.recordNumbers()[0]);
+  setFile(files, "000.NDX", ndx);
+  const long datSize = static_cast<long>(findFile(files, "MESSAGES.DAT")->bytes.size());
+  std::string out;
+  EXPECT_EQ(import(files, &out), ImportCannotOpen);
+  EXPECT_NE(out.find("VIRHE! Tiedosto DATA/TESTBBS.MSG kasvaisi liian suureksi, paketti jätetään tuomatta\r\n"_cp.str()),
+            std::string::npos)
+      << out;
+  EXPECT_FALSE(dataExists("TESTBBS.IND"));
+  EXPECT_FALSE(dataExists("TESTBBS.INF"));
+  EXPECT_LE(static_cast<long>(dataFile("TESTBBS.MSG").size()), 2 * datSize + 1305 * 128);
+  // The same message listed a few times is still imported.
+  setFile(files, "000.NDX", ndxRecord(p.recordNumbers()[0]) + ndxRecord(p.recordNumbers()[0]));
+  EXPECT_EQ(import(files), ImportOk);
+  EXPECT_EQ(index().size(), 2u);
+}
+
+}  // namespace
+}  // namespace kvl::test
