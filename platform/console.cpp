@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
+#include <poll.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -68,6 +69,45 @@ void print(const char* format, ...) {
   write(big);
 }
 
+namespace {
+// The bytes after the first of one key press arrive with it; a byte that
+// has not come within this time belongs to the next press.
+constexpr int KeyTailMillis = 50;
+
+// The next byte of the same key press, or -1.
+int tailByte(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  unsigned char c = 0;
+  if (::poll(&p, 1, KeyTailMillis) != 1 || ::read(fd, &c, 1) != 1) return -1;
+  return c;
+}
+}  // namespace
+
+int readKeyPress(int fd, bool utf8) {
+  unsigned char first = 0;
+  if (::read(fd, &first, 1) != 1) return -1;
+  if (first == 0x1B) {
+    const int next = tailByte(fd);
+    if (next == '[') {
+      // CSI: parameter and intermediate bytes up to a final byte; the
+      // Linux console's function keys put one more '[' first.
+      int c = tailByte(fd);
+      if (c == '[') c = tailByte(fd);
+      for (int left = 16; c >= 0x20 && c < 0x40 && left > 0; --left) c = tailByte(fd);
+    } else if (next == 'O') {
+      tailByte(fd);  // SS3: one final byte
+    }
+    // Any other byte after Esc is the key Alt was held with.
+  } else if (utf8 && first >= 0xC2 && first <= 0xF4) {
+    const int more = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : 1;
+    for (int i = 0; i < more; ++i) {
+      const int c = tailByte(fd);
+      if (c < 0 || (c & 0xC0) != 0x80) break;
+    }
+  }
+  return first;
+}
+
 int waitKey() {
   unsigned char c = 0;
   if (::isatty(STDIN_FILENO)) {
@@ -78,9 +118,9 @@ int waitKey() {
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
       ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-      ssize_t n = ::read(STDIN_FILENO, &c, 1);
+      const int key = readKeyPress(STDIN_FILENO, convertsToUtf8());
       ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-      return n == 1 ? c : -1;
+      return key;
     }
   }
   return ::read(STDIN_FILENO, &c, 1) == 1 ? c : -1;

@@ -17,6 +17,12 @@ void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // terminal); returns the byte, or -1 at once at the end of input.
 int waitKey();
 
+// Reads one key press from a terminal at `fd`: returns its first byte and
+// drops the rest of what the same press sent (the tail of a cursor or
+// function key's escape sequence, or of a UTF-8 character when `utf8`),
+// so that one press answers one wait. -1 at the end of input.
+int readKeyPress(int fd, bool utf8);
+
 // Set by the first write: whether output is converted to UTF-8.
 bool convertsToUtf8();
 

@@ -1,0 +1,49 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace kvl {
+namespace {
+
+// The keys read from `bytes` (all of them sent before the first read) until
+// the end of input.
+std::vector<int> keysOf(const std::string& bytes, bool utf8) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fds[1]);
+  std::vector<int> keys;
+  for (int key; (key = console::readKeyPress(fds[0], utf8)) != -1 && keys.size() < 20;) keys.push_back(key);
+  ::close(fds[0]);
+  return keys;
+}
+
+TEST(ReadKeyPress, OnePressGivesOneKey) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"plain keys", "ab ", false, {'a', 'b', ' '}},
+      {"cursor key", "\x1b[Ax", false, {0x1B, 'x'}},
+      {"function key with parameters", "\x1b[15~z", false, {0x1B, 'z'}},
+      {"function key of the Linux console", "\x1b[[Aq", false, {0x1B, 'q'}},
+      {"SS3 function key", "\x1bOPy", false, {0x1B, 'y'}},
+      {"Alt with a key", "\x1b" "ab", false, {0x1B, 'b'}},
+      {"Esc at the end of input", "k\x1b", false, {'k', 0x1B}},
+      {"two-byte UTF-8 character", "\xC3\xA4k", true, {0xC3, 'k'}},
+      {"three-byte UTF-8 character", "\xE2\x82\xACz", true, {0xE2, 'z'}},
+      {"code page bytes are keys of their own", "\xC3\xA4k", false, {0xC3, 0xA4, 'k'}},
+      {"a lead byte without its tail", "\xC3k", true, {0xC3}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keysOf(c.bytes, c.utf8), c.keys) << c.name;
+}
+
+}  // namespace
+}  // namespace kvl
