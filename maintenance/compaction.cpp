@@ -138,6 +138,9 @@ bool finishInterrupted(const std::string& id) {
   struct stat st{};
   if (fileExists(dataFilePath(id, ".MSX")) || ::lstat(newIndexPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return true;
+  // Without an index there is nothing to check it against; the missing
+  // index is reported as such and the .INX is left alone.
+  if (!fileExists(dataFilePath(id, ".IND"))) return true;
   std::string newIndex, oldIndex;
   if (!readWholeFile(newIndexPath, newIndex) || !readWholeFile(dataFilePath(id, ".IND"), oldIndex)) return false;
   oldIndex.resize(oldIndex.size() - oldIndex.size() % IndexRecordSize);

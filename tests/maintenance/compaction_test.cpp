@@ -406,6 +406,19 @@ TEST_F(CompactionTest, LeftoverIndexThatDoesNotFitStopsTheBoard) {
   }
 }
 
+TEST_F(CompactionTest, LeftoverIndexBesideAMissingIndexIsKeptAndTheIndexReported) {
+  auto messages = test::makeMessages(6);
+  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {4, 2});
+  const std::string inx = read("TEST.IND");
+  test::writeFile(data("TEST.INX"), inx);
+  ASSERT_TRUE(removeFile(data("TEST.IND")));
+  const std::string text = read("TEST.MSG");
+  EXPECT_EQ(compact("TEST"), CompactCannotOpen);
+  EXPECT_EQ(output_, "\r\n Testi-BBS Virhe! Ei avaa: TEST.IND");
+  EXPECT_EQ(read("TEST.MSG"), text);
+  EXPECT_EQ(read("TEST.INX"), inx);
+}
+
 TEST_F(CompactionTest, LeftoverNewFilesAreReplacedAndLinksNotFollowed) {
   auto messages = test::makeMessages(8);
   test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {7, 1});
