@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/bbs_id.h"
+#include "common/board_recovery.h"
 #include "common/side_file.h"
 #include "importer/import.h"
 #include "importer/import_state.h"
@@ -142,6 +143,9 @@ int importControlFile(ImportState& s) {
     refuseDamaged(s);
     return ImportDamaged;
   }
+  // A change of the base that a stopped program left half done is finished
+  // before the stored files are read.
+  finishInterruptedChanges(c.bbsId);
   s.info.bbsName = c.bbsName;
   s.info.sysopName = c.sysopName;
   s.info.bbsId = c.bbsId;

@@ -14,6 +14,7 @@
 #endif
 
 #include "common/bbs_id.h"
+#include "common/board_recovery.h"
 #include "common/message_text.h"
 #include "importer/import.h"
 #include "importer/import_state.h"
@@ -482,15 +483,23 @@ int importMessages(ImportState& s) {
   int result = ImportOk;
   if (!ok) {
     result = ImportCannotOpen;
-  } else if (!indexFile.commit()) {
-    reportUnwritable(indexFile.target());
-    result = ImportCannotOpen;
-  } else if (!areaFile.commit()) {
-    reportUnwritable(areaFile.target());
-    result = ImportCannotOpen;
-  } else if (infStaged && !infFile.commit()) {
-    // Reported and skipped: the messages are in, only the board's info is old.
-    console::print("VIRHE! %s \r\n", infFile.target().c_str());
+  } else {
+    // One change: a stop between the renames is finished by the next start.
+    const std::string journal = boardJournalPath(id);
+    if (infStaged)
+      commitTogether(journal, {&indexFile, &areaFile, &infFile});
+    else
+      commitTogether(journal, {&indexFile, &areaFile});
+    if (!indexFile.committed()) {
+      reportUnwritable(indexFile.target());
+      result = ImportCannotOpen;
+    } else if (!areaFile.committed()) {
+      reportUnwritable(areaFile.target());
+      result = ImportCannotOpen;
+    } else if (infStaged && !infFile.committed()) {
+      // Reported and skipped: the messages are in, only the board's info is old.
+      console::print("VIRHE! %s \r\n", infFile.target().c_str());
+    }
   }
   console::write("\r\n");
   return result;

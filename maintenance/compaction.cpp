@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/bbs_id.h"
+#include "common/board_recovery.h"
 #include "common/message_entry.h"
 #include "common/message_text.h"
 #include "platform/console.h"
@@ -56,7 +57,7 @@ class NewFiles {
   ~NewFiles() {
     closeAll();
     // The index goes first: a .INX without a .MSX beside it means a run
-    // that stopped between its two renames (see finishInterrupted).
+    // that stopped between its two renames (see finishInterruptedChanges).
     if (!kept_) {
       if (indexCreated_) ::unlink(indexPath_.c_str());
       if (textCreated_) ::unlink(textPath_.c_str());
@@ -129,29 +130,6 @@ std::string printable(std::string_view name) {
   return out;
 }
 
-// The .INX of a run that stopped between its two renames: the text file
-// is already the new one, the index still the old. The new index differs
-// from the old only in the text offsets; when it does, it is put in place.
-// False when a .INX stands there that does not fit.
-bool finishInterrupted(const std::string& id) {
-  const std::string newIndexPath = dataFilePath(id, ".INX");
-  struct stat st{};
-  if (fileExists(dataFilePath(id, ".MSX")) || ::lstat(newIndexPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    return true;
-  // Without an index there is nothing to check it against; the missing
-  // index is reported as such and the .INX is left alone.
-  if (!fileExists(dataFilePath(id, ".IND"))) return true;
-  std::string newIndex, oldIndex;
-  if (!readWholeFile(newIndexPath, newIndex) || !readWholeFile(dataFilePath(id, ".IND"), oldIndex)) return false;
-  oldIndex.resize(oldIndex.size() - oldIndex.size() % IndexRecordSize);
-  if (newIndex.size() != oldIndex.size()) return false;
-  for (std::size_t at = 0; at < newIndex.size(); at += IndexRecordSize) {
-    if (newIndex.compare(at, 87, oldIndex, at, 87) != 0 || newIndex.compare(at + 91, 2, oldIndex, at + 91, 2) != 0)
-      return false;
-  }
-  return std::rename(newIndexPath.c_str(), dataFilePath(id, ".IND").c_str()) == 0;
-}
-
 }  // namespace
 
 int compactBbs(std::string_view bbsId) {
@@ -172,7 +150,7 @@ int compactBbs(std::string_view bbsId) {
     }
     console::print("\r\n %s ", printable(bbsName).c_str());
   }
-  if (!finishInterrupted(id)) {
+  if (!finishInterruptedChanges(id)) {
     console::write("Vakava virhe, päivitys keskeytynyt\r\n"_cp);
     return CompactFailed;
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/bbs_id.h"
+#include "common/board_recovery.h"
 #include "platform/safe_replace.h"
 #include "platform/text_reader.h"
 #include "reader/message_list.h"
@@ -119,8 +120,8 @@ int writeBack(ReaderSession& session) {
   if (!ind.write(index)) return 1;
   StagedFile bbs(dataFilePath(session.currentBbsId, ".BBS"));
   if (!bbs.write(formatAreaFile(areaCount, session.areas, written))) return 3;
-  if (!ind.commit()) return 1;
-  if (!bbs.commit()) return 3;
+  // Both renames or, after a stop between them, the next start finishes them.
+  if (!commitTogether(boardJournalPath(session.currentBbsId), {&ind, &bbs})) return 1;
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/board_recovery.h"
 #include "reader/area_picker.h"
 #include "reader/commands.h"
 #include "reader/loaded_bbs.h"
@@ -188,6 +189,9 @@ void ReadingScreen::areaPickerDialog() {
 }
 
 int ReadingScreen::run() {
+  // A change of the board's files that a stopped program left half done is
+  // finished before they are read.
+  finishInterruptedChanges(session.currentBbsId);
   if (loadAreas(session) != 0) return 2;
   openReplyStore(session);
 

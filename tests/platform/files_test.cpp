@@ -106,3 +106,76 @@ TEST_F(FilesTest, ReplaceKeepsThePermissionsOfTheOldFile) {
 
 }  // namespace
 }  // namespace kvl
+
+namespace kvl {
+namespace {
+
+TEST_F(FilesTest, FilesCommittedTogetherLeaveNoJournal) {
+  test::writeFile(dir_ + "X.IND", "old index");
+  test::writeFile(dir_ + "X.BBS", "old areas");
+  StagedFile ind(dir_ + "X.IND"), bbs(dir_ + "X.BBS");
+  ASSERT_TRUE(ind.write("new index"));
+  ASSERT_TRUE(bbs.write("new areas"));
+  ASSERT_TRUE(commitTogether(dir_ + "X.JRN", {&ind, &bbs}));
+  EXPECT_EQ(test::readFile(dir_ + "X.IND"), "new index");
+  EXPECT_EQ(test::readFile(dir_ + "X.BBS"), "new areas");
+  EXPECT_FALSE(fileExists(dir_ + "X.JRN"));
+  EXPECT_EQ(findFiles(dir_, "*").size(), 2u);
+}
+
+TEST_F(FilesTest, ChangeStoppedBetweenItsRenamesIsFinished) {
+  test::writeFile(dir_ + "X.IND", "old index");
+  test::writeFile(dir_ + "X.BBS", "old areas");
+  StagedFile ind(dir_ + "X.IND"), bbs(dir_ + "X.BBS");
+  ASSERT_TRUE(ind.write("new index"));
+  ASSERT_TRUE(bbs.write("new areas"));
+  auto base = [](const std::string& p) { return p.substr(p.rfind('/') + 1); };
+  // The state a stop after the first rename leaves behind.
+  test::writeFile(dir_ + "X.JRN", base(ind.temporary()) + "\tX.IND\n" + base(bbs.temporary()) + "\tX.BBS\n");
+  ASSERT_TRUE(ind.commit());
+  finishReplacement(dir_ + "X.JRN");
+  EXPECT_EQ(test::readFile(dir_ + "X.BBS"), "new areas");
+  EXPECT_EQ(test::readFile(dir_ + "X.IND"), "new index");
+  EXPECT_FALSE(fileExists(dir_ + "X.JRN"));
+  finishReplacement(dir_ + "X.JRN");  // nothing to do without a journal
+  EXPECT_EQ(test::readFile(dir_ + "X.BBS"), "new areas");
+}
+
+TEST_F(FilesTest, JournalNamingOtherPlacesIsIgnored) {
+  ::mkdir((dir_ + "sub").c_str(), 0755);
+  test::writeFile(dir_ + ".kvl-evil-123456", "x");
+  test::writeFile(dir_ + "sub/KEEP", "keep");
+  for (const std::string& journal : {std::string(".kvl-evil-123456\t../KEEP\n"), std::string("../x\tX.IND\n"),
+                                     std::string(".kvl-evil-123456\tsub/KEEP\n"), std::string("A\tX.IND\n")}) {
+    test::writeFile(dir_ + "sub/X.JRN", journal);
+    finishReplacement(dir_ + "sub/X.JRN");
+    EXPECT_FALSE(fileExists(dir_ + "sub/X.JRN"));
+    EXPECT_EQ(test::readFile(dir_ + "sub/KEEP"), "keep") << journal;
+  }
+  EXPECT_TRUE(fileExists(dir_ + ".kvl-evil-123456"));
+}
+
+TEST_F(FilesTest, FirstRenameThatFailsEndsTheChange) {
+  ::mkdir((dir_ + "X.IND").c_str(), 0755);  // cannot be renamed over
+  test::writeFile(dir_ + "X.BBS", "old areas");
+  StagedFile ind(dir_ + "X.IND"), bbs(dir_ + "X.BBS");
+  ASSERT_TRUE(ind.write("new index"));
+  ASSERT_TRUE(bbs.write("new areas"));
+  EXPECT_FALSE(commitTogether(dir_ + "X.JRN", {&ind, &bbs}));
+  EXPECT_FALSE(ind.committed());
+  EXPECT_FALSE(bbs.committed());
+  EXPECT_EQ(test::readFile(dir_ + "X.BBS"), "old areas");
+  EXPECT_FALSE(fileExists(dir_ + "X.JRN"));
+}
+
+TEST_F(FilesTest, LeftoverTemporariesOfATargetAreRemoved) {
+  StagedFile left(dir_ + "X.IND");
+  ASSERT_TRUE(left.write("half"));
+  test::writeFile(dir_ + ".kvl-X.INDEX-123456", "other file's");
+  removeStagedLeftovers(dir_ + "X.IND");
+  EXPECT_FALSE(fileExists(left.temporary()));
+  EXPECT_TRUE(fileExists(dir_ + ".kvl-X.INDEX-123456"));
+}
+
+}  // namespace
+}  // namespace kvl
