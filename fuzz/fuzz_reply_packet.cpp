@@ -1,0 +1,49 @@
+// The packer's reply text and blocks: a reply text file read as the packer
+// reads it (gatherReplyText), and the header and text blocks of one reply
+// (packReply) with fields from the input. Parts split at "\n--\n": the
+// text file, then to, subject and reference.
+#include <cstdlib>
+
+#include "fuzz/fuzz_support.h"
+#include "packer/reply_packet.h"
+#include "platform/text_reader.h"
+
+using namespace kvl;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string parts[4];
+  fuzz::splitParts(data, size, parts, 4);
+  const std::string path = fuzz::writeScratch("REPLY.0", parts[0]);
+
+  TextReader in;
+  KVL_FUZZ_CHECK(in.open(path));
+  const std::string text = gatherReplyText(in);
+  KVL_FUZZ_CHECK(text.size() <= ReplyTextLimit + ReplyPieceLength + 1);
+  // Lines end in 0xE3 and none is longer than a piece.
+  std::size_t run = 0;
+  for (char c : text) {
+    if (c == QwkLineEnd) {
+      run = 0;
+    } else {
+      KVL_FUZZ_CHECK(c != '\n');
+      KVL_FUZZ_CHECK(++run <= ReplyPieceLength);
+    }
+  }
+  KVL_FUZZ_CHECK(text.empty() || text.back() == QwkLineEnd);
+
+  ReplyHeader h;
+  h.isPrivate = !parts[1].empty() && (parts[1][0] & 1);
+  h.area = static_cast<std::int16_t>(parts[1].size() * 37);
+  h.date = "01-15-97";
+  h.time = "21:45";
+  h.to = parts[1];
+  h.from = "MATTI MEIKALAINEN";
+  h.subject = parts[2];
+  h.reference = parts[3];
+  const std::string blocks = packReply(h, text);
+  KVL_FUZZ_CHECK(blocks.size() % QwkBlockSize == 0 && blocks.size() >= 2 * QwkBlockSize);
+  const long count = std::strtol(blocks.substr(116, 6).c_str(), nullptr, 10);
+  KVL_FUZZ_CHECK(count == static_cast<long>(blocks.size() / QwkBlockSize));
+  KVL_FUZZ_CHECK(blocks.compare(QwkBlockSize, text.size(), text) == 0);
+  return 0;
+}
