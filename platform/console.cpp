@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <string>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "cp437.h"
@@ -17,14 +18,6 @@ namespace kvl::console {
 namespace {
 int utf8State = -1;
 
-void writeFd(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
 }  // namespace
 
 bool convertsToUtf8() {
@@ -40,15 +33,27 @@ bool convertsToUtf8() {
   return utf8State == 1;
 }
 
+// Output goes through stdout's buffer, so a run of progress dots costs no
+// system call each; it is flushed before a child program runs or a key is
+// waited for, and at least every 50 ms so that progress stays visible.
 void write(std::string_view cp437) {
-  std::fflush(stdout);
   if (convertsToUtf8()) {
     std::string utf8 = cp437ToUtf8(cp437);
-    writeFd(STDOUT_FILENO, utf8.data(), utf8.size());
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   } else {
-    writeFd(STDOUT_FILENO, cp437.data(), cp437.size());
+    std::fwrite(cp437.data(), 1, cp437.size(), stdout);
+  }
+  static long lastFlush = 0;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const long ms = now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+  if (ms - lastFlush >= 50) {
+    std::fflush(stdout);
+    lastFlush = ms;
   }
 }
+
+void flush() { std::fflush(stdout); }
 
 void print(const char* format, ...) {
   char small[512];
@@ -109,6 +114,7 @@ int readKeyPress(int fd, bool utf8) {
 }
 
 int waitKey() {
+  flush();
   unsigned char c = 0;
   if (::isatty(STDIN_FILENO)) {
     termios saved{};

@@ -6,9 +6,11 @@
 namespace kvl::console {
 
 // Writes code page 437 bytes: converted to UTF-8 when the locale's
-// character set is UTF-8, unchanged otherwise. Written at once, so the
-// output of a child program that follows keeps its place.
+// character set is UTF-8, unchanged otherwise. Buffered; everything is
+// flushed before a key is waited for, before a child program starts (so
+// its output keeps its place), at exit, and at least every 50 ms.
 void write(std::string_view cp437);
+void flush();
 
 // printf into the console writer.
 void print(const char* format, ...) __attribute__((format(printf, 1, 2)));

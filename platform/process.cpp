@@ -1,6 +1,7 @@
 #include "process.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -17,6 +18,8 @@ RunResult spawnAndWait(const std::vector<std::string>& argv) {
     result.errorKind = E2BIG;
     return result;
   }
+  // What this program has written comes before what the child writes.
+  std::fflush(nullptr);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

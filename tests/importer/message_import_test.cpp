@@ -507,7 +507,9 @@ int importWithFileLimit(ImportTest* test, const std::vector<QwkFile>& files, rli
       std::signal(SIGXFSZ, SIG_IGN);
       rlimit r{limit, limit};
       ::setrlimit(RLIMIT_FSIZE, &r);
-      ::_exit(importPacket(WorkDir, "TESTBBS.QWK"));
+      const int result = importPacket(WorkDir, "TESTBBS.QWK");
+      std::fflush(nullptr);
+      ::_exit(result);
     }
     int ws = 0;
     ::waitpid(pid, &ws, 0);
