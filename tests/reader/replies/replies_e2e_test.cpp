@@ -149,25 +149,27 @@ TEST_F(ReplyRoad, F5ReplyWithTheEditorIsStoredWhenTheBoardIsLeft) {
   ASSERT_EQ(index.size(), IndexRecordSize);
   EXPECT_EQ(static_cast<unsigned char>(index[0]) & Replied, Replied);
 
-  // The next opening finds the store; "already sent" removes it.
+  // The next opening finds the store; "already sent" removes it. A server
+  // of its own: a new one on the old socket can race the old one's exit.
   tmux.run({"kill-server"});
-  startReader(tmux);
-  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
-  tmux.keys({"Enter"});
-  ASSERT_TRUE(tmux.waitFor("vastauspaketti:")) << tmux.pane();
-  std::string box = tmux.pane();
+  Tmux again("kvl_replies_again_" + std::to_string(::getpid()));
+  startReader(again);
+  ASSERT_TRUE(again.waitFor("Testilauta")) << again.pane();
+  again.keys({"Enter"});
+  ASSERT_TRUE(again.waitFor("vastauspaketti:")) << again.pane();
+  std::string box = again.pane();
   EXPECT_NE(box.find("Pekka"), std::string::npos);
   EXPECT_NE(box.find(">Kokous on torstaina."), std::string::npos);
   EXPECT_NE(box.find("Omat terveiset"), std::string::npos);
-  tmux.keys({"Down", "Enter"});
-  ASSERT_TRUE(tmux.waitGone("vastauspaketti:")) << tmux.pane();
-  ASSERT_TRUE(tmux.waitFor("Kokous on torstaina.")) << tmux.pane();
-  tmux.escape();
-  ASSERT_TRUE(tmux.waitFor("Viestipaketin")) << tmux.pane();
-  tmux.keys({"Enter"});
-  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
-  tmux.escape();
-  ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
+  again.keys({"Down", "Enter"});
+  ASSERT_TRUE(again.waitGone("vastauspaketti:")) << again.pane();
+  ASSERT_TRUE(again.waitFor("Kokous on torstaina.")) << again.pane();
+  again.escape();
+  ASSERT_TRUE(again.waitFor("Viestipaketin")) << again.pane();
+  again.keys({"Enter"});
+  ASSERT_TRUE(again.waitFor("Testilauta")) << again.pane();
+  again.escape();
+  ASSERT_TRUE(again.waitFor("EXIT=0")) << again.pane();
   EXPECT_FALSE(fileExists(install.path("REPLY/TESTBBS.KND")));
   EXPECT_FALSE(fileExists(install.path("REPLY/TESTBBS.0")));
 }
