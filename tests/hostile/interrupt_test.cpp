@@ -178,10 +178,11 @@ TEST_F(InterruptTest, ReaderWriteBackKilledAtRandomPoints) {
     ChildOptions options;
     options.killAfterMicros = at;
     if (forkChild(session, options) == 0) ++finished;
-    // Either the old board or the new one, whole.
+    // Once the interrupted change is finished (or dropped), either the old
+    // board or the new one, whole.
+    expectBoardLoads();
     std::vector<std::string> now = subjects(readIndexFile(data_ + "TESTBBS.IND"));
     EXPECT_TRUE(now == stored_ || now == after) << now.size() << " records";
-    expectBoardLoads();
     putPacket("TESTBBS.QWK", packetOf(2, "Seuraava", "03-19-1997,0" + std::to_string(i % 10) + ":00:00").files());
     ProcessResult next = run("kvlavaa");
     ASSERT_EQ(next.status, 0) << next.out;
