@@ -16,6 +16,14 @@ work=$(mktemp -d)
 export TMUX_TMPDIR=$work
 sock="kvl_toolkit_$$_$RANDOM"
 tm() { timeout 10 tmux -L "$sock" -f /dev/null "$@"; }
+# Each session gets a server of its own: a new server on a socket whose old
+# server is still exiting can lose its socket.
+serial=0
+next_server() {
+  tm kill-server >/dev/null 2>&1
+  serial=$((serial + 1))
+  sock="kvl_toolkit_$$_${RANDOM}_$serial"
+}
 cleanup() {
   tm kill-server >/dev/null 2>&1
   rm -rf "$work"
@@ -68,7 +76,7 @@ term=unknown
 tm new-session -d -x 100 -y 30 -s t "env TERM=kvl-no-such-terminal $bin; echo EXIT=\$?; sleep 60"
 wait_for "EXIT=3" || fail "status: $(tm capture-pane -p -t t | head -3)"
 tm capture-pane -p -t t | grep -qF 'tyyppiä "kvl-no-such-terminal" ei tunneta' || fail "unknown-terminal message"
-tm kill-server
+next_server
 
 expected="1059 1133 1134 1088 1136 1138 1115 1116 1082 1083 1081 132 1072 1080 1075 1077 1073 13 27 8 8 97 1060 1061 1062 1063 1065 1066 1067 1068 43 45 148 98"
 # Each terminal type once; one of them with the C locale, where the line
@@ -85,7 +93,7 @@ for run in xterm-256color:C.UTF-8 screen:C tmux-256color:C.UTF-8; do
   if ! wait_for "READY"; then
     fail "screen never appeared"
     tm capture-pane -p -t t >&2
-    tm kill-server
+    next_server
     continue
   fi
   screen=$(tm capture-pane -p -t t)
@@ -136,7 +144,7 @@ for run in xterm-256color:C.UTF-8 screen:C tmux-256color:C.UTF-8; do
   wait_for "EXIT=0" || fail "exit status: $(tm capture-pane -p -t t | tail -5)"
   # The terminal is given back: the program's line is on the normal screen.
   tm capture-pane -p -t t | grep -qF "terminal restored" || fail "no output after the screen ended"
-  tm kill-server
+  next_server
   echo "TERM=$term done"
 done
 
