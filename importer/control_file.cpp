@@ -143,6 +143,13 @@ int importControlFile(ImportState& s) {
     refuseDamaged(s);
     return ImportDamaged;
   }
+  // The board is locked for the whole import, side files included; one that
+  // another program has open keeps its packet for the next run.
+  if (!s.boardLock.tryAcquire(boardLockPath(c.bbsId)) && s.boardLock.busy()) {
+    console::print("BBS %s on toisen ohjelman käytössä, paketti %s jää odottamaan\r\n"_cp.c_str(),
+                   c.bbsId.c_str(), s.packetName.c_str());
+    return ImportCannotOpen;
+  }
   // A change of the base that a stopped program left half done is finished
   // before the stored files are read.
   finishInterruptedChanges(c.bbsId);

@@ -9,6 +9,7 @@
 #include "common/bbs_info.h"
 #include "common/message_entry.h"
 #include "importer/packet_files.h"
+#include "platform/file_lock.h"
 
 namespace kvl {
 
@@ -23,6 +24,7 @@ struct ImportState {
   std::int16_t packetCount = 0;       // control file line 10
   long areaTotal = 0;
   bool unstatedSize = false;
+  FileLock boardLock;                 // held from the control file to the end
 };
 
 // Control file phase: the tables' contents, side files, limits, packet seen
