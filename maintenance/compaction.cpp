@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
 #include "platform/file_io.h"
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "platform/text_reader.h"
 
@@ -136,6 +137,12 @@ int compactBbs(std::string_view bbsId) {
   const std::string id = upperAscii(std::string(bbsId));
   // Only a name that stays a file name inside DATA/.
   if (!isValidBbsId(id)) return CompactCannotOpen;
+  // A board another program has open is left for the next run.
+  FileLock lock;
+  if (!lock.tryAcquire(boardLockPath(id)) && lock.busy()) {
+    console::print("\r\n %s on toisen ohjelman käytössä, ohitetaan"_cp.c_str(), id.c_str());
+    return CompactCannotOpen;
+  }
   {
     TextReader info;
     if (!info.open(dataFilePath(id, ".INF"))) {
