@@ -32,7 +32,7 @@ void AreaPicker::draw() {
 }
 
 void AreaPicker::handleKey(KeyCode key) {
-  if (std::int16_t step = listStepForKey(key)) move(step);
+  if (int step = moveStepForKey(key)) move(static_cast<std::int16_t>(step));
 }
 
 }  // namespace kvl

@@ -86,13 +86,7 @@ void MessageList::move(int step) {
 }
 
 void MessageList::handleKey(KeyCode key) {
-  switch (key) {
-    case Key::Up: move(-1); break;
-    case Key::PgUp: move(-2); break;
-    case Key::Down: move(+1); break;
-    case Key::PgDn: move(+2); break;
-    default: break;
-  }
+  if (int step = moveStepForKey(key)) move(step);
 }
 
 void MessageList::draw() {

@@ -164,13 +164,7 @@ void MessageViewer::scroll(int step) {
 }
 
 void MessageViewer::handleKey(KeyCode key) {
-  switch (key) {
-    case Key::Up: scroll(-1); break;
-    case Key::PgUp: scroll(-2); break;
-    case Key::Down: scroll(+1); break;
-    case Key::PgDn: scroll(+2); break;
-    default: break;
-  }
+  if (int step = moveStepForKey(key)) scroll(step);
 }
 
 }  // namespace kvl

@@ -27,4 +27,15 @@ inline constexpr KeyCode F11 = 1133, F12 = 1134, ShiftF11 = 1135, ShiftF12 = 113
 
 constexpr bool isExtendedKey(KeyCode key) { return key >= ExtendedKeyBase; }
 
+// The move of a list or text view: -1 Up, -2 PgUp, +1 Down, +2 PgDn, 0 else.
+constexpr int moveStepForKey(KeyCode key) {
+  switch (key) {
+    case Key::Up: return -1;
+    case Key::PgUp: return -2;
+    case Key::Down: return +1;
+    case Key::PgDn: return +2;
+    default: return 0;
+  }
+}
+
 }  // namespace kvl

@@ -21,7 +21,7 @@ void ListBox::draw() {
 }
 
 void ListBox::handleKey(KeyCode key) {
-  if (std::int16_t step = listStepForKey(key)) move(step);
+  if (int step = moveStepForKey(key)) move(static_cast<std::int16_t>(step));
 }
 
 }  // namespace kvl

@@ -50,16 +50,6 @@ void moveListBar(std::int16_t step, std::int16_t& selected, std::int16_t& top, s
   }
 }
 
-std::int16_t listStepForKey(KeyCode key) {
-  switch (key) {
-    case Key::Up: return -1;
-    case Key::PgUp: return -2;
-    case Key::Down: return +1;
-    case Key::PgDn: return +2;
-    default: return 0;
-  }
-}
-
 void drawListRows(Screen& screen, const Control& list, const char* items, std::size_t itemSize, int capacity,
                   std::int16_t count, std::int16_t top, std::int16_t selected) {
   screen.setBackground(3);

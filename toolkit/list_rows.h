@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toolkit/keys.h"
-
 namespace kvl {
 
 class Control;
@@ -16,9 +14,6 @@ class Screen;
 // nothing. Keeps 0 <= top <= selected <= top + height - 1.
 void moveListBar(std::int16_t step, std::int16_t& selected, std::int16_t& top, std::int16_t count,
                  std::int16_t height);
-
-// The step for Up, PgUp, Down and PgDn; 0 for any other key.
-std::int16_t listStepForKey(KeyCode key);
 
 // Rows on cyan in bright white, each item padded to the width, the bar
 // magenta when the list has the focus and blue when not. `items` holds

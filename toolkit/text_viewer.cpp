@@ -124,13 +124,7 @@ void TextViewer::scroll(std::int16_t step) {
 }
 
 void TextViewer::handleKey(KeyCode key) {
-  switch (key) {
-    case Key::Up: scroll(-1); break;
-    case Key::PgUp: scroll(-2); break;
-    case Key::Down: scroll(+1); break;
-    case Key::PgDn: scroll(+2); break;
-    default: break;
-  }
+  if (int step = moveStepForKey(key)) scroll(static_cast<std::int16_t>(step));
 }
 
 }  // namespace kvl
