@@ -26,7 +26,7 @@ using namespace literals;
 // the test one at a time: whenever the reader waits for a key, it says so.
 class ReaderProcess {
  public:
-  ReaderProcess(HostileTest* test, const std::function<bool(const std::vector<KeyCode>&, MemoryTerminal*)>& session) {
+  explicit ReaderProcess(const std::function<bool(const std::vector<KeyCode>&, MemoryTerminal*)>& session) {
     int keys[2], waiting[2];
     if (::pipe(keys) != 0 || ::pipe(waiting) != 0) return;
     pid_ = ::fork();
@@ -37,7 +37,6 @@ class ReaderProcess {
       session({}, &terminal);
       _exit(0);
     }
-    (void)test;
     ::close(keys[0]);
     ::close(waiting[1]);
     keys_ = keys[1];
@@ -183,7 +182,7 @@ TEST_F(LockTest, TheReaderMenuRefusesALockedBoardWithANote) {
 
 TEST_F(LockTest, AnOpenBoardInTheReaderIsLeftAloneByEveryOtherProgram) {
   putPacket("TESTBBS.QWK", packetOf(3, "Uusi", "03-18-1997,08:00:00").files());
-  ReaderProcess reader(this, [this](const std::vector<KeyCode>& keys, MemoryTerminal* t) {
+  ReaderProcess reader([this](const std::vector<KeyCode>& keys, MemoryTerminal* t) {
     return readerSession(keys, t);
   });
   ASSERT_TRUE(reader.press(Key::Enter));  // the board opens
