@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 
 #include "archiver/zip_archive.h"
 #include "common/message_entry.h"
@@ -20,6 +18,7 @@
 #include "platform/text_reader.h"
 #include "tests/support/qwk_packet.h"
 #include "tests/support/temp_install.h"
+#include "tests/support/tmux_session.h"
 
 namespace kvl::test {
 namespace {
@@ -31,55 +30,6 @@ std::string padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
 }
-
-class Tmux {
- public:
-  // The socket lies in the test's own directory, so no other server is met
-  // and nothing is left behind.
-  explicit Tmux(std::string socketPath) : socket_(std::move(socketPath)) {}
-  ~Tmux() { kill(); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  ProcessResult run(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv{"/usr/bin/env", "tmux", "-S", socket_, "-f", "/dev/null"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(argv, {}, "/", {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"}, 10);
-  }
-  void kill() const {
-    run({"kill-server"});
-    ::unlink(socket_.c_str());
-  }
-  std::string pane() const { return run({"capture-pane", "-p", "-t", "t"}).out; }
-  // Waits until the pane shows `text` (true) or about ten seconds pass.
-  bool waitFor(const std::string& text) const { return poll([&] { return has(text); }); }
-  bool waitGone(const std::string& text) const { return poll([&] { return !has(text); }); }
-  bool has(const std::string& text) const { return pane().find(text) != std::string::npos; }
-  void keys(const std::vector<std::string>& names) const {
-    std::vector<std::string> args{"send-keys", "-t", "t"};
-    args.insert(args.end(), names.begin(), names.end());
-    run(args);
-  }
-  void text(const std::string& utf8) const { run({"send-keys", "-t", "t", "-l", utf8}); }
-  // A lone Esc must stand apart from the keys around it, or curses takes
-  // it for the start of a sequence.
-  void escape() const {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    keys({"Escape"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
-
- private:
-  template <typename F>
-  static bool poll(F done) {
-    for (int i = 0; i < 100; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  std::string socket_;
-};
 
 std::vector<MessageEntry> entriesOf(const std::string& bytes) {
   std::vector<MessageEntry> out;
@@ -198,7 +148,7 @@ TEST(RoundTrip, ReplyAndNewMessageFromTheReaderArriveInTheReplyPacketAndCompacti
   // 3. The reader: F5 on the first message, Ins for a new one, then the
   // packet update removing the read message.
   {
-    Tmux tmux(install.path("tmux.sock"));
+    TmuxSession tmux(install.path("tmux.sock"));
     tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
               install.path("kvlluku") + "; echo EXIT=$?; sleep 60"});
     ASSERT_TRUE(tmux.waitFor("Testi-BBS")) << tmux.pane();

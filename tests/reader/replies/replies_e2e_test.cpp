@@ -6,14 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 
 #include "common/area_file.h"
 #include "common/bbs_info.h"
 #include "common/message_entry.h"
 #include "platform/file_io.h"
 #include "tests/support/temp_install.h"
+#include "tests/support/tmux_session.h"
 
 namespace kvl::test {
 namespace {
@@ -25,50 +24,6 @@ std::string padded(std::string_view text, std::size_t width) {
   out.resize(width, ' ');
   return out;
 }
-
-class Tmux {
- public:
-  explicit Tmux(std::string socket) : socket_(std::move(socket)) {}
-  ~Tmux() { run({"kill-server"}); }
-
-  ProcessResult run(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv{"/usr/bin/env", "tmux", "-L", socket_, "-f", "/dev/null"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(argv, {}, "/", {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"}, 10);
-  }
-  std::string pane() const { return run({"capture-pane", "-p", "-t", "t"}).out; }
-  // Waits until the pane shows `text`, at most about ten seconds.
-  bool waitFor(const std::string& text) const {
-    for (int i = 0; i < 100; ++i) {
-      if (pane().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  // Waits until `text` has left the pane.
-  bool waitGone(const std::string& text) const {
-    for (int i = 0; i < 100; ++i) {
-      if (pane().find(text) == std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  void keys(const std::vector<std::string>& names) const {
-    std::vector<std::string> args{"send-keys", "-t", "t"};
-    args.insert(args.end(), names.begin(), names.end());
-    run(args);
-  }
-  void text(const std::string& utf8) const { run({"send-keys", "-t", "t", "-l", utf8}); }
-  // A lone Esc must stand apart from the keys around it.
-  void escape() const {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    keys({"Escape"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
-
- private:
-  std::string socket_;
-};
 
 class ReplyRoad : public ::testing::Test {
  protected:
@@ -103,16 +58,15 @@ class ReplyRoad : public ::testing::Test {
     writeFile(install.path("DATA/TESTBBS.IND"), encodeIndex(std::vector<MessageEntry>{m}));
   }
 
-  void startReader(const Tmux& tmux) {
-    tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
-              install.path("kvlluku") + "; echo EXIT=$?; sleep 60"});
+  void startReader(const TmuxSession& tmux) {
+    tmux.start(install.path("kvlluku") + "; echo EXIT=$?; sleep 60");
   }
 
   TempInstall install;
 };
 
 TEST_F(ReplyRoad, F5ReplyWithTheEditorIsStoredWhenTheBoardIsLeft) {
-  Tmux tmux("kvl_replies_" + std::to_string(::getpid()));
+  TmuxSession tmux(install.path("tmux.sock"));
   startReader(tmux);
   ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
   tmux.keys({"Enter"});
@@ -151,8 +105,8 @@ TEST_F(ReplyRoad, F5ReplyWithTheEditorIsStoredWhenTheBoardIsLeft) {
 
   // The next opening finds the store; "already sent" removes it. A server
   // of its own: a new one on the old socket can race the old one's exit.
-  tmux.run({"kill-server"});
-  Tmux again("kvl_replies_again_" + std::to_string(::getpid()));
+  tmux.kill();
+  TmuxSession again(install.path("tmux2.sock"));
   startReader(again);
   ASSERT_TRUE(again.waitFor("Testilauta")) << again.pane();
   again.keys({"Enter"});
