@@ -15,11 +15,7 @@
 #include "common/reply_store.h"
 #include "platform/file_io.h"
 #include "platform/text_reader.h"
-#include "reader/loaded_bbs.h"
-#include "reader/message_list.h"
-#include "reader/session.h"
 #include "tests/hostile/hostile_support.h"
-#include "toolkit/screen.h"
 
 namespace kvl::test {
 namespace {
@@ -69,22 +65,6 @@ void expectBlocksReadable(const std::string& dataDir) {
         << "record " << i;
     ++i;
   }
-}
-
-// The board loads in the reader as it would on opening it.
-void expectBoardLoads(const std::string& installDir) {
-  char buf[4096];
-  std::string old = ::getcwd(buf, sizeof buf) ? buf : "/";
-  ASSERT_EQ(::chdir(installDir.c_str()), 0);
-  MemoryTerminal terminal;
-  Screen screen(terminal);
-  ReaderSession session(screen);
-  session.currentBbsId = "TESTBBS";
-  MessageList list(screen, session);
-  EXPECT_EQ(loadAreas(session), 0);
-  EXPECT_EQ(loadIndex("TESTBBS", list), 0);
-  EXPECT_GT(session.messageCount, 0);
-  EXPECT_EQ(::chdir(old.c_str()), 0);
 }
 
 class FaultTest : public HostileTest {
