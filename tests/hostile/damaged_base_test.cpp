@@ -143,8 +143,10 @@ TEST_P(DamagedBaseTest, EveryProgramCopesAndNothingIsLost) {
   EXPECT_EQ(clean.status, 0) << clean.out;
   expectNothingLost("kvlclean");
 
+  const Snapshot replies = snapshotTree(install().path("REPLY/"));
   ProcessResult pack = run("kvlvast");
   EXPECT_EQ(pack.status, 0) << pack.out;
+  EXPECT_TRUE(changedPaths(replies, snapshotTree(install().path("REPLY/"))).empty()) << "the packer changed the store";
 
   putPacket("TESTBBS.QWK", packetOf(2, "Uusi", "03-18-1997,08:00:00").files());
   ProcessResult imp = run("kvlavaa");
