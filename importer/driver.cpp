@@ -25,13 +25,11 @@ void cleanWorkDirectory(const std::string& path) {
     std::string name = e->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
+  // Links and dot files go too; only subdirectories stay, as unlinking
+  // refuses them. Names are taken relative to the open directory.
+  const int fd = ::dirfd(dir);
+  for (const std::string& name : names) ::unlinkat(fd, name.c_str(), 0);
   ::closedir(dir);
-  // Links and dot files go too; only subdirectories stay.
-  for (const std::string& name : names) {
-    std::string full = path + "/" + name;
-    struct stat st{};
-    if (::lstat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(full.c_str());
-  }
 }
 
 bool prepareWorkDirectory(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -114,49 +115,66 @@ inline bool isSpecial(char c) {
   return static_cast<unsigned char>(c) == QwkLineEnd || c == '\r' || c == '\n' || c == '\x1a';
 }
 
-// The body up to and including its last line end, in one pass: plain runs
-// are copied sixteen bytes at a time. `w` has room for two bytes per byte.
+// The body up to and including its last line end, in one pass over
+// blocks of sixteen bytes. A block is stored whole; its first special byte
+// (a line end, most often, about every third block) is stored in its place
+// without a branch and the rest of the block moved after it; further ones
+// are rare and take a loop. `w` has room for two bytes per byte and four
+// more: what is written beyond the stored bytes is overwritten later.
 char* storeBody(char* w, const char* p, const char* end, int& lineCount) {
 #ifdef __SSE2__
   const __m128i lineEnd = _mm_set1_epi8(static_cast<char>(QwkLineEnd));
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8('\x1a');
-  while (end - p >= 16) {
+  // The rest after a special byte is read as sixteen bytes.
+  while (end - p >= 33) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lineEnd), _mm_cmpeq_epi8(v, cr)),
                                _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, eof)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask == 0) {
-      p += 16;
-      w += 16;
-      continue;
+    // k is 16 for a block without one: then the two bytes and the moved
+    // rest land where the next block goes.
+    const unsigned k = static_cast<unsigned>(__builtin_ctz(mask | 0x10000u));
+    const unsigned found = mask != 0;
+    const unsigned lineBreak =
+        found & (static_cast<unsigned char>(p[k & 15]) == QwkLineEnd) & (lineCount < MaxLineCount);
+    w[k] = lineBreak ? '\r' : ' ';
+    w[k + 1] = '\n';
+    char* rest = w + k + found + lineBreak;
+    lineCount += static_cast<int>(lineBreak);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1)));
+    mask &= mask - 1;
+    unsigned done = k + found;  // bytes of the block in place before `rest`
+    w = rest;
+    while (mask != 0) {
+      const unsigned j = static_cast<unsigned>(__builtin_ctz(mask));
+      mask &= mask - 1;
+      w = storeSpecial(w + (j - done), p[j], lineCount);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 1)));
+      done = j + 1;
     }
-    unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
-    w = storeSpecial(w + k, p[k], lineCount);
-    p += k + 1;
+    w += 16 - done;
+    p += 16;
   }
 #endif
   for (; p < end; ++p) w = isSpecial(*p) ? storeSpecial(w, *p, lineCount) : (*w = *p, w + 1);
   return w;
 }
 
-}  // namespace
-
-int appendStoredText(std::string& out, std::string_view raw) {
-  int lineCount = 0;
-  // Each byte is stored as at most two, and two line ends may follow.
-  const std::size_t start = out.size();
-  out.resize(start + raw.size() * 2 + 4);
-  char* const begin = out.data() + start;
+// A message's text as stored, written at `w`, which has room for two bytes
+// per byte of `raw` and four more; returns the end.
+char* storeText(char* w, std::string_view raw, int& lineCount) {
   const char terminator = static_cast<char>(QwkLineEnd);
   const std::size_t lastAt = raw.rfind(terminator);
   const std::size_t bodyLength = lastAt == std::string_view::npos ? 0 : lastAt + 1;
-  char* w = storeBody(begin, raw.data(), raw.data() + bodyLength, lineCount);
+  w = storeBody(w, raw.data(), raw.data() + bodyLength, lineCount);
   std::string_view tail = raw.substr(bodyLength);
-  std::size_t textEnd = tail.find_last_not_of(std::string_view(" \0", 2));
-  if (textEnd != std::string_view::npos && lineCount < MaxLineCount) {
+  // The blanks and NULs that pad the last block, looked at from the end.
+  std::size_t textLength = tail.size();
+  while (textLength > 0 && (tail[textLength - 1] == ' ' || tail[textLength - 1] == '\0')) --textLength;
+  if (textLength > 0 && lineCount < MaxLineCount) {
     // Many boards end the last line without a terminator: it is still a line.
-    w = copyStored(w, tail.data(), textEnd + 1);
+    w = copyStored(w, tail.data(), textLength);
     std::memcpy(w, "\r\n\r\n", 4);
     w += 4;
     ++lineCount;
@@ -165,6 +183,20 @@ int appendStoredText(std::string& out, std::string_view raw) {
     *w++ = '\r';
     *w++ = '\n';
   }
+  return w;
+}
+
+// Room storeText needs for `raw`.
+std::size_t storedTextRoom(std::string_view raw) { return raw.size() * 2 + 4; }
+
+}  // namespace
+
+int appendStoredText(std::string& out, std::string_view raw) {
+  int lineCount = 0;
+  const std::size_t start = out.size();
+  out.resize(start + storedTextRoom(raw));
+  char* const begin = out.data() + start;
+  char* w = storeText(begin, raw, lineCount);
   out.resize(start + static_cast<std::size_t>(w - begin));
   return lineCount;
 }
@@ -227,33 +259,60 @@ constexpr off_t HeaderLinesRoom = 128;
 constexpr off_t MaxTextFileSize = 0x7FFFFFFF;
 
 // Collects text blocks and hands them to the text file in large pieces.
+// The buffer is written straight into, with no filling first.
 class TextBatch {
  public:
-  explicit TextBatch(MessageTextAppender& file) : file_(file) { pending_.reserve(FlushSize * 2); }
+  explicit TextBatch(MessageTextAppender& file)
+      : file_(file), buffer_(new char[FlushSize * 2]), capacity_(FlushSize * 2) {}
   ~TextBatch() { flush(); }
-  long offset() const { return file_.offset() + static_cast<long>(pending_.size()); }
+  long offset() const { return file_.offset() + static_cast<long>(used_); }
   // Appends the pieces as one line, stored as the text file's lines are.
   void line(std::initializer_list<std::string_view> pieces) {
-    const std::size_t start = pending_.size();
-    for (std::string_view piece : pieces) pending_ += piece;
-    blankOut(pending_.data() + start, pending_.size() - start);
-    pending_ += "\r\n";
+    std::size_t length = 2;
+    for (std::string_view piece : pieces) length += piece.size();
+    char* const start = room(length);
+    char* w = start;
+    for (std::string_view piece : pieces) {
+      if (!piece.empty()) std::memcpy(w, piece.data(), piece.size());
+      w += piece.size();
+    }
+    blankOut(start, static_cast<std::size_t>(w - start));
+    *w++ = '\r';
+    *w++ = '\n';
+    used_ += length;
   }
   // Appends a message's text blocks as stored; returns its line count.
   int text(std::string_view raw) {
-    int lines = appendStoredText(pending_, raw);
-    if (pending_.size() >= FlushSize) flush();
+    char* const start = room(storedTextRoom(raw));
+    int lines = 0;
+    used_ += static_cast<std::size_t>(storeText(start, raw, lines) - start);
+    if (used_ >= FlushSize) flush();
     return lines;
   }
   void flush() {
-    if (!pending_.empty()) file_.writeText(pending_);
-    pending_.clear();
+    if (used_ > 0) file_.writeText(std::string_view(buffer_.get(), used_));
+    used_ = 0;
   }
 
  private:
   static constexpr std::size_t FlushSize = std::size_t(1) << 18;
+  // Room for `length` more bytes: what is collected goes first when they
+  // do not fit, and a text larger than the buffer gets one of its own.
+  char* room(std::size_t length) {
+    if (capacity_ - used_ < length) {
+      flush();
+      if (capacity_ < length) {
+        buffer_.reset(new char[length]);
+        capacity_ = length;
+      }
+    }
+    return buffer_.get() + used_;
+  }
+
   MessageTextAppender& file_;
-  std::string pending_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
 };
 
 // A QWK index file (PERSONAL.NDX, NNN.NDX) read record by record.
@@ -421,7 +480,7 @@ int importMessages(ImportState& s) {
       setField(entry.from, h.from);
       setField(entry.to, h.to);
       setField(entry.subject, h.subject);
-      setField(entry.date, h.indexDate());
+      setField(entry.date, date);
       entry.area = static_cast<std::int16_t>(i);
       entry.msgOffset = static_cast<std::int32_t>(offset);
       entry.lineCount = static_cast<std::int16_t>(lineCount);

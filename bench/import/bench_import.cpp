@@ -105,8 +105,14 @@ void copyDir(const std::string& from, const std::string& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--packet") {
-    // Only writes the maximal packet, for profiling by hand.
+  if (argc >= 3 && std::string(argv[1]) == "--packet") {
+    // Only writes a packet, for profiling by hand: the maximal one, or
+    // `--packet FILE MESSAGES SEED TIME` as for the second import.
+    if (argc == 6)
+      return writeQwkZip(argv[2], benchPacket(std::atoi(argv[3]), 20, argv[5],
+                                              static_cast<unsigned>(std::atoi(argv[4]))).files())
+                 ? 0
+                 : 1;
     return writeQwkZip(argv[2], benchPacket(1305, 20, "03-17-1997,21:05:00", 1).files()) ? 0 : 1;
   }
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
