@@ -28,16 +28,19 @@ for harness in "$build"/fuzz/fuzz_*; do
   name=$(basename "$harness")
   saved="fuzz/corpus/$name"
   work=$(mktemp -d "${TMPDIR:-/tmp}/kvl-$name.XXXXXX")
+  # The harness's scratch files; libFuzzer may end without running exit
+  # handlers, so they are removed here.
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/kvl-$name-scratch.XXXXXX")
   [ -d "$saved" ] && cp "$saved"/* "$work"/ 2>/dev/null
   log="$build/$name.log"
   # The saved corpus alone, every input once.
-  if ! "$harness" -runs=0 -timeout=10 -rss_limit_mb=2048 "$work" >"$log" 2>&1; then
+  if ! TMPDIR="$scratch" "$harness" -runs=0 -timeout=10 -rss_limit_mb=2048 "$work" >"$log" 2>&1; then
     echo "$name: saved corpus FAILED (see $log)"
     status=1
-    rm -rf "$work"
+    rm -rf "$work" "$scratch"
     continue
   fi
-  if ! "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  if ! TMPDIR="$scratch" "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$work" >"$log" 2>&1; then
     echo "$name: FAILED (see $log, inputs in $artifacts)"
     grep -m3 -E 'ERROR|SUMMARY|harness check' "$log"
@@ -46,7 +49,7 @@ for harness in "$build"/fuzz/fuzz_*; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   echo "$name: ${runs:-?} executions in ${seconds} s, corpus $(ls "$work" | wc -l)"
   total=$((total + ${runs:-0}))
-  rm -rf "$work"
+  rm -rf "$work" "$scratch"
 done
 echo "fuzz: $total executions in all"
 exit $status
