@@ -26,6 +26,9 @@ struct Damage {
   bool storedSurvive = true;  // the damage leaves the stored records readable
 };
 
+// How a case is named in test output.
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
 void replaceLine(const std::string& path, int lineNo, const std::string& text) {
   std::string bytes = readFile(path);
   std::vector<std::string> lines;

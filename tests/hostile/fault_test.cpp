@@ -268,6 +268,8 @@ struct DirFault {
   bool missing;  // removed rather than made read-only
 };
 
+void PrintTo(const DirFault& f, std::ostream* os) { *os << f.name; }
+
 class DirFaultTest : public FaultTest, public ::testing::WithParamInterface<DirFault> {};
 
 TEST_P(DirFaultTest, EveryProgramCopesAndNothingIsLost) {
