@@ -594,3 +594,73 @@ TEST_F(ImportTest, PacketNamingOneLongMessageOverAndOverIsRefused) {
 
 }  // namespace
 }  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// The storing rules byte by byte, to check the block-wise routine.
+StoredText storedTextModel(const std::string& raw) {
+  StoredText t;
+  auto put = [&t](char c) { t.bytes += (c == '\r' || c == '\n' || c == '\x1a') ? ' ' : c; };
+  std::size_t last = raw.rfind('\xe3');
+  std::size_t tailStart = last == std::string::npos ? 0 : last + 1;
+  for (std::size_t i = 0; i < tailStart; ++i) {
+    if (raw[i] == '\xe3') {
+      t.bytes += "\r\n";
+      ++t.lineCount;
+    } else {
+      put(raw[i]);
+    }
+  }
+  std::string tail = raw.substr(tailStart);
+  if (tail.find_first_not_of(std::string(" \0", 2)) == std::string::npos) {
+    t.bytes += tail + "\r\n";
+  } else {
+    while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\0')) tail.pop_back();
+    for (char c : tail) put(c);
+    t.bytes += "\r\n\r\n";
+    ++t.lineCount;
+  }
+  return t;
+}
+
+TEST(StoredTextTest, BlockWiseStoringAgreesWithTheByteRules) {
+  std::vector<std::string> inputs;
+  // Each special byte at every place of three 16-byte blocks, alone and in runs.
+  for (char special : {'\xe3', '\r', '\n', '\x1a', ' ', '\0'}) {
+    for (std::size_t at = 0; at < 48; ++at) {
+      for (std::size_t run : {1u, 2u, 17u}) {
+        std::string s(48, 'x');
+        for (std::size_t k = at; k < std::min<std::size_t>(48, at + run); ++k) s[k] = special;
+        inputs.push_back(s);
+        inputs.push_back(s + "\xe3" + blanks(5));
+      }
+    }
+  }
+  const char alphabet[] = {'a', '\xe3', '\r', '\n', '\x1a', ' ', '\0', '\x84'};
+  unsigned seed = 11;
+  for (int n = 0; n < 20000; ++n) {
+    seed = seed * 1103515245u + 12345u;
+    std::string s(seed % 100, 'a');
+    for (char& c : s) {
+      seed = seed * 1103515245u + 12345u;
+      c = alphabet[(seed >> 16) % sizeof alphabet];
+    }
+    inputs.push_back(s);
+  }
+  for (const std::string& raw : inputs) {
+    StoredText expected = storedTextModel(raw);
+    StoredText got = storeMessageText(raw);
+    ASSERT_EQ(got.lineCount, expected.lineCount) << testing::PrintToString(raw);
+    ASSERT_EQ(got.bytes, expected.bytes) << testing::PrintToString(raw);
+  }
+}
+
+TEST(StoredTextTest, LineCountStopsAt32767) {
+  StoredText t = storeMessageText(repeat("a\xe3", 40000));
+  EXPECT_EQ(t.lineCount, 32767);
+  EXPECT_EQ(t.bytes.substr(0, 6), "a\r\na\r\n");
+}
+
+}  // namespace
+}  // namespace kvl::test
