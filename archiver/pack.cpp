@@ -45,7 +45,7 @@ bool readMember(const std::string& path, ZipMember& member, struct stat& st) {
 PackStatus packFiles(const std::string& archive, const std::vector<std::string>& sources) {
   console::write("\r\n");
   if (archive.empty() || sources.empty()) {
-    console::print("PKZIP: käyttö: PKZIP arkisto hakemisto/*.*\r\n"_cp.c_str());
+    console::write("PKZIP: käyttö: PKZIP arkisto hakemisto/*.*\r\n"_cp);
     return PackStatus::Usage;
   }
   // The old archive itself is not packed into the new one.
