@@ -59,6 +59,14 @@ std::string encodeIndex(const MessageEntry* entries, std::size_t count) {
   return out;
 }
 
+std::vector<MessageEntry> decodeIndex(std::string_view bytes) {
+  std::vector<MessageEntry> entries;
+  entries.reserve(bytes.size() / IndexRecordSize);
+  for (std::size_t at = 0; at + IndexRecordSize <= bytes.size(); at += IndexRecordSize)
+    entries.push_back(decodeIndexRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + at));
+  return entries;
+}
+
 bool IndexReader::open(const std::string& path) {
   close();
   file_ = std::fopen(path.c_str(), "rb");

@@ -61,6 +61,9 @@ inline std::string encodeIndex(const std::vector<MessageEntry>& entries) {
   return encodeIndex(entries.data(), entries.size());
 }
 
+// The whole records of an index file's bytes, in order.
+std::vector<MessageEntry> decodeIndex(std::string_view bytes);
+
 // Sequential and positioned reading of an index file.
 class IndexReader {
  public:

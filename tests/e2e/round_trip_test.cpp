@@ -32,10 +32,7 @@ std::string padded(std::string text, std::size_t width) {
 }
 
 std::vector<MessageEntry> entriesOf(const std::string& bytes) {
-  std::vector<MessageEntry> out;
-  for (std::size_t at = 0; at + IndexRecordSize <= bytes.size(); at += IndexRecordSize)
-    out.push_back(decodeIndexRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + at));
-  return out;
+  return decodeIndex(bytes);
 }
 
 // What the reader's viewer reads for each entry.

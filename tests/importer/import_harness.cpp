@@ -62,11 +62,7 @@ std::string ImportTest::dataFile(const std::string& name) const { return readFil
 bool ImportTest::dataExists(const std::string& name) const { return fileExists(dir_ + "DATA/" + name); }
 
 std::vector<MessageEntry> ImportTest::index(const std::string& id) const {
-  std::string bytes = dataFile(id + ".IND");
-  std::vector<MessageEntry> entries;
-  for (std::size_t at = 0; at + IndexRecordSize <= bytes.size(); at += IndexRecordSize)
-    entries.push_back(decodeIndexRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + at));
-  return entries;
+  return decodeIndex(dataFile(id + ".IND"));
 }
 
 std::vector<std::pair<std::string, std::string>> ImportTest::dataSnapshot() const {

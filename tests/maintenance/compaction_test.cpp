@@ -58,10 +58,7 @@ class CompactionTest : public ::testing::Test {
 };
 
 std::vector<MessageEntry> indexEntries(const std::string& bytes) {
-  std::vector<MessageEntry> out;
-  for (std::size_t at = 0; at + IndexRecordSize <= bytes.size(); at += IndexRecordSize)
-    out.push_back(decodeIndexRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + at));
-  return out;
+  return decodeIndex(bytes);
 }
 
 TextBlock readBlock(const std::string& path, long offset, int lineCount, std::size_t maxLine = 255) {

@@ -13,10 +13,7 @@ namespace kvl {
 namespace {
 
 std::vector<MessageEntry> entriesOf(const std::string& bytes) {
-  std::vector<MessageEntry> out;
-  for (std::size_t at = 0; at + IndexRecordSize <= bytes.size(); at += IndexRecordSize)
-    out.push_back(decodeIndexRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + at));
-  return out;
+  return decodeIndex(bytes);
 }
 
 std::vector<TextBlock> blocksOf(const std::string& msgPath, const std::vector<MessageEntry>& entries) {

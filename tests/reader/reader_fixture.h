@@ -184,11 +184,7 @@ inline std::vector<std::string> entryNames(const std::string& path) {
 }
 
 inline std::vector<MessageEntry> readIndex(const std::string& path) {
-  std::string bytes = readFile(path);
-  std::vector<MessageEntry> out;
-  for (std::size_t i = 0; i + IndexRecordSize <= bytes.size(); i += IndexRecordSize)
-    out.push_back(decodeIndexRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + i));
-  return out;
+  return decodeIndex(readFile(path));
 }
 
 // A temporary installation made current, with a session, list and viewer.
