@@ -150,6 +150,7 @@ TEST_F(FormatsTest, FullIndexRoundTripsByteForByte) {
   while (in.next(e)) back.push_back(e);
   ASSERT_EQ(back.size(), entries.size());
   EXPECT_EQ(encodeIndex(back), bytes);
+  EXPECT_EQ(encodeIndex(decodeIndex(bytes + std::string(50, 'z'))), bytes);
   ASSERT_TRUE(in.seekRecord(1304));
   ASSERT_TRUE(in.next(e));
   EXPECT_EQ(e.msgOffset, 100000 + 1304 * 1000);
