@@ -17,36 +17,6 @@ namespace kvl {
 
 using namespace literals;
 
-void cleanWorkDirectory(const std::string& path) {
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return;
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  // Links and dot files go too; only subdirectories stay, as unlinking
-  // refuses them. Names are taken relative to the open directory.
-  const int fd = ::dirfd(dir);
-  for (const std::string& name : names) ::unlinkat(fd, name.c_str(), 0);
-  ::closedir(dir);
-}
-
-bool prepareWorkDirectory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) == 0) return true;
-  if (errno != EEXIST) return true;  // shows up as a packet that cannot be unpacked
-  struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-    console::print("Virhe: työhakemisto %s ei ole tämän käyttäjän hakemisto, paketteja ei avata\r\n"_cp.c_str(),
-                   path.c_str());
-    return false;
-  }
-  // Left over from an earlier run: nothing of it may join the first packet.
-  ::chmod(path.c_str(), 0700);
-  cleanWorkDirectory(path);
-  return true;
-}
-
 bool unpackPacket(const Config& config, const std::string& packetName, const std::string& workDir) {
   const std::string packetPath = config.packetDir + packetName;
   console::write(config.unpackPrefix + " " + packetPath + " " + workDir);
@@ -84,7 +54,18 @@ int runImporter(const Config& config) {
   const std::vector<std::string> packets = findFiles(config.packetDir, "*.qwk");
   if (packets.empty()) return 0;
   const std::string workDir = config.workDir + WorkDirName;
-  if (!prepareWorkDirectory(workDir)) return 0;
+  FileLock workLock;
+  if (!lockWorkDirectory(workDir, workLock)) {
+    console::print("Virhe: työhakemisto %s on toisen ohjelman käytössä, paketteja ei avata\r\n"_cp.c_str(),
+                   workDir.c_str());
+    return 0;
+  }
+  // One that could not be made shows up as a packet that cannot be unpacked.
+  if (prepareWorkDirectory(workDir) == WorkDirState::Refused) {
+    console::print("Virhe: työhakemisto %s ei ole tämän käyttäjän hakemisto, paketteja ei avata\r\n"_cp.c_str(),
+                   workDir.c_str());
+    return 0;
+  }
   bool first = true;
   for (const std::string& packet : packets) {
     if (unpackPacket(config, packet, workDir)) {
@@ -101,6 +82,7 @@ int runImporter(const Config& config) {
     first = false;
   }
   ::rmdir(workDir.c_str());
+  ::unlink((workDir + ".LCK").c_str());
   return 0;
 }
 

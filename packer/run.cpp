@@ -1,5 +1,7 @@
 #include "packer/run.h"
 
+#include <unistd.h>
+
 #include "common/bbs_id.h"
 #include "packer/work_dir.h"
 #include "platform/dir_search.h"
@@ -11,12 +13,14 @@ int runPacker(const Config& config, const RunStamp& stamp) {
   if (indexes.empty()) return 0;
 
   PackerRun run{config, config.workDir + WorkDirName, stamp};
-  if (!prepareWorkDir(run.workDir)) return 0;
+  FileLock workLock;
+  if (!prepareWorkDir(run.workDir, workLock)) return 0;
   for (const std::string& name : indexes) {
     buildReplyPacket(run, name);
-    emptyWorkDir(run.workDir);
+    cleanWorkDirectory(run.workDir);
   }
-  removeWorkDir(run.workDir);
+  removeWorkDirectory(run.workDir);
+  ::unlink((run.workDir + ".LCK").c_str());
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/bbs_id.h"
+#include "common/reply_store.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "platform/file_lock.h"
@@ -212,6 +213,42 @@ TEST_F(LockTest, AnOpenBoardInTheReaderIsLeftAloneByEveryOtherProgram) {
   ProcessResult again = run("kvlavaa");
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_EQ(readIndexFile(data_ + "TESTBBS.IND").size(), 21u) << again.out;
+}
+
+}  // namespace
+}  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// The importer and the packer share workDir + "KUVELO$": while one uses it,
+// the other must not empty it under it.
+TEST_F(LockTest, TheImporterAndThePackerDoNotShareTheWorkDirectoryAtOnce) {
+  const std::string ind = readFile(data_ + "TESTBBS.IND");
+  putPacket("TESTBBS.QWK", packetOf(3, "Uusi", "03-18-1997,08:00:00").files());
+  ReplyTable replies{};
+  replies[0] = {Saved, "SYSOP", "Kokous", "        ", 0, 0};
+  writeFile(install().path("REPLY/TESTBBS.KND"), formatReplyIndex(replies));
+  writeFile(install().path("REPLY/TESTBBS.0"), "Hei\r\n");
+  {
+    LockHolder other(install().path("TMP/KUVELO$.LCK"));
+    ASSERT_TRUE(other.held());
+    ProcessResult imported = run("kvlavaa");
+    EXPECT_EQ(imported.status, 0) << imported.out;
+    EXPECT_NE(imported.out.find("on toisen ohjelman k\x84yt\x94ss\x84, paketteja ei avata"), std::string::npos)
+        << imported.out;
+    EXPECT_TRUE(fileExists(install().path("PAKETIT/TESTBBS.QWK")));
+    EXPECT_EQ(readFile(data_ + "TESTBBS.IND"), ind);
+    ProcessResult packed = run("kvlvast");
+    EXPECT_EQ(packed.status, 0) << packed.out;
+    EXPECT_NE(packed.out.find("on toisen ohjelman k\x84yt\x94ss\x84"), std::string::npos) << packed.out;
+    EXPECT_FALSE(fileExists(install().path("VASTAUS/TESTBBS.REP")));
+  }
+  EXPECT_EQ(run("kvlavaa").status, 0);
+  EXPECT_FALSE(fileExists(install().path("PAKETIT/TESTBBS.QWK")));
+  EXPECT_EQ(run("kvlvast").status, 0);
+  EXPECT_TRUE(fileExists(install().path("VASTAUS/TESTBBS.REP")));
+  EXPECT_FALSE(fileExists(install().path("TMP/KUVELO$.LCK")));
 }
 
 }  // namespace
