@@ -22,6 +22,9 @@ artifacts="$build/artifacts"
 mkdir -p "$artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# FUZZ_SEED fixes the mutations, so that a test run repeats itself.
+seed=()
+[ -n "${FUZZ_SEED:-}" ] && seed=(-seed="$FUZZ_SEED")
 status=0
 total=0
 for harness in "$build"/fuzz/fuzz_*; do
@@ -40,7 +43,7 @@ for harness in "$build"/fuzz/fuzz_*; do
     rm -rf "$work" "$scratch"
     continue
   fi
-  if ! TMPDIR="$scratch" "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  if ! TMPDIR="$scratch" "$harness" "${seed[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$work" >"$log" 2>&1; then
     echo "$name: FAILED (see $log, inputs in $artifacts)"
     grep -m3 -E 'ERROR|SUMMARY|harness check' "$log"

@@ -10,5 +10,5 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
 echo "== Testit (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir "$asan" --output-on-failure -j "$(nproc)" || status=1
-echo "== Sumeistus (libFuzzer, 20 s kutakin)"; "$(dirname "$0")/run-fuzz.sh" 20 || status=1
+echo "== Sumeistus (libFuzzer, 20 s kutakin)"; FUZZ_SEED=1 "$(dirname "$0")/run-fuzz.sh" 20 || status=1
 exit $status
