@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "common/bbs_info.h"
 #include "common/message_entry.h"
 #include "common/message_text.h"
@@ -16,21 +17,12 @@
 
 namespace {
 
+using kvl::bench::now;
+using kvl::bench::median;
+
 using kvl::test::ProcessResult;
 
 constexpr double Target = 3.0;
-
-double now() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 std::string padded(std::string text, std::size_t width) {
   text.resize(width, ' ');

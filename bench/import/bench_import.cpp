@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "platform/dir_search.h"
 #include "platform/file_io.h"
 #include "tests/support/qwk_packet.h"
@@ -23,6 +24,8 @@ extern char** environ;
 using namespace kvl::test;
 
 namespace {
+
+using kvl::bench::median;
 
 // Texts of 1 to 120 lines of 20 to 75 characters, spread over `areas`.
 QwkPacket benchPacket(int messages, int areas, const std::string& time, unsigned seed) {
@@ -83,11 +86,6 @@ double timedRun(const std::vector<std::string>& argv) {
     std::exit(1);
   }
   return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 void emptyDir(const std::string& dir) {

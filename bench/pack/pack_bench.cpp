@@ -8,28 +8,20 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "archiver/zip_archive.h"
 #include "tests/support/temp_install.h"
 
 namespace {
+
+using kvl::bench::now;
+using kvl::bench::median;
 
 using kvl::test::ProcessResult;
 
 constexpr int Replies = 100;
 constexpr std::size_t ReplyBytes = 30000;
 constexpr double Target = 1.5;
-
-double now() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // A reply of varied Finnish-looking lines, CR LF ended, exactly `bytes` long.
 std::string replyText(int reply, std::size_t bytes) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "common/area_file.h"
 #include "common/bbs_info.h"
 #include "common/message_entry.h"
@@ -26,15 +27,11 @@
 
 namespace {
 
+using kvl::bench::now;
+
 constexpr int RightKeys = kvl::MaxMessages - 1;
 constexpr int LastLines = 600;
 constexpr int DownKeys = LastLines - 19;
-
-double now() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 std::string padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
