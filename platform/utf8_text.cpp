@@ -1,0 +1,85 @@
+#include "platform/utf8_text.h"
+
+#include "platform/cp437.h"
+
+namespace kvl {
+namespace {
+
+// Length and code point of a valid UTF-8 sequence at text[i]; 0 when the
+// bytes there are not one (overlong forms, surrogates and values past
+// U+10FFFF included).
+std::size_t validSequence(std::string_view text, std::size_t i, char32_t& cp) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i);
+  std::size_t length;
+  char32_t min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, min = 0x80, cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, min = 0x800, cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, min = 0x10000, cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+// The nearest ASCII of punctuation code page 437 lacks; nullptr for others.
+const char* asciiStandIn(char32_t cp) {
+  switch (cp) {
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return "'";
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: return "\"";
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015:
+    case 0x2212: return "-";
+    case 0x2026: return "...";
+    case 0x2039: return "<";
+    case 0x203A: return ">";
+    case 0x2022: return "*";
+    case 0x00A0: case 0x2002: case 0x2003: case 0x2009: case 0x200A: case 0x202F: return " ";
+    case 0x200B: case 0x200C: case 0x200D: case 0xFEFF: case 0x00AD: return "";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string utf8TextToCp437(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    std::size_t length = validSequence(text, i, cp);
+    if (length == 0) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    i += length;
+    // Stand-ins first: the no-break space has a code page 437 byte, but a
+    // plain blank is what wraps and searches as a blank.
+    if (const char* ascii = asciiStandIn(cp)) {
+      out += ascii;
+    } else if (int b = unicodeToCp437(cp); b >= 0) {
+      out += static_cast<char>(b);
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+}  // namespace kvl

@@ -1,0 +1,17 @@
+// Text that arrives as UTF-8 (a message marked so by its board, the file an
+// editor wrote) turned into the code page 437 bytes the system holds.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kvl {
+
+// Sequence by sequence: a character code page 437 has becomes its byte,
+// common punctuation it lacks (curly quotes, dashes, ellipsis, no-break
+// space ...) its nearest ASCII, any other character '?'. A byte that is not
+// part of a valid UTF-8 sequence is kept as it is, so CP437 text that was
+// never UTF-8 passes unchanged apart from what happens to read as UTF-8.
+std::string utf8TextToCp437(std::string_view text);
+
+}  // namespace kvl
