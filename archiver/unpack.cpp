@@ -287,7 +287,8 @@ UnpackResult unpackArchive(const std::string& archive, const std::string& direct
   console::print("PKUNZIP: puretaan %s\r\n", shownName(archive).c_str());
   const std::size_t count = membersToUnpack(za.get(), limits, result);
   std::size_t total = 0;
-  for (std::size_t i = 0; i < count; ++i) unpackMember(za.get(), static_cast<zip_uint64_t>(i), dir.get(), limits, total, result);
+  for (std::size_t i = 0; i < count; ++i)
+    unpackMember(za.get(), static_cast<zip_uint64_t>(i), dir.get(), limits, total, result);
   reportOutcome(result);
   return result;
 }

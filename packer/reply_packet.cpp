@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "common/bbs_id.h"
 #include "packer/zip_packet.h"
 #include "platform/console.h"
@@ -37,8 +39,8 @@ void putWord(std::string& block, std::size_t offset, std::uint16_t value) {
 class MessageFile {
  public:
   bool create(const std::string& path) {
-    file_ = FileHandle::adopt(FdHandle(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)),
-                              "wb");
+    FdHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    file_ = FileHandle::adopt(std::move(fd), "wb");
     return static_cast<bool>(file_);
   }
   void write(std::string_view bytes) {
