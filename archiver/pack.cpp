@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
+#include "platform/file_handle.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/safe_replace.h"
@@ -24,18 +25,17 @@ namespace {
 
 // Reads a regular file without following a link put in its place.
 bool readMember(const std::string& path, ZipMember& member, struct stat& st) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const FdHandle fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return false;
+  bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
   char buf[65536];
   while (ok) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
     member.bytes.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   member.mtime = ok ? static_cast<long long>(st.st_mtime) : 0;
   return ok;
 }

@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/file_handle.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 
 namespace kvl {
@@ -20,20 +23,16 @@ using namespace kvl::literals;
 namespace {
 
 constexpr std::size_t MaxNameLength = 255;
+// A name is cut to this before it is shown, to stay on one line.
+constexpr std::size_t MaxShownName = 79;
+// The smallest ZIP archive: its end-of-directory record alone.
+constexpr off_t MinArchiveSize = 22;
 
-// A stored name as it may be shown: no control bytes reach the terminal.
-std::string printable(const std::string& name) {
-  std::string out;
-  for (char c : name.substr(0, 79)) {
-    auto b = static_cast<unsigned char>(c);
-    out += (b < 0x20 || b == 0x7F) ? '?' : c;
-  }
-  return out;
-}
+std::string shownName(const std::string& name) { return printableText(name.substr(0, MaxShownName)); }
 
 void skipped(UnpackResult& result, const std::string& name, const char* why) {
   ++result.skipped;
-  console::print("  Ohitettu: %s (%s)\r\n", printable(name).c_str(), why);
+  console::print("  Ohitettu: %s (%s)\r\n", shownName(name).c_str(), why);
 }
 
 // Worse failures win: a write failure over damaged data over success.
@@ -50,20 +49,7 @@ struct ArchiveCloser {
 struct FileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
-
-class DirFd {
- public:
-  explicit DirFd(int fd) : fd_(fd) {}
-  ~DirFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  DirFd(const DirFd&) = delete;
-  DirFd& operator=(const DirFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
 enum class Kind { Regular, Directory, Link, Other };
 
@@ -83,17 +69,6 @@ Kind memberKind(zip_t* za, zip_uint64_t idx, const std::string& stored) {
   return Kind::Regular;
 }
 
-bool writeAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
 // Creates `name` afresh in the directory: whatever stood there (a link, a
 // pipe, a hard link to a file elsewhere) is removed, never written through.
 int createMemberFile(int dirFd, const std::string& name) {
@@ -101,7 +76,7 @@ int createMemberFile(int dirFd, const std::string& name) {
   return ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
-enum class Copy { Done, TooBig, ReadFailed, WriteFailed };
+enum class Copy { Done, CannotCreate, TooBig, ReadFailed, WriteFailed };
 
 Copy copyMember(zip_file_t* f, int fd, std::size_t cap, std::size_t& written) {
   char buf[65536];
@@ -113,8 +88,177 @@ Copy copyMember(zip_file_t* f, int fd, std::size_t cap, std::size_t& written) {
     auto got = static_cast<std::size_t>(n);
     // Count what really comes out of the decompressor, whatever the header claims.
     if (got > cap - written) return Copy::TooBig;
-    if (!writeAll(fd, buf, got)) return Copy::WriteFailed;
+    if (!writeAll(fd, std::string_view(buf, got))) return Copy::WriteFailed;
     written += got;
+  }
+}
+
+// Opens the archive for libzip; when it cannot, tells why and sets the status.
+Archive openArchive(const std::string& archive, UnpackResult& result) {
+  FdHandle fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      console::print("PKUNZIP: arkistoa %s ei löydy\r\n"_cp.c_str(), shownName(archive).c_str());
+    else
+      console::print("PKUNZIP: arkistoa %s ei voi avata\r\n", shownName(archive).c_str());
+    result.status = UnpackStatus::Missing;
+    return nullptr;
+  }
+  Archive za;
+  struct stat st{};
+  // libzip would take a zero-length file for an empty archive.
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= MinArchiveSize) {
+    int error = 0;
+    za.reset(zip_fdopen(fd.get(), ZIP_RDONLY, &error));
+  }
+  if (!za) {
+    console::print("PKUNZIP: %s ei ole ZIP-arkisto\r\n", shownName(archive).c_str());
+    result.status = UnpackStatus::Damaged;
+    return nullptr;
+  }
+  fd.release();  // closed by libzip with the archive
+  return za;
+}
+
+FdHandle openTargetDirectory(const std::string& directory, UnpackResult& result) {
+  FdHandle dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) {
+    console::print("PKUNZIP: hakemistoon %s ei voi purkaa\r\n", shownName(directory).c_str());
+    result.status = UnpackStatus::CannotWrite;
+  }
+  return dir;
+}
+
+// How many members are looked at: those over the limit are skipped unread.
+std::size_t membersToUnpack(zip_t* za, const UnpackLimits& limits, UnpackResult& result) {
+  zip_int64_t entries = zip_get_num_entries(za, 0);
+  auto count = static_cast<std::size_t>(std::max<zip_int64_t>(entries, 0));
+  if (count > limits.members) {
+    console::print("PKUNZIP: arkistossa on yli %zu tiedostoa, loput ohitetaan\r\n", limits.members);
+    result.skipped += static_cast<int>(count - limits.members);
+    count = limits.members;
+  }
+  return count;
+}
+
+// A member that may be extracted: a regular file under a safe name.
+struct Member {
+  zip_uint64_t index = 0;
+  std::string stored;
+  std::string name;
+  zip_stat_t stat{};
+};
+
+// Reads the member's name and kind; false (the member reported when that
+// is due) when it is not a regular file under a safe name.
+bool nameMember(zip_t* za, Member& m, UnpackResult& result) {
+  const char* raw = zip_get_name(za, m.index, ZIP_FL_ENC_RAW);
+  if (!raw) {
+    skipped(result, "?", "nimeä ei voi lukea"_cp.c_str());
+    fail(result, UnpackStatus::Damaged);
+    return false;
+  }
+  m.stored = raw;
+  switch (memberKind(za, m.index, m.stored)) {
+    case Kind::Directory: return false;
+    case Kind::Link: skipped(result, m.stored, "linkki"); return false;
+    case Kind::Other: skipped(result, m.stored, "ei tavallinen tiedosto"); return false;
+    case Kind::Regular: break;
+  }
+  m.name = safeMemberName(m.stored);
+  if (m.name.empty()) {
+    skipped(result, m.stored, "nimessä on polku"_cp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Checks what the headers say of the member: false (reported) when it is
+// over `cap`, encrypted or cannot be examined.
+bool checkMemberHeaders(zip_t* za, Member& m, std::size_t cap, UnpackResult& result) {
+  zip_stat_init(&m.stat);
+  if (zip_stat_index(za, m.index, 0, &m.stat) != 0) {
+    skipped(result, m.stored, "tietoja ei voi lukea");
+    fail(result, UnpackStatus::Damaged);
+    return false;
+  }
+  if ((m.stat.valid & ZIP_STAT_SIZE) && m.stat.size > cap) {
+    skipped(result, m.stored, "liian suuri");
+    return false;
+  }
+  if ((m.stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && m.stat.encryption_method != ZIP_EM_NONE) {
+    skipped(result, m.stored, "salattu");
+    fail(result, UnpackStatus::Damaged);
+    return false;
+  }
+  return true;
+}
+
+// Writes the member's data, at most `cap` bytes, to its file in the
+// directory; a file left incomplete is removed.
+Copy writeMember(zip_file_t* in, int dirFd, const Member& m, std::size_t cap, std::size_t& written) {
+  FdHandle out(createMemberFile(dirFd, m.name));
+  if (!out) return Copy::CannotCreate;
+  Copy copied = copyMember(in, out.get(), cap, written);
+  const bool closed = out.close();
+  if (copied == Copy::Done && !closed) copied = Copy::WriteFailed;
+  // libzip does not hold the data to the size in the headers; a member
+  // that inflates to another size is damaged or forged.
+  if (copied == Copy::Done && (m.stat.valid & ZIP_STAT_SIZE) && written != m.stat.size) copied = Copy::ReadFailed;
+  if (copied != Copy::Done && copied != Copy::CannotCreate) ::unlinkat(dirFd, m.name.c_str(), 0);
+  return copied;
+}
+
+void reportFailedCopy(UnpackResult& result, const std::string& stored, Copy copied) {
+  switch (copied) {
+    case Copy::Done: break;
+    case Copy::CannotCreate:
+      skipped(result, stored, "tiedostoa ei voi luoda");
+      fail(result, UnpackStatus::CannotWrite);
+      break;
+    case Copy::TooBig: skipped(result, stored, "liian suuri"); break;
+    case Copy::ReadFailed:
+      skipped(result, stored, "vioittunut");
+      fail(result, UnpackStatus::Damaged);
+      break;
+    case Copy::WriteFailed:
+      skipped(result, stored, "kirjoitus epäonnistui"_cp.c_str());
+      fail(result, UnpackStatus::CannotWrite);
+      break;
+  }
+}
+
+// Extracts member `index` into the directory, or reports why it was not;
+// `total` counts the bytes extracted so far.
+void unpackMember(zip_t* za, zip_uint64_t index, int dirFd, const UnpackLimits& limits, std::size_t& total,
+                  UnpackResult& result) {
+  Member m;
+  m.index = index;
+  if (!nameMember(za, m, result)) return;
+  const std::size_t cap = std::min(limits.memberBytes, limits.totalBytes - total);
+  if (!checkMemberHeaders(za, m, cap, result)) return;
+  std::unique_ptr<zip_file_t, FileCloser> in(zip_fopen_index(za, index, 0));
+  if (!in) {
+    skipped(result, m.stored, "ei voi lukea");
+    fail(result, UnpackStatus::Damaged);
+    return;
+  }
+  std::size_t written = 0;
+  const Copy copied = writeMember(in.get(), dirFd, m, cap, written);
+  if (copied != Copy::Done) {
+    reportFailedCopy(result, m.stored, copied);
+    return;
+  }
+  total += written;
+  ++result.extracted;
+  console::print("  Purkaa: %s\r\n", m.name.c_str());
+}
+
+void reportOutcome(const UnpackResult& result) {
+  if (result.status == UnpackStatus::Ok) {
+    console::print("PKUNZIP: %d tiedostoa purettu, %d ohitettu\r\n", result.extracted, result.skipped);
+  } else {
+    console::print("PKUNZIP: purku epäonnistui, %d tiedostoa purettu\r\n"_cp.c_str(), result.extracted);
   }
 }
 
@@ -135,130 +279,17 @@ UnpackResult unpackArchive(const std::string& archive, const std::string& direct
   UnpackResult result;
   // Output follows the caller's command line on the console: begin a new line.
   console::write("\r\n");
+  const Archive za = openArchive(archive, result);
+  if (!za) return result;
+  const FdHandle dir = openTargetDirectory(directory, result);
+  if (!dir) return result;
 
-  int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR)
-      console::print("PKUNZIP: arkistoa %s ei löydy\r\n"_cp.c_str(), printable(archive).c_str());
-    else
-      console::print("PKUNZIP: arkistoa %s ei voi avata\r\n", printable(archive).c_str());
-    result.status = UnpackStatus::Missing;
-    return result;
-  }
-  struct stat st{};
-  // libzip would take a zero-length file for an empty archive.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 22) {
-    ::close(fd);
-    console::print("PKUNZIP: %s ei ole ZIP-arkisto\r\n", printable(archive).c_str());
-    result.status = UnpackStatus::Damaged;
-    return result;
-  }
-  int error = 0;
-  std::unique_ptr<zip_t, ArchiveCloser> za(zip_fdopen(fd, ZIP_RDONLY, &error));
-  if (!za) {
-    ::close(fd);
-    console::print("PKUNZIP: %s ei ole ZIP-arkisto\r\n", printable(archive).c_str());
-    result.status = UnpackStatus::Damaged;
-    return result;
-  }
-  DirFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) {
-    console::print("PKUNZIP: hakemistoon %s ei voi purkaa\r\n", printable(directory).c_str());
-    result.status = UnpackStatus::CannotWrite;
-    return result;
-  }
-
-  console::print("PKUNZIP: puretaan %s\r\n", printable(archive).c_str());
-  zip_int64_t entries = zip_get_num_entries(za.get(), 0);
-  auto count = static_cast<std::size_t>(std::max<zip_int64_t>(entries, 0));
-  if (count > limits.members) {
-    console::print("PKUNZIP: arkistossa on yli %zu tiedostoa, loput ohitetaan\r\n", limits.members);
-    result.skipped += static_cast<int>(count - limits.members);
-    count = limits.members;
-  }
+  console::print("PKUNZIP: puretaan %s\r\n", shownName(archive).c_str());
+  const std::size_t count = membersToUnpack(za.get(), limits, result);
   std::size_t total = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    auto idx = static_cast<zip_uint64_t>(i);
-    const char* raw = zip_get_name(za.get(), idx, ZIP_FL_ENC_RAW);
-    if (!raw) {
-      skipped(result, "?", "nimeä ei voi lukea"_cp.c_str());
-      fail(result, UnpackStatus::Damaged);
-      continue;
-    }
-    std::string stored = raw;
-    Kind kind = memberKind(za.get(), idx, stored);
-    if (kind == Kind::Directory) continue;
-    if (kind == Kind::Link) {
-      skipped(result, stored, "linkki");
-      continue;
-    }
-    if (kind == Kind::Other) {
-      skipped(result, stored, "ei tavallinen tiedosto");
-      continue;
-    }
-    std::string name = safeMemberName(stored);
-    if (name.empty()) {
-      skipped(result, stored, "nimessä on polku"_cp.c_str());
-      continue;
-    }
-    std::size_t cap = std::min(limits.memberBytes, limits.totalBytes - total);
-    zip_stat_t zs;
-    zip_stat_init(&zs);
-    if (zip_stat_index(za.get(), idx, 0, &zs) != 0) {
-      skipped(result, stored, "tietoja ei voi lukea");
-      fail(result, UnpackStatus::Damaged);
-      continue;
-    }
-    if ((zs.valid & ZIP_STAT_SIZE) && zs.size > cap) {
-      skipped(result, stored, "liian suuri");
-      continue;
-    }
-    if ((zs.valid & ZIP_STAT_ENCRYPTION_METHOD) && zs.encryption_method != ZIP_EM_NONE) {
-      skipped(result, stored, "salattu");
-      fail(result, UnpackStatus::Damaged);
-      continue;
-    }
-    std::unique_ptr<zip_file_t, FileCloser> in(zip_fopen_index(za.get(), idx, 0));
-    if (!in) {
-      skipped(result, stored, "ei voi lukea");
-      fail(result, UnpackStatus::Damaged);
-      continue;
-    }
-    int out = createMemberFile(dir.get(), name);
-    if (out < 0) {
-      skipped(result, stored, "tiedostoa ei voi luoda");
-      fail(result, UnpackStatus::CannotWrite);
-      continue;
-    }
-    std::size_t written = 0;
-    Copy copied = copyMember(in.get(), out, cap, written);
-    bool closed = ::close(out) == 0;
-    if (copied == Copy::Done && !closed) copied = Copy::WriteFailed;
-    // libzip does not hold the data to the size in the headers; a member
-    // that inflates to another size is damaged or forged.
-    if (copied == Copy::Done && (zs.valid & ZIP_STAT_SIZE) && written != zs.size) copied = Copy::ReadFailed;
-    if (copied != Copy::Done) {
-      ::unlinkat(dir.get(), name.c_str(), 0);
-      if (copied == Copy::TooBig) {
-        skipped(result, stored, "liian suuri");
-      } else if (copied == Copy::ReadFailed) {
-        skipped(result, stored, "vioittunut");
-        fail(result, UnpackStatus::Damaged);
-      } else {
-        skipped(result, stored, "kirjoitus epäonnistui"_cp.c_str());
-        fail(result, UnpackStatus::CannotWrite);
-      }
-      continue;
-    }
-    total += written;
-    ++result.extracted;
-    console::print("  Purkaa: %s\r\n", name.c_str());
-  }
-  if (result.status == UnpackStatus::Ok) {
-    console::print("PKUNZIP: %d tiedostoa purettu, %d ohitettu\r\n", result.extracted, result.skipped);
-  } else {
-    console::print("PKUNZIP: purku epäonnistui, %d tiedostoa purettu\r\n"_cp.c_str(), result.extracted);
-  }
+  for (std::size_t i = 0; i < count; ++i)
+    unpackMember(za.get(), static_cast<zip_uint64_t>(i), dir.get(), limits, total, result);
+  reportOutcome(result);
   return result;
 }
 

@@ -6,9 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "common/bbs_id.h"
 #include "packer/zip_packet.h"
 #include "platform/console.h"
+#include "platform/file_handle.h"
 #include "platform/paths.h"
 
 namespace kvl {
@@ -36,29 +39,18 @@ void putWord(std::string& block, std::size_t offset, std::uint16_t value) {
 class MessageFile {
  public:
   bool create(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) ::close(fd);
-    return file_ != nullptr;
+    FdHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    file_ = FileHandle::adopt(std::move(fd), "wb");
+    return static_cast<bool>(file_);
   }
   void write(std::string_view bytes) {
-    if (ok_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+    if (ok_ && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) ok_ = false;
   }
   // True when every byte reached the file.
-  bool close() {
-    if (!file_) return false;
-    bool flushed = std::fflush(file_) == 0;
-    bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return ok_ && flushed && closed;
-  }
-  ~MessageFile() {
-    if (file_) std::fclose(file_);
-  }
+  bool close() { return file_.close() && ok_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  FileHandle file_;
   bool ok_ = true;
 };
 
@@ -71,13 +63,6 @@ RunStamp makeRunStamp(std::time_t when) {
   std::snprintf(date, sizeof date, "%02d-%02d-%02d", (t.tm_mon + 1) % 100, t.tm_mday % 100, t.tm_year % 100);
   std::snprintf(time, sizeof time, "%02d:%02d", t.tm_hour % 100, t.tm_min % 100);
   return {date, time};
-}
-
-std::string printableText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return out;
 }
 
 std::string gatherReplyText(TextReader& in) {

@@ -77,8 +77,4 @@ std::string packReply(ReplyHeader header, std::string text);
 // printing the board line and a dot per reply, then zips it.
 int buildReplyPacket(const PackerRun& run, const std::string& indexName);
 
-// Control bytes of outside text shown as '?', so a name cannot steer the
-// terminal.
-std::string printableText(std::string_view text);
-
 }  // namespace kvl

@@ -20,7 +20,7 @@ int runPacker(const Config& config, const RunStamp& stamp) {
     cleanWorkDirectory(run.workDir);
   }
   removeWorkDirectory(run.workDir);
-  ::unlink((run.workDir + ".LCK").c_str());
+  ::unlink(workDirLockPath(run.workDir).c_str());
   return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "packer/work_dir.h"
 
-#include "packer/reply_packet.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 

@@ -13,6 +13,17 @@
 
 #include "cp437.h"
 
+namespace kvl {
+
+std::string printableText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+}  // namespace kvl
+
 namespace kvl::console {
 
 namespace {

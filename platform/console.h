@@ -1,7 +1,17 @@
 // The console of the line-mode programs: one writer for all output.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+namespace kvl {
+
+// Outside text (a name from a packet, an archive or a directory) as it may
+// be shown: each control byte and 0x7F becomes '?', so none can steer the
+// terminal.
+std::string printableText(std::string_view text);
+
+}  // namespace kvl
 
 namespace kvl::console {
 

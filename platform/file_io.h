@@ -17,4 +17,8 @@ bool isDirectory(const std::string& path);
 long fileSize(const std::string& path);
 bool removeFile(const std::string& path);
 
+// Writes all of `data` to `fd`, going on after a short write or a signal;
+// false at the first error or a write that takes nothing.
+bool writeAll(int fd, std::string_view data);
+
 }  // namespace kvl

@@ -8,6 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "file_handle.h"
+#include "file_io.h"
+
 namespace kvl {
 
 namespace {
@@ -33,23 +36,11 @@ bool StagedFile::write(std::string_view data) {
   std::string name = tempTemplate(target_);
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd < 0) return false;
+  FdHandle fd(::mkstemp(buf.data()));
+  if (!fd) return false;
   name.assign(buf.data());
-  bool ok = ::fchmod(fd, modeFor(target_)) == 0;
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (ok && left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  ok = ::close(fd) == 0 && ok;
+  bool ok = ::fchmod(fd.get(), modeFor(target_)) == 0 && writeAll(fd.get(), data);
+  ok = fd.close() && ok;
   if (!ok) {
     ::unlink(name.c_str());
     return false;
@@ -107,13 +98,14 @@ bool commitTogether(const std::string& journal, std::initializer_list<StagedFile
 }
 
 void finishReplacement(const std::string& journal) {
-  std::FILE* in = std::fopen(journal.c_str(), "rb");
-  if (!in) return;
   std::string record;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0 && record.size() < (1 << 16)) record.append(buf, n);
-  std::fclose(in);
+  {
+    FileHandle in(std::fopen(journal.c_str(), "rb"));
+    if (!in) return;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0 && record.size() < (1 << 16)) record.append(buf, n);
+  }
   const std::string dir = directoryOf(journal);
   std::vector<std::pair<std::string, std::string>> moves;
   std::size_t start = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstring>
+#include <utility>
 
 namespace kvl {
 
@@ -25,18 +26,13 @@ constexpr std::size_t kFirstRead = 1 << 12;
 namespace {
 // A FIFO or a device could block the program or never end, so only regular
 // files and directories open (a directory then fails its first read).
-std::FILE* openRegularFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+FileHandle openRegularFile(const std::string& path) {
+  FdHandle fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return {};
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
-    ::close(fd);
-    return nullptr;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (!f) ::close(fd);
-  return f;
+  if (::fstat(fd.get(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return {};
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return FileHandle::adopt(std::move(fd), "rb");
 }
 }  // namespace
 
@@ -51,14 +47,13 @@ bool TextReader::open(const std::string& path) {
   lookRaw_ = 0;
   if (!file_) return false;
   // The stream reads straight into the reader's buffer.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  std::setvbuf(file_.get(), nullptr, _IONBF, 0);
   if (!buf_) buf_ = std::make_unique<char[]>(kBufferSize);
   return true;
 }
 
 void TextReader::close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  file_.reset();
 }
 
 bool TextReader::refill() {
@@ -66,9 +61,9 @@ bool TextReader::refill() {
   bufPos_ = bufLen_ = 0;
   const std::size_t want = refillSize_;
   if (refillSize_ < kBufferSize) refillSize_ *= 2;
-  const std::size_t n = std::fread(buf_.get(), 1, want, file_);
+  const std::size_t n = std::fread(buf_.get(), 1, want, file_.get());
   if (n == 0) {
-    if (std::ferror(file_)) ioError_ = true;
+    if (std::ferror(file_.get())) ioError_ = true;
     return false;
   }
   bufLen_ = n;
@@ -220,7 +215,7 @@ bool TextReader::seek(long offset) {
   look_ = -2;
   lookRaw_ = 0;
   eof_ = fail_ = endMark_ = ioError_ = false;
-  std::clearerr(file_);
+  std::clearerr(file_.get());
   // Within what the buffer holds no read is needed.
   if (offset >= bufStart_ && offset <= bufStart_ + static_cast<long>(bufLen_)) {
     bufPos_ = static_cast<std::size_t>(offset - bufStart_);
@@ -229,7 +224,7 @@ bool TextReader::seek(long offset) {
   bufPos_ = bufLen_ = 0;
   bufStart_ = offset;
   refillSize_ = kFirstRead;
-  if (std::fseek(file_, offset, SEEK_SET) != 0) {
+  if (std::fseek(file_.get(), offset, SEEK_SET) != 0) {
     bufStart_ = -1;  // where the file stands is not known: no buffer matches
     fail_ = true;
     return false;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "file_handle.h"
+
 namespace kvl {
 
 // Reads a text file as a DOS text stream: CR LF and a bare LF end a line,
@@ -21,7 +23,7 @@ class TextReader {
   // Opens for reading only; a missing file is never created.
   bool open(const std::string& path);
   void close();
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return static_cast<bool>(file_); }
 
   // True while no read has met the end of the file or failed.
   bool good() const { return file_ && !eof_ && !fail_; }
@@ -60,7 +62,7 @@ class TextReader {
   // Raw bytes consumed from the file.
   long consumed() const { return bufStart_ + static_cast<long>(bufPos_); }
 
-  std::FILE* file_ = nullptr;
+  FileHandle file_;
   bool eof_ = false;
   bool fail_ = false;
   bool endMark_ = false;  // 0x1A or the real end seen

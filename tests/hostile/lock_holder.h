@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/file_handle.h"
 #include "platform/file_lock.h"
 
 namespace kvl::test {
@@ -15,39 +16,41 @@ namespace kvl::test {
 class LockHolder {
  public:
   explicit LockHolder(const std::string& path) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    FdHandle readyIn(fds[0]), readyOut(fds[1]);
+    if (::pipe(fds) != 0) return;
+    FdHandle releaseIn(fds[0]);
+    release_.reset(fds[1]);
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
+      readyIn.reset();
+      release_.reset();
       FileLock lock;
       char ok = lock.tryAcquire(path) ? 'y' : 'n';
-      if (::write(ready[1], &ok, 1) != 1) _exit(2);
+      if (::write(readyOut.get(), &ok, 1) != 1) _exit(2);
       char c;
-      while (::read(release[0], &c, 1) < 0 && errno == EINTR) {
+      while (::read(releaseIn.get(), &c, 1) < 0 && errno == EINTR) {
       }
       _exit(0);
     }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
+    readyOut.reset();
+    releaseIn.reset();
     char ok = 'n';
-    held_ = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
-    ::close(ready[0]);
+    held_ = ::read(readyIn.get(), &ok, 1) == 1 && ok == 'y';
   }
   ~LockHolder() { letGo(); }
   bool held() const { return held_; }
   void letGo() {
     if (pid_ <= 0) return;
-    ::close(release_);
+    release_.reset();
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
 
  private:
   pid_t pid_ = -1;
-  int release_ = -1;
+  FdHandle release_;
   bool held_ = false;
 };
 

@@ -45,5 +45,25 @@ TEST(ReadKeyPress, OnePressGivesOneKey) {
   for (const auto& c : cases) EXPECT_EQ(keysOf(c.bytes, c.utf8), c.keys) << c.name;
 }
 
+TEST(PrintableText, ControlBytesAndDeleteBecomeQuestionMarks) {
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+    {"", ""},
+    {"PLAIN.QWK", "PLAIN.QWK"},
+    {std::string("\0A", 2), "?A"},
+    {"\x01\x07\x08\x09\x0A\x0D\x1A\x1B[2J\x1F", "????????[2J?"},
+    {" ~\x7F", " ~?"},
+    // Code page 437 letters and pictures above 0x7F are shown as they are.
+    {"\x80\x84\x94\x9B\xB3\xFF", "\x80\x84\x94\x9B\xB3\xFF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printableText(c.text), c.shown) << testing::PrintToString(c.text);
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const char expected = b < 0x20 || b == 0x7F ? '?' : byte;
+    EXPECT_EQ(printableText(std::string(1, byte)), std::string(1, expected)) << "byte " << b;
+  }
+}
+
 }  // namespace
 }  // namespace kvl
