@@ -16,7 +16,10 @@ namespace kvl {
 
 namespace {
 
+// The area title's field, from column 1 of the status line.
 constexpr int AreaTitleColumns = 21;
+// The F4 area list: its window and item width.
+constexpr int AreaListColumn = 13, AreaListRow = 2, AreaListHeight = 21, AreaListWidth = 50;
 
 class ReadingScreen {
  public:
@@ -61,7 +64,7 @@ void ReadingScreen::setLayout(int index) {
 }
 
 void ReadingScreen::blankSeparator() {
-  screen.setBackground(0);
+  screen.setBackground(Colour::Black);
   screen.setPosition(list.separatorRow, 1);
   screen.writeClipped(std::string(Screen::Columns, ' '));
 }
@@ -73,9 +76,9 @@ void ReadingScreen::markShown() {
   const char letters[3] = {static_cast<char>((e->flags2 & 1) ? 'S' : ' '),
                            static_cast<char>((e->flags2 & 2) ? 'P' : ' '),
                            static_cast<char>((e->flags2 & 4) ? 'F' : ' ')};
-  screen.setBackground(0);
-  screen.setTextColor(14);
-  screen.setPosition(list.separatorRow, 63);
+  screen.setBackground(Colour::Black);
+  screen.setTextColor(Colour::Yellow);
+  screen.setPosition(list.separatorRow, StatusColumn::Flags2Letters);
   screen.write(std::string_view(letters, 3));
 }
 
@@ -87,26 +90,26 @@ void ReadingScreen::loadText() {
 
 void ReadingScreen::statusLine() {
   MessageEntry* e = list.current();
-  screen.setBackground(0);
-  screen.setPosition(list.separatorRow, 1);
+  screen.setBackground(Colour::Black);
+  screen.setPosition(list.separatorRow, StatusColumn::AreaTitle);
   const std::string title = viewer.areaTitle.substr(0, AreaTitleColumns - 1);
-  screen.setTextColor(e && (e->flags & FirstInArea) ? 14 : 15);
+  screen.setTextColor(e && (e->flags & FirstInArea) ? Colour::Yellow : Colour::White);
   screen.write(title);
-  screen.setTextColor(15);
+  screen.setTextColor(Colour::White);
   screen.write(std::string(AreaTitleColumns - title.size(), ' '));
 
-  screen.setPosition(list.separatorRow, 38);
+  screen.setPosition(list.separatorRow, StatusColumn::Header);
   screen.write(" ");
   screen.write(viewer.headerText);
 
   std::string number = std::to_string(e ? list.currentIndex + 1 : 0);
   if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
-  screen.setPosition(list.separatorRow, 67);
+  screen.setPosition(list.separatorRow, StatusColumn::MessageNumber);
   screen.writeClipped(number + "/" + list.countText + " ");
 }
 
 void ReadingScreen::fullRedraw() {
-  screen.setBackground(1);
+  screen.setBackground(Colour::Blue);
   screen.clearScreen();
   blankSeparator();
   list.topIndex = list.currentIndex;
@@ -170,10 +173,10 @@ void ReadingScreen::areaPickerDialog() {
     picker->setItem(count, areaItem(k, a));
     areaOfItem[count++] = k;
   }
-  picker->setup(0, static_cast<std::int16_t>(count), 50);
-  picker->column = 13;
-  picker->row = 2;
-  picker->height = 21;
+  picker->setup(0, static_cast<std::int16_t>(count), AreaListWidth);
+  picker->column = AreaListColumn;
+  picker->row = AreaListRow;
+  picker->height = AreaListHeight;
   picker->focus();
   KeyCode key;
   while ((key = screen.readKey()) != Key::Enter && key != Key::Esc) picker->handleKey(key);
@@ -197,14 +200,14 @@ int ReadingScreen::run() {
 
   setLayout(0);
   screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
-  screen.setBackground(1);
+  screen.setBackground(Colour::Blue);
   screen.setCursorShape(CursorHidden);
   screen.clearScreen();
   blankSeparator();
 
-  list.column = 1;
-  list.row = 1;
-  list.width = 79;
+  list.column = ListColumn;
+  list.row = ListRow;
+  list.width = ListWidth;
   // An index that cannot be read is not replaced by an empty one.
   const bool indexLoaded = loadIndex(session.currentBbsId, list) == 0;
   // The last board's text must not show here: not on a board without
