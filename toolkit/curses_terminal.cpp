@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/cp437.h"
+#include "toolkit/key_decoder.h"
 
 // term.h defines macros named after capabilities; keep them out of the way.
 #undef lines
@@ -53,43 +54,23 @@ namespace {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// Waits for the bytes of an escape sequence that are still on their way.
-constexpr int kSequenceByteWaitMs = 30;
-
-// Keys with a plain, Shift, Ctrl and Alt scan code.
-struct ScanCodes {
-  int plain, shift, ctrl, alt;
+// Reads the rest of a key through curses. A key of the terminal database
+// met in the middle goes back to be read as a key of its own.
+class CursesKeySource : public KeySource {
+ public:
+  int next(int waitMs) override {
+    timeout(waitMs);
+    wint_t wc = 0;
+    int r = get_wch(&wc);
+    if (r == OK) return static_cast<int>(wc);
+    if (r == KEY_CODE_YES) {
+      ungetch(static_cast<int>(wc));
+      return OtherKey;
+    }
+    return NoInput;
+  }
+  void putBack(char32_t ch) override { unget_wch(static_cast<wchar_t>(ch)); }
 };
-
-constexpr ScanCodes kFunctionKeys[12] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},  {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110}, {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-};
-constexpr ScanCodes kUp{72, 72, 141, 152}, kDown{80, 80, 145, 160}, kLeft{75, 75, 115, 155},
-    kRight{77, 77, 116, 157}, kHome{71, 71, 119, 151}, kEnd{79, 79, 117, 159},
-    kPgUp{73, 73, 132, 153}, kPgDn{81, 81, 118, 161}, kIns{82, 82, 146, 162},
-    kDel{83, 83, 147, 163};
-
-// xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4.
-int extended(const ScanCodes& codes, int modifier) {
-  int bits = modifier > 1 ? modifier - 1 : 0;
-  int scan = (bits & 4) ? codes.ctrl : (bits & 2) ? codes.alt : (bits & 1) ? codes.shift : codes.plain;
-  return ExtendedKeyBase + scan;
-}
-
-// Alt and a letter or digit: the scan code of the key.
-int altKey(int ch) {
-  static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static const int firstScan[] = {16, 30, 44};
-  if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
-  for (int r = 0; r < 3; ++r)
-    if (const char* p = std::strchr(rows[r], ch); p && ch)
-      return ExtendedKeyBase + firstScan[r] + int(p - rows[r]);
-  if (ch >= '1' && ch <= '9') return ExtendedKeyBase + 120 + (ch - '1');
-  if (ch == '0') return ExtendedKeyBase + 129;
-  return -1;
-}
 
 // For a locale without UTF-8: line and block characters from the terminal's
 // alternate character set, other bytes above 0x7E as '?'.
@@ -316,21 +297,21 @@ int CursesTerminal::decodeCurses(int code) {
     int n = code - KEY_F(1);
     int group = n / 12, key = n % 12;
     static const int modifiers[5] = {1, 2, 5, 5, 3};
-    return extended(kFunctionKeys[key], modifiers[group]);
+    return extendedKey(ScanCode::FunctionKeys[key], modifiers[group]);
   }
   switch (code) {
-    case KEY_UP: return extended(kUp, 1);
-    case KEY_DOWN: return extended(kDown, 1);
-    case KEY_LEFT: return extended(kLeft, 1);
-    case KEY_RIGHT: return extended(kRight, 1);
-    case KEY_HOME: case KEY_A1: return extended(kHome, 1);
-    case KEY_END: case KEY_C1: return extended(kEnd, 1);
-    case KEY_PPAGE: case KEY_A3: return extended(kPgUp, 1);
-    case KEY_NPAGE: case KEY_C3: return extended(kPgDn, 1);
-    case KEY_IC: return extended(kIns, 1);
-    case KEY_DC: return extended(kDel, 1);
-    case KEY_SLEFT: return extended(kLeft, 2);
-    case KEY_SRIGHT: return extended(kRight, 2);
+    case KEY_UP: return extendedKey(ScanCode::Up, 1);
+    case KEY_DOWN: return extendedKey(ScanCode::Down, 1);
+    case KEY_LEFT: return extendedKey(ScanCode::Left, 1);
+    case KEY_RIGHT: return extendedKey(ScanCode::Right, 1);
+    case KEY_HOME: case KEY_A1: return extendedKey(ScanCode::Home, 1);
+    case KEY_END: case KEY_C1: return extendedKey(ScanCode::End, 1);
+    case KEY_PPAGE: case KEY_A3: return extendedKey(ScanCode::PgUp, 1);
+    case KEY_NPAGE: case KEY_C3: return extendedKey(ScanCode::PgDn, 1);
+    case KEY_IC: return extendedKey(ScanCode::Ins, 1);
+    case KEY_DC: return extendedKey(ScanCode::Del, 1);
+    case KEY_SLEFT: return extendedKey(ScanCode::Left, 2);
+    case KEY_SRIGHT: return extendedKey(ScanCode::Right, 2);
     case KEY_BACKSPACE: return Key::Backspace;
     case KEY_ENTER: return Key::Enter;
     case KEY_RESIZE: handleResize(); return -1;
@@ -339,100 +320,16 @@ int CursesTerminal::decodeCurses(int code) {
   // Modified cursor keys come as the terminal's extended capabilities.
   if (const char* name = keyname(code)) {
     static const struct { const char* base; const ScanCodes* codes; } named[] = {
-        {"kUP", &kUp},   {"kDN", &kDown}, {"kLFT", &kLeft}, {"kRIT", &kRight}, {"kHOM", &kHome},
-        {"kEND", &kEnd}, {"kPRV", &kPgUp}, {"kNXT", &kPgDn}, {"kIC", &kIns},   {"kDC", &kDel},
+        {"kUP", &ScanCode::Up},   {"kDN", &ScanCode::Down}, {"kLFT", &ScanCode::Left}, {"kRIT", &ScanCode::Right}, {"kHOM", &ScanCode::Home},
+        {"kEND", &ScanCode::End}, {"kPRV", &ScanCode::PgUp}, {"kNXT", &ScanCode::PgDn}, {"kIC", &ScanCode::Ins},   {"kDC", &ScanCode::Del},
     };
     for (const auto& entry : named) {
       std::size_t len = std::strlen(entry.base);
       if (std::strncmp(name, entry.base, len) == 0 && name[len] >= '2' && name[len] <= '8' &&
           name[len + 1] == '\0')
-        return extended(*entry.codes, name[len] - '0');
+        return extendedKey(*entry.codes, name[len] - '0');
     }
   }
-  return -1;
-}
-
-// The rest of an escape sequence that the terminal database did not know.
-int CursesTerminal::decodeEscape() {
-  auto nextByte = [](int waitMs) -> int {
-    timeout(waitMs);
-    wint_t wc = 0;
-    int r = get_wch(&wc);
-    if (r == OK) return static_cast<int>(wc);
-    if (r == KEY_CODE_YES) {
-      ungetch(static_cast<int>(wc));  // a key of its own: read it next
-      return -2;
-    }
-    return -1;
-  };
-  int c = nextByte(kSequenceByteWaitMs);
-  if (c == -1) return Key::Esc;
-  if (c == 27) {
-    unget_wch(27);
-    return Key::Esc;
-  }
-  if (c == '[' || c == 'O') {
-    bool ss3 = c == 'O';
-    std::string params;
-    int final = -1;
-    for (int n = 0; n < 16; ++n) {
-      int b = nextByte(kSequenceByteWaitMs);
-      if (b < 0) break;
-      if (b >= 0x40 && b <= 0x7E && !(b == '[' && params.empty() && !ss3 && n == 0)) {
-        final = b;
-        break;
-      }
-      params += static_cast<char>(b);
-    }
-    if (final < 0) return -1;
-    // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-    if (params == "[") return final >= 'A' && final <= 'E' ? extended(kFunctionKeys[final - 'A'], 1) : -1;
-    int p1 = 0, p2 = 1;
-    if (!params.empty()) {
-      p1 = std::atoi(params.c_str());
-      if (std::size_t semi = params.find(';'); semi != std::string::npos)
-        p2 = std::atoi(params.c_str() + semi + 1);
-    }
-    if (p2 < 1) p2 = 1;
-    // CSI 1 ; m X and SS3 X carry the modifier in the second or only number.
-    int modifier = params.find(';') != std::string::npos ? p2 : (ss3 && p1 > 1 ? p1 : 1);
-    switch (final) {
-      case 'A': return extended(kUp, modifier);
-      case 'B': return extended(kDown, modifier);
-      case 'C': return extended(kRight, modifier);
-      case 'D': return extended(kLeft, modifier);
-      case 'H': return extended(kHome, modifier);
-      case 'F': return extended(kEnd, modifier);
-      case 'P': return extended(kFunctionKeys[0], modifier);
-      case 'Q': return extended(kFunctionKeys[1], modifier);
-      case 'R': return ss3 || params.find(';') != std::string::npos ? extended(kFunctionKeys[2], modifier) : -1;
-      case 'S': return extended(kFunctionKeys[3], modifier);
-      case 'M': return ss3 ? Key::Enter : -1;
-      case 'Z': return ExtendedKeyBase + 15;  // Shift-Tab
-      case 'a': return extended(kUp, 5);  // rxvt Ctrl forms
-      case 'b': return extended(kDown, 5);
-      case 'c': return extended(kRight, 5);
-      case 'd': return extended(kLeft, 5);
-      case '~':
-        switch (p1) {
-          case 1: case 7: return extended(kHome, modifier);
-          case 2: return extended(kIns, modifier);
-          case 3: return extended(kDel, modifier);
-          case 4: case 8: return extended(kEnd, modifier);
-          case 5: return extended(kPgUp, modifier);
-          case 6: return extended(kPgDn, modifier);
-          case 11: case 12: case 13: case 14: case 15:
-            return extended(kFunctionKeys[p1 - 11], modifier);
-          case 17: case 18: case 19: case 20: case 21:
-            return extended(kFunctionKeys[p1 - 12], modifier);
-          case 23: case 24:
-            return extended(kFunctionKeys[p1 - 13], modifier);
-          default: return -1;
-        }
-      default: return -1;
-    }
-  }
-  if (c >= 0) return altKey(c);
   return -1;
 }
 
@@ -457,13 +354,8 @@ int CursesTerminal::nextKey(int waitMs) {
     return -1;
   }
   if (r == KEY_CODE_YES) return decodeCurses(static_cast<int>(wc));
-  if (wc == 27) return decodeEscape();
-  if (wc == 127 || wc == 8) return Key::Backspace;
-  if (wc == '\r' || wc == '\n') return Key::Enter;
-  if (wc == 0) return -1;
-  if (wc < 0x80) return static_cast<int>(wc);
-  int b = unicodeToCp437(static_cast<char32_t>(wc));
-  return b > 0 ? b : -1;
+  CursesKeySource source;
+  return decodeKey(static_cast<char32_t>(wc), source);
 }
 
 void CursesTerminal::queueKey(int key) {

@@ -59,7 +59,6 @@ class CursesTerminal : public Terminal {
   void drawTooSmall();
   bool tooSmall() const;
   void handleResize();
-  int decodeEscape();
   int decodeCurses(int code);
   void queueKey(int key);
 
