@@ -29,6 +29,14 @@ class ReadingScreen {
   int run();
 
  private:
+  bool openBoard();  // false when the area file cannot be loaded
+  void drawFirstScreen();
+  void closeBoard();
+  // Each takes the keys of its kind; false for a key of another.
+  bool moveKey(KeyCode key);
+  bool markKey(KeyCode key);
+  bool layoutKey(KeyCode key);
+  bool dialogKey(KeyCode key);
   void setLayout(int index);
   void markShown();
   void loadText();
@@ -52,6 +60,7 @@ class ReadingScreen {
   Screen& screen;
   MessageList& list;
   MessageViewer& viewer;
+  bool indexLoaded = false;
 };
 
 void ReadingScreen::setLayout(int index) {
@@ -191,13 +200,16 @@ void ReadingScreen::areaPickerDialog() {
   fullRedraw();
 }
 
-int ReadingScreen::run() {
+bool ReadingScreen::openBoard() {
   // A change of the board's files that a stopped program left half done is
   // finished before they are read.
   finishInterruptedChanges(session.currentBbsId);
-  if (loadAreas(session) != 0) return 2;
+  if (loadAreas(session) != 0) return false;
   openReplyStore(session);
+  return true;
+}
 
+void ReadingScreen::drawFirstScreen() {
   setLayout(0);
   screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
   screen.setBackground(Colour::Blue);
@@ -209,88 +221,103 @@ int ReadingScreen::run() {
   list.row = ListRow;
   list.width = ListWidth;
   // An index that cannot be read is not replaced by an empty one.
-  const bool indexLoaded = loadIndex(session.currentBbsId, list) == 0;
+  indexLoaded = loadIndex(session.currentBbsId, list) == 0;
   // The last board's text must not show here: not on a board without
   // messages, nor when this board's first text cannot be read.
   viewer.clear();
   list.focus();
   if (list.messageCount == 0) viewer.draw();
   showCurrent();
+}
 
+bool ReadingScreen::moveKey(KeyCode key) {
+  switch (key) {
+    case Key::Enter:
+      if (viewer.height + viewer.topLine < viewer.lineTotal)
+        viewer.scroll(+2);
+      else
+        moveAndShow(+1);
+      return true;
+    case Key::Plus: jumpArea(+1); return true;
+    case Key::Minus: jumpArea(-1); return true;
+    case Key::Up: viewer.scroll(-1); return true;
+    case Key::PgUp: viewer.scroll(-2); return true;
+    case Key::Down: viewer.scroll(+1); return true;
+    case Key::PgDn: viewer.scroll(+2); return true;
+    case Key::Left: moveAndShow(-1); return true;
+    case Key::Right: moveAndShow(+1); return true;
+    case Key::CtrlLeft: moveAndShow(-2); return true;
+    case Key::CtrlRight: moveAndShow(+2); return true;
+    default: return false;
+  }
+}
+
+bool ReadingScreen::markKey(KeyCode key) {
+  MessageEntry* e = list.current();
+  switch (key) {
+    case Key::F7:
+      if (e) {
+        toggleMarkF7(session, *e);
+        list.draw();
+      }
+      return true;
+    case Key::F8:
+      if (e) {
+        e->flags ^= MarkF8;
+        list.draw();
+      }
+      return true;
+    case Key::Del: deleteCurrent(); return true;
+    default: return false;
+  }
+}
+
+bool ReadingScreen::layoutKey(KeyCode key) {
+  switch (key) {
+    case Key::F12: setLayout(0); break;
+    case Key::ShiftF12: setLayout(1); break;
+    case Key::CtrlF12: setLayout(2); break;
+    default: return false;
+  }
+  fullRedraw();
+  return true;
+}
+
+// The keys that open a screen of their own; the reading screen is drawn
+// anew after it.
+bool ReadingScreen::dialogKey(KeyCode key) {
+  switch (key) {
+    case Key::F1: showHelp(session, "LUKU.KHL"); break;
+    case Key::F4: areaPickerDialog(); return true;
+    case Key::F5:
+      if (replyToMessage(session))
+        if (MessageEntry* e = list.current()) e->flags |= Replied;
+      break;
+    case Key::F9: saveMessage(session); break;
+    case Key::Ins: newMessage(session); break;
+    case Key::ShiftF5: editReply(session); break;
+    default: return false;
+  }
+  fullRedraw();
+  return true;
+}
+
+void ReadingScreen::closeBoard() {
+  packetUpdate(session);
+  if (indexLoaded) writeBack(session);
+  closeReplyStore(session);
+}
+
+int ReadingScreen::run() {
+  if (!openBoard()) return 2;
+  drawFirstScreen();
   for (;;) {
     KeyCode key = screen.readKey();
-    switch (key) {
-      case Key::Enter:
-        if (viewer.height + viewer.topLine < viewer.lineTotal)
-          viewer.scroll(+2);
-        else
-          moveAndShow(+1);
-        break;
-      case Key::Plus: jumpArea(+1); break;
-      case Key::Minus: jumpArea(-1); break;
-      case Key::F1:
-        showHelp(session, "LUKU.KHL");
-        fullRedraw();
-        break;
-      case Key::F4: areaPickerDialog(); break;
-      case Key::F5:
-        if (replyToMessage(session))
-          if (MessageEntry* e = list.current()) e->flags |= Replied;
-        fullRedraw();
-        break;
-      case Key::F7:
-        if (MessageEntry* e = list.current()) {
-          toggleMarkF7(session, *e);
-          list.draw();
-        }
-        break;
-      case Key::F8:
-        if (MessageEntry* e = list.current()) {
-          e->flags ^= MarkF8;
-          list.draw();
-        }
-        break;
-      case Key::F9:
-        saveMessage(session);
-        fullRedraw();
-        break;
-      case Key::Up: viewer.scroll(-1); break;
-      case Key::PgUp: viewer.scroll(-2); break;
-      case Key::Down: viewer.scroll(+1); break;
-      case Key::PgDn: viewer.scroll(+2); break;
-      case Key::Left: moveAndShow(-1); break;
-      case Key::Right: moveAndShow(+1); break;
-      case Key::CtrlLeft: moveAndShow(-2); break;
-      case Key::CtrlRight: moveAndShow(+2); break;
-      case Key::Ins:
-        newMessage(session);
-        fullRedraw();
-        break;
-      case Key::Del: deleteCurrent(); break;
-      case Key::ShiftF5:
-        editReply(session);
-        fullRedraw();
-        break;
-      case Key::F12:
-        setLayout(0);
-        fullRedraw();
-        break;
-      case Key::ShiftF12:
-        setLayout(1);
-        fullRedraw();
-        break;
-      case Key::CtrlF12:
-        setLayout(2);
-        fullRedraw();
-        break;
-      case Key::Esc:
-        packetUpdate(session);
-        if (indexLoaded) writeBack(session);
-        closeReplyStore(session);
-        return 0;
-      default: break;
-    }
+    if (key == Key::Esc) break;
+    if (!moveKey(key) && !markKey(key) && !layoutKey(key)) dialogKey(key);
   }
+  closeBoard();
+  return 0;
 }
 
 }  // namespace
