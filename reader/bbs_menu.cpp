@@ -41,12 +41,12 @@ std::string_view characters(const std::string& line, std::size_t from, std::size
 void drawTitleScreen(Screen& screen, const std::string& version) {
   screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
   screen.setVideoMode(VideoMode::Text80x25);
-  screen.setBackground(1);
+  screen.setBackground(Colour::Blue);
   screen.setCursorShape(CursorHidden);
   screen.clearScreen();
 
-  screen.setBackground(5);
-  screen.setTextColor(15);
+  screen.setBackground(Colour::Magenta);
+  screen.setTextColor(Colour::White);
   std::string versionRow(5, ' ');
   appendField(versionRow, version, 10);
   writeAt(screen, 4, 5, std::string(15, ' '));
@@ -55,13 +55,13 @@ void drawTitleScreen(Screen& screen, const std::string& version) {
   writeAt(screen, 7, 5, "   Qwk-lukija  ");
   writeAt(screen, 8, 5, std::string(15, ' '));
 
-  screen.setBackground(1);
-  screen.setTextColor(3);
+  screen.setBackground(Colour::Blue);
+  screen.setTextColor(Colour::Cyan);
   writeAt(screen, 4, 20, "\xdc");
   for (int r = 5; r <= 8; ++r) writeAt(screen, r, 20, "\xdb");
   writeAt(screen, 9, 6, std::string(15, '\xdf'));
 
-  screen.setTextColor(15);
+  screen.setTextColor(Colour::White);
   writeAt(screen, 10, 11, "Viestien");
   writeAt(screen, 11, 5, "luku ja vastaaminen");
   writeAt(screen, 12, 11, "ilman linjaa");
@@ -110,8 +110,8 @@ MenuResult bbsMenu(ReaderSession& session) {
 
   std::vector<MenuItem> items = collectMenuItems();
   if (items.empty()) {
-    screen.setBackground(1);
-    screen.setTextColor(15);
+    screen.setBackground(Colour::Blue);
+    screen.setTextColor(Colour::White);
     writeAt(screen, 12, 30, "Yhtään viestipakettia ei ole avattu"_cp);
     writeAt(screen, 13, 30, "Paina jotain näppäinta jatkaaksesi"_cp);
     waitForKey(screen);

@@ -8,13 +8,13 @@
 namespace kvl {
 
 namespace {
-constexpr int DeletedColour = 9;  // light blue
+constexpr int DeletedColour = Colour::LightBlue;
 constexpr char Square = '\xfe';
 constexpr int RowEnd = Screen::Columns;
 }  // namespace
 
 int areaColour(int area) {
-  static constexpr int colours[4] = {11, 13, 2, 12};
+  static constexpr int colours[4] = {Colour::LightCyan, Colour::LightMagenta, Colour::Green, Colour::LightRed};
   return colours[((area % 4) + 4) % 4];
 }
 
@@ -90,17 +90,17 @@ void MessageList::handleKey(KeyCode key) {
 }
 
 void MessageList::draw() {
-  screen.setBackground(1);
-  screen.setTextColor(15);
+  screen.setBackground(Colour::Blue);
+  screen.setTextColor(Colour::White);
   for (int i = 0; i < height; ++i) {
     const int n = topIndex + i;
     screen.setPosition(row + i, column);
     if (n >= 0 && n < messageCount) {
-      if (n == currentIndex) screen.setBackground(5);
+      if (n == currentIndex) screen.setBackground(Colour::Magenta);
       drawRow(column, entries[static_cast<std::size_t>(n)]);
-      screen.setBackground(1);
+      screen.setBackground(Colour::Blue);
     } else {
-      screen.setTextColor(15);
+      screen.setTextColor(Colour::White);
       screen.writeClipped(std::string(static_cast<std::size_t>(width), ' '));
     }
   }
@@ -132,21 +132,21 @@ void MessageList::drawRow(int firstColumn, const MessageEntry& e) {
   part(colour);
   appendField(text, fieldText(e.from), 19);
   text += ' ';
-  part(present ? 10 : DeletedColour);
+  part(present ? Colour::LightGreen : DeletedColour);
   appendField(text, fieldText(e.to), 19);
   text += ' ';
-  part(colour + ((e.flags & Personal) ? 16 : 0));
+  part(colour + ((e.flags & Personal) ? Colour::Blink : 0));
   appendField(text, fieldText(e.subject), 25);
-  part(present ? 15 : DeletedColour);
+  part(present ? Colour::White : DeletedColour);
 
   text = (e.flags & Read) ? std::string(" ") : std::string{' ', Square};
-  part(14);
+  part(Colour::Yellow);
   text = (e.flags & MarkF7) ? std::string{' ', Square} : std::string("  ");
-  part(28);
+  part(Colour::LightRed + Colour::Blink);
   text = (e.flags & MarkF8) ? std::string(1, Square) : std::string(" ");
-  part(11);
+  part(Colour::LightCyan);
   text = (e.flags & Replied) ? std::string(1, Square) : std::string(" ");
-  part(2);
+  part(Colour::Green);
 }
 
 }  // namespace kvl

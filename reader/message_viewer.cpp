@@ -31,7 +31,7 @@ std::string titleOf(const std::string& line) {
 
 int quoteColour(std::string_view line) {
   std::string_view head = line.substr(0, 4);
-  return head.find('>') != std::string_view::npos ? 15 : 7;
+  return head.find('>') != std::string_view::npos ? Colour::White : Colour::LightGray;
 }
 
 MessageViewer::MessageViewer(Screen& s) : Control(s), lines(ViewerLines) {
@@ -68,7 +68,7 @@ int MessageViewer::loadMessage(std::string_view bbsId, long msgOffset, int lineC
 
   draw();
   if (height >= lineTotal) {
-    screen.setBackground(0);
+    screen.setBackground(Colour::Black);
     screen.setPosition(statusRow, 77);
     screen.writeClipped("    ");
   }
@@ -90,7 +90,7 @@ void MessageViewer::writeLine(int index) {
 }
 
 void MessageViewer::draw() {
-  screen.setBackground(1);
+  screen.setBackground(Colour::Blue);
   std::string text;
   text.reserve(ViewerLineWidth);
   for (int i = 0; i < height; ++i) {
@@ -110,15 +110,15 @@ void MessageViewer::draw() {
 void MessageViewer::showPercentage() {
   if (lineTotal <= 0) return;
   const long p = (static_cast<long>(topLine) + height) * 100 / lineTotal;
-  screen.setBackground(0);
+  screen.setBackground(Colour::Black);
   screen.setPosition(statusRow, 77);
   if (p < 99) {
     std::string text = std::to_string(p) + "% ";
     if (p < 10) text += ' ';
-    screen.setTextColor(14);
+    screen.setTextColor(Colour::Yellow);
     screen.writeClipped(text);
   } else {
-    screen.setTextColor(10);
+    screen.setTextColor(Colour::LightGreen);
     screen.writeClipped("100%");
   }
 }
@@ -129,7 +129,7 @@ void MessageViewer::scroll(int step) {
     case -1:
       if (topLine <= 0) return;
       --topLine;
-      screen.setBackground(1);
+      screen.setBackground(Colour::Blue);
       screen.setWindow(row, 1, bottom, ViewerLineWidth);
       screen.scrollWindow(-1);
       screen.setPosition(1, 1);
@@ -139,7 +139,7 @@ void MessageViewer::scroll(int step) {
     case 1:
       if (topLine + height >= lineTotal) return;
       ++topLine;
-      screen.setBackground(1);
+      screen.setBackground(Colour::Blue);
       screen.setWindow(row, 1, bottom, ViewerLineWidth);
       screen.scrollWindow(+1);
       screen.setWindow(1, 1, Screen::Rows, Screen::Columns);

@@ -13,9 +13,9 @@ using namespace literals;
 
 UpdateChoice packetUpdateDialog(Screen& screen) {
   screen.setWindow(8, 20, 17, 60);
-  screen.setBackground(3);
+  screen.setBackground(Colour::Cyan);
   screen.clearWindow();
-  screen.setTextColor(1);
+  screen.setTextColor(Colour::Blue);
   screen.setPosition(2, 5);
   screen.write("Viestipaketin päivitys, poista..."_cp);
   screen.setPosition(8, 3);

@@ -20,8 +20,8 @@ using namespace literals;
 
 // Over the menu, until a key: the chosen board is open in another program.
 void showBoardInUse(Screen& screen) {
-  screen.setBackground(4);
-  screen.setTextColor(15);
+  screen.setBackground(Colour::Red);
+  screen.setTextColor(Colour::White);
   screen.setPosition(25, 4);
   screen.write(" Tämä BBS on toisen ohjelman käytössä. Paina jotain näppäintä "_cp);
   screen.readKey();

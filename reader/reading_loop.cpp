@@ -16,7 +16,10 @@ namespace kvl {
 
 namespace {
 
+// The area title's field, from column 1 of the status line.
 constexpr int AreaTitleColumns = 21;
+// The F4 area list: its window and item width.
+constexpr int AreaListColumn = 13, AreaListRow = 2, AreaListHeight = 21, AreaListWidth = 50;
 
 class ReadingScreen {
  public:
@@ -26,6 +29,14 @@ class ReadingScreen {
   int run();
 
  private:
+  bool openBoard();  // false when the area file cannot be loaded
+  void drawFirstScreen();
+  void closeBoard();
+  // Each takes the keys of its kind; false for a key of another.
+  bool moveKey(KeyCode key);
+  bool markKey(KeyCode key);
+  bool layoutKey(KeyCode key);
+  bool dialogKey(KeyCode key);
   void setLayout(int index);
   void markShown();
   void loadText();
@@ -49,6 +60,7 @@ class ReadingScreen {
   Screen& screen;
   MessageList& list;
   MessageViewer& viewer;
+  bool indexLoaded = false;
 };
 
 void ReadingScreen::setLayout(int index) {
@@ -61,7 +73,7 @@ void ReadingScreen::setLayout(int index) {
 }
 
 void ReadingScreen::blankSeparator() {
-  screen.setBackground(0);
+  screen.setBackground(Colour::Black);
   screen.setPosition(list.separatorRow, 1);
   screen.writeClipped(std::string(Screen::Columns, ' '));
 }
@@ -73,9 +85,9 @@ void ReadingScreen::markShown() {
   const char letters[3] = {static_cast<char>((e->flags2 & 1) ? 'S' : ' '),
                            static_cast<char>((e->flags2 & 2) ? 'P' : ' '),
                            static_cast<char>((e->flags2 & 4) ? 'F' : ' ')};
-  screen.setBackground(0);
-  screen.setTextColor(14);
-  screen.setPosition(list.separatorRow, 63);
+  screen.setBackground(Colour::Black);
+  screen.setTextColor(Colour::Yellow);
+  screen.setPosition(list.separatorRow, StatusColumn::Flags2Letters);
   screen.write(std::string_view(letters, 3));
 }
 
@@ -87,26 +99,26 @@ void ReadingScreen::loadText() {
 
 void ReadingScreen::statusLine() {
   MessageEntry* e = list.current();
-  screen.setBackground(0);
-  screen.setPosition(list.separatorRow, 1);
+  screen.setBackground(Colour::Black);
+  screen.setPosition(list.separatorRow, StatusColumn::AreaTitle);
   const std::string title = viewer.areaTitle.substr(0, AreaTitleColumns - 1);
-  screen.setTextColor(e && (e->flags & FirstInArea) ? 14 : 15);
+  screen.setTextColor(e && (e->flags & FirstInArea) ? Colour::Yellow : Colour::White);
   screen.write(title);
-  screen.setTextColor(15);
+  screen.setTextColor(Colour::White);
   screen.write(std::string(AreaTitleColumns - title.size(), ' '));
 
-  screen.setPosition(list.separatorRow, 38);
+  screen.setPosition(list.separatorRow, StatusColumn::Header);
   screen.write(" ");
   screen.write(viewer.headerText);
 
   std::string number = std::to_string(e ? list.currentIndex + 1 : 0);
   if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
-  screen.setPosition(list.separatorRow, 67);
+  screen.setPosition(list.separatorRow, StatusColumn::MessageNumber);
   screen.writeClipped(number + "/" + list.countText + " ");
 }
 
 void ReadingScreen::fullRedraw() {
-  screen.setBackground(1);
+  screen.setBackground(Colour::Blue);
   screen.clearScreen();
   blankSeparator();
   list.topIndex = list.currentIndex;
@@ -170,10 +182,10 @@ void ReadingScreen::areaPickerDialog() {
     picker->setItem(count, areaItem(k, a));
     areaOfItem[count++] = k;
   }
-  picker->setup(0, static_cast<std::int16_t>(count), 50);
-  picker->column = 13;
-  picker->row = 2;
-  picker->height = 21;
+  picker->setup(0, static_cast<std::int16_t>(count), AreaListWidth);
+  picker->column = AreaListColumn;
+  picker->row = AreaListRow;
+  picker->height = AreaListHeight;
   picker->focus();
   KeyCode key;
   while ((key = screen.readKey()) != Key::Enter && key != Key::Esc) picker->handleKey(key);
@@ -188,106 +200,124 @@ void ReadingScreen::areaPickerDialog() {
   fullRedraw();
 }
 
-int ReadingScreen::run() {
+bool ReadingScreen::openBoard() {
   // A change of the board's files that a stopped program left half done is
   // finished before they are read.
   finishInterruptedChanges(session.currentBbsId);
-  if (loadAreas(session) != 0) return 2;
+  if (loadAreas(session) != 0) return false;
   openReplyStore(session);
+  return true;
+}
 
+void ReadingScreen::drawFirstScreen() {
   setLayout(0);
   screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
-  screen.setBackground(1);
+  screen.setBackground(Colour::Blue);
   screen.setCursorShape(CursorHidden);
   screen.clearScreen();
   blankSeparator();
 
-  list.column = 1;
-  list.row = 1;
-  list.width = 79;
+  list.column = ListColumn;
+  list.row = ListRow;
+  list.width = ListWidth;
   // An index that cannot be read is not replaced by an empty one.
-  const bool indexLoaded = loadIndex(session.currentBbsId, list) == 0;
+  indexLoaded = loadIndex(session.currentBbsId, list) == 0;
   // The last board's text must not show here: not on a board without
   // messages, nor when this board's first text cannot be read.
   viewer.clear();
   list.focus();
   if (list.messageCount == 0) viewer.draw();
   showCurrent();
+}
 
+bool ReadingScreen::moveKey(KeyCode key) {
+  switch (key) {
+    case Key::Enter:
+      if (viewer.height + viewer.topLine < viewer.lineTotal)
+        viewer.scroll(+2);
+      else
+        moveAndShow(+1);
+      return true;
+    case Key::Plus: jumpArea(+1); return true;
+    case Key::Minus: jumpArea(-1); return true;
+    case Key::Up: viewer.scroll(-1); return true;
+    case Key::PgUp: viewer.scroll(-2); return true;
+    case Key::Down: viewer.scroll(+1); return true;
+    case Key::PgDn: viewer.scroll(+2); return true;
+    case Key::Left: moveAndShow(-1); return true;
+    case Key::Right: moveAndShow(+1); return true;
+    case Key::CtrlLeft: moveAndShow(-2); return true;
+    case Key::CtrlRight: moveAndShow(+2); return true;
+    default: return false;
+  }
+}
+
+bool ReadingScreen::markKey(KeyCode key) {
+  MessageEntry* e = list.current();
+  switch (key) {
+    case Key::F7:
+      if (e) {
+        toggleMarkF7(session, *e);
+        list.draw();
+      }
+      return true;
+    case Key::F8:
+      if (e) {
+        e->flags ^= MarkF8;
+        list.draw();
+      }
+      return true;
+    case Key::Del: deleteCurrent(); return true;
+    default: return false;
+  }
+}
+
+bool ReadingScreen::layoutKey(KeyCode key) {
+  switch (key) {
+    case Key::F12: setLayout(0); break;
+    case Key::ShiftF12: setLayout(1); break;
+    case Key::CtrlF12: setLayout(2); break;
+    default: return false;
+  }
+  fullRedraw();
+  return true;
+}
+
+// The keys that open a screen of their own; the reading screen is drawn
+// anew after it.
+bool ReadingScreen::dialogKey(KeyCode key) {
+  switch (key) {
+    case Key::F1: showHelp(session, "LUKU.KHL"); break;
+    case Key::F4: areaPickerDialog(); return true;
+    case Key::F5:
+      if (replyToMessage(session))
+        if (MessageEntry* e = list.current()) e->flags |= Replied;
+      break;
+    case Key::F9: saveMessage(session); break;
+    case Key::Ins: newMessage(session); break;
+    case Key::ShiftF5: editReply(session); break;
+    default: return false;
+  }
+  fullRedraw();
+  return true;
+}
+
+void ReadingScreen::closeBoard() {
+  packetUpdate(session);
+  if (indexLoaded) writeBack(session);
+  closeReplyStore(session);
+}
+
+int ReadingScreen::run() {
+  if (!openBoard()) return 2;
+  drawFirstScreen();
   for (;;) {
     KeyCode key = screen.readKey();
-    switch (key) {
-      case Key::Enter:
-        if (viewer.height + viewer.topLine < viewer.lineTotal)
-          viewer.scroll(+2);
-        else
-          moveAndShow(+1);
-        break;
-      case Key::Plus: jumpArea(+1); break;
-      case Key::Minus: jumpArea(-1); break;
-      case Key::F1:
-        showHelp(session, "LUKU.KHL");
-        fullRedraw();
-        break;
-      case Key::F4: areaPickerDialog(); break;
-      case Key::F5:
-        if (replyToMessage(session))
-          if (MessageEntry* e = list.current()) e->flags |= Replied;
-        fullRedraw();
-        break;
-      case Key::F7:
-        if (MessageEntry* e = list.current()) {
-          toggleMarkF7(session, *e);
-          list.draw();
-        }
-        break;
-      case Key::F8:
-        if (MessageEntry* e = list.current()) {
-          e->flags ^= MarkF8;
-          list.draw();
-        }
-        break;
-      case Key::F9:
-        saveMessage(session);
-        fullRedraw();
-        break;
-      case Key::Up: viewer.scroll(-1); break;
-      case Key::PgUp: viewer.scroll(-2); break;
-      case Key::Down: viewer.scroll(+1); break;
-      case Key::PgDn: viewer.scroll(+2); break;
-      case Key::Left: moveAndShow(-1); break;
-      case Key::Right: moveAndShow(+1); break;
-      case Key::CtrlLeft: moveAndShow(-2); break;
-      case Key::CtrlRight: moveAndShow(+2); break;
-      case Key::Ins:
-        newMessage(session);
-        fullRedraw();
-        break;
-      case Key::Del: deleteCurrent(); break;
-      case Key::ShiftF5:
-        editReply(session);
-        fullRedraw();
-        break;
-      case Key::F12:
-        setLayout(0);
-        fullRedraw();
-        break;
-      case Key::ShiftF12:
-        setLayout(1);
-        fullRedraw();
-        break;
-      case Key::CtrlF12:
-        setLayout(2);
-        fullRedraw();
-        break;
-      case Key::Esc:
-        packetUpdate(session);
-        if (indexLoaded) writeBack(session);
-        closeReplyStore(session);
-        return 0;
-      default: break;
-    }
+    if (key == Key::Esc) break;
+    if (!moveKey(key) && !markKey(key) && !layoutKey(key)) dialogKey(key);
   }
+  closeBoard();
+  return 0;
 }
 
 }  // namespace

@@ -19,4 +19,13 @@ struct Layout {
 };
 inline constexpr Layout Layouts[3] = {{5, 6, 7, 19}, {1, 2, 3, 23}, {20, 21, 22, 4}};
 
+// Where each part of the status line (the separator row) starts. The viewer
+// writes its position in the text from column 77 on.
+namespace StatusColumn {
+inline constexpr int AreaTitle = 1, Header = 38, Flags2Letters = 63, MessageNumber = 67;
+}
+
+// The message list spans the screen but its last column.
+inline constexpr int ListColumn = 1, ListRow = 1, ListWidth = 79;
+
 }  // namespace kvl

@@ -1,20 +1,19 @@
+// Taking the terminal over and giving it back. Locale, colours, drawing,
+// input and hang-up live in the curses_* units beside this one.
 #include "toolkit/curses_terminal.h"
 
 #include <curses.h>
-#include <langinfo.h>
-#include <poll.h>
 #include <term.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 
 #include "platform/cp437.h"
+#include "toolkit/curses_locale.h"
 
 // term.h defines macros named after capabilities; keep them out of the way.
 #undef lines
@@ -47,78 +46,6 @@ std::string terminalProblem() {
   return {};
 }
 
-namespace {
-
-// Text colours in palette order (blue before green, red after cyan) as curses colours.
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// Waits for the bytes of an escape sequence that are still on their way.
-constexpr int kSequenceByteWaitMs = 30;
-
-// Keys with a plain, Shift, Ctrl and Alt scan code.
-struct ScanCodes {
-  int plain, shift, ctrl, alt;
-};
-
-constexpr ScanCodes kFunctionKeys[12] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},  {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110}, {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-};
-constexpr ScanCodes kUp{72, 72, 141, 152}, kDown{80, 80, 145, 160}, kLeft{75, 75, 115, 155},
-    kRight{77, 77, 116, 157}, kHome{71, 71, 119, 151}, kEnd{79, 79, 117, 159},
-    kPgUp{73, 73, 132, 153}, kPgDn{81, 81, 118, 161}, kIns{82, 82, 146, 162},
-    kDel{83, 83, 147, 163};
-
-// xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4.
-int extended(const ScanCodes& codes, int modifier) {
-  int bits = modifier > 1 ? modifier - 1 : 0;
-  int scan = (bits & 4) ? codes.ctrl : (bits & 2) ? codes.alt : (bits & 1) ? codes.shift : codes.plain;
-  return ExtendedKeyBase + scan;
-}
-
-// Alt and a letter or digit: the scan code of the key.
-int altKey(int ch) {
-  static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static const int firstScan[] = {16, 30, 44};
-  if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
-  for (int r = 0; r < 3; ++r)
-    if (const char* p = std::strchr(rows[r], ch); p && ch)
-      return ExtendedKeyBase + firstScan[r] + int(p - rows[r]);
-  if (ch >= '1' && ch <= '9') return ExtendedKeyBase + 120 + (ch - '1');
-  if (ch == '0') return ExtendedKeyBase + 129;
-  return -1;
-}
-
-// For a locale without UTF-8: line and block characters from the terminal's
-// alternate character set, other bytes above 0x7E as '?'.
-chtype fallbackGlyph(unsigned char b) {
-  if (b >= 0x20 && b < 0x7F) return b;
-  switch (b) {
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return ACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return ACS_LRCORNER;
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
-    case 0xFE: return ACS_BULLET;
-    case 0xF8: return ACS_DEGREE;
-    case 0xF1: return ACS_PLMINUS;
-    case 0x00: return ' ';
-    default: return '?';
-  }
-}
-
-}  // namespace
-
 CursesTerminal::~CursesTerminal() {
   if (screen_) {
     if (!isendwin()) endwin();
@@ -128,22 +55,8 @@ CursesTerminal::~CursesTerminal() {
 
 void CursesTerminal::start() {
   if (active_) return;
-  const char* oldLocale = std::setlocale(LC_CTYPE, nullptr);
-  savedLocale_ = oldLocale ? oldLocale : "C";
-  std::setlocale(LC_CTYPE, "");
-  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  // Under the C locale the terminal itself is still almost always UTF-8;
-  // the line characters need it, so take a UTF-8 locale when there is one.
-  const char* codeset = nl_langinfo(CODESET);
-  if (!utf8_ && (std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0)) {
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-      if (std::setlocale(LC_CTYPE, name) && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
-        utf8_ = true;
-        break;
-      }
-    }
-    if (!utf8_) std::setlocale(LC_CTYPE, "");
-  }
+  savedLocale_ = currentCtypeLocale();
+  utf8_ = takeTerminalLocale();
   if (!screen_) {
     // An unknown terminal type is caught before newterm, which would leak
     // its half-made screen on that path.
@@ -152,7 +65,7 @@ void CursesTerminal::start() {
     if (known) del_curterm(cur_term);
     SCREEN* s = known ? newterm(nullptr, stdout, stdin) : nullptr;
     if (!s) {
-      std::setlocale(LC_CTYPE, savedLocale_.c_str());
+      restoreCtypeLocale(savedLocale_);
       std::string problem = terminalProblem();
       if (problem.empty()) problem = "Näyttöä ei voi ottaa käyttöön."_cp.str();
       while (!problem.empty() && problem.back() == '\n') problem.pop_back();
@@ -186,322 +99,7 @@ void CursesTerminal::stop() {
   endwin();
   active_ = false;
   raw_.clear();
-  std::setlocale(LC_CTYPE, savedLocale_.c_str());
-}
-
-void CursesTerminal::setupColours() {
-  colourMode_ = ColourMode::None;
-  if (!has_colors() || start_color() != OK) return;
-  // Pair 0 is black on black, like the first entry of the pair table below.
-  assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-  if (COLORS >= 16 && COLOR_PAIRS >= 128) {
-    colourMode_ = ColourMode::Sixteen;
-    for (short bg = 0; bg < 8; ++bg)
-      for (short fg = 0; fg < 16; ++fg)
-        if (bg || fg) init_pair(static_cast<short>(bg * 16 + fg), fg, bg);
-  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-    colourMode_ = ColourMode::Eight;
-    for (short bg = 0; bg < 8; ++bg)
-      for (short fg = 0; fg < 8; ++fg)
-        if (bg || fg) init_pair(static_cast<short>(bg * 8 + fg), fg, bg);
-  }
-}
-
-bool CursesTerminal::tooSmall() const { return LINES < Screen::Rows || COLS < Screen::Columns; }
-
-void CursesTerminal::drawTooSmall() {
-  erase();
-  std::string text = terminalTooSmallMessage() + " " + "Suurenna ikkunaa tai paina Esc."_cp.str();
-  // Word-wrapped to the width there is.
-  int width = COLS > 0 ? COLS : 1;
-  int y = 0, x = 0;
-  std::size_t i = 0;
-  while (i < text.size() && y < LINES) {
-    std::size_t end = text.find(' ', i);
-    if (end == std::string::npos) end = text.size();
-    int len = static_cast<int>(end - i);
-    if (x > 0 && x + len > width) {
-      ++y;
-      x = 0;
-      if (y >= LINES) break;
-    }
-    for (std::size_t k = i; k < end && x < width; ++k, ++x) {
-      wchar_t wc[2] = {static_cast<wchar_t>(cp437Glyph(static_cast<unsigned char>(text[k]))), 0};
-      if (utf8_) {
-        cchar_t cc;
-        setcchar(&cc, wc, A_NORMAL, 0, nullptr);
-        mvadd_wchnstr(y, x, &cc, 1);
-      } else {
-        chtype ch = fallbackGlyph(static_cast<unsigned char>(text[k]));
-        if (static_cast<unsigned char>(text[k]) >= 0x80) ch = static_cast<unsigned char>(text[k]) == 0x84 ? 'a' : static_cast<unsigned char>(text[k]) == 0x94 ? 'o' : '?';
-        mvaddchnstr(y, x, &ch, 1);
-      }
-    }
-    if (x < width) ++x;
-    i = end + 1;
-  }
-  curs_set(0);
-  cursorState_ = 0;
-  refresh();
-  shownValid_ = false;
-}
-
-void CursesTerminal::drawAll(const Screen& screen, bool force) {
-  for (int r = 1; r <= Screen::Rows; ++r) {
-    for (int c = 1; c <= Screen::Columns; ++c) {
-      const Cell& cell = screen.cell(r, c);
-      Cell& shown = shown_[(r - 1) * Screen::Columns + (c - 1)];
-      if (!force && shown == cell) continue;
-      shown = cell;
-      attr_t attrs = A_NORMAL;
-      short pair = 0;
-      short fg = kCursesColour[cell.fg & 7];
-      short bg = kCursesColour[cell.bg & 7];
-      bool bright = (cell.fg & 8) != 0;
-      if (cell.fg & 16) attrs |= A_BLINK;
-      switch (colourMode_) {
-        case ColourMode::Sixteen:
-          pair = static_cast<short>(bg * 16 + fg + (bright ? 8 : 0));
-          break;
-        case ColourMode::Eight:
-          pair = static_cast<short>(bg * 8 + fg);
-          if (bright) attrs |= A_BOLD;
-          break;
-        case ColourMode::None:
-          if (bright) attrs |= A_BOLD;
-          if (cell.bg != 0) attrs |= A_REVERSE;
-          break;
-      }
-      if (utf8_) {
-        wchar_t wc[2] = {static_cast<wchar_t>(cp437Glyph(cell.ch)), 0};
-        cchar_t cc;
-        setcchar(&cc, wc, attrs, pair, nullptr);
-        mvadd_wchnstr(r - 1, c - 1, &cc, 1);
-      } else {
-        chtype ch = fallbackGlyph(cell.ch) | attrs | COLOR_PAIR(pair);
-        mvaddchnstr(r - 1, c - 1, &ch, 1);
-      }
-    }
-  }
-  int visible = cursorShapeVisible(screen.cursorShape()) ? 1 : 0;
-  if (visible != cursorState_) {
-    curs_set(visible);
-    cursorState_ = visible;
-  }
-  int cr = screen.cursorScreenRow(), cc = screen.cursorScreenColumn();
-  move(cr - 1, cc - 1);
-  refresh();
-}
-
-void CursesTerminal::present(const Screen& screen) {
-  last_ = &screen;
-  if (!active_ || suspended_) return;
-  if (tooSmall()) {
-    drawTooSmall();
-    return;
-  }
-  if (!shownValid_) erase();
-  drawAll(screen, !shownValid_);
-  shownValid_ = true;
-}
-
-void CursesTerminal::handleResize() {
-  shownValid_ = false;
-  if (last_) present(*last_);
-}
-
-int CursesTerminal::decodeCurses(int code) {
-  if (code >= KEY_F(1) && code <= KEY_F(60)) {
-    // F13-F24 are the shifted keys, F25-F36 Ctrl, F37-F48 Ctrl-Shift, F49-F60 Alt.
-    int n = code - KEY_F(1);
-    int group = n / 12, key = n % 12;
-    static const int modifiers[5] = {1, 2, 5, 5, 3};
-    return extended(kFunctionKeys[key], modifiers[group]);
-  }
-  switch (code) {
-    case KEY_UP: return extended(kUp, 1);
-    case KEY_DOWN: return extended(kDown, 1);
-    case KEY_LEFT: return extended(kLeft, 1);
-    case KEY_RIGHT: return extended(kRight, 1);
-    case KEY_HOME: case KEY_A1: return extended(kHome, 1);
-    case KEY_END: case KEY_C1: return extended(kEnd, 1);
-    case KEY_PPAGE: case KEY_A3: return extended(kPgUp, 1);
-    case KEY_NPAGE: case KEY_C3: return extended(kPgDn, 1);
-    case KEY_IC: return extended(kIns, 1);
-    case KEY_DC: return extended(kDel, 1);
-    case KEY_SLEFT: return extended(kLeft, 2);
-    case KEY_SRIGHT: return extended(kRight, 2);
-    case KEY_BACKSPACE: return Key::Backspace;
-    case KEY_ENTER: return Key::Enter;
-    case KEY_RESIZE: handleResize(); return -1;
-    default: break;
-  }
-  // Modified cursor keys come as the terminal's extended capabilities.
-  if (const char* name = keyname(code)) {
-    static const struct { const char* base; const ScanCodes* codes; } named[] = {
-        {"kUP", &kUp},   {"kDN", &kDown}, {"kLFT", &kLeft}, {"kRIT", &kRight}, {"kHOM", &kHome},
-        {"kEND", &kEnd}, {"kPRV", &kPgUp}, {"kNXT", &kPgDn}, {"kIC", &kIns},   {"kDC", &kDel},
-    };
-    for (const auto& entry : named) {
-      std::size_t len = std::strlen(entry.base);
-      if (std::strncmp(name, entry.base, len) == 0 && name[len] >= '2' && name[len] <= '8' &&
-          name[len + 1] == '\0')
-        return extended(*entry.codes, name[len] - '0');
-    }
-  }
-  return -1;
-}
-
-// The rest of an escape sequence that the terminal database did not know.
-int CursesTerminal::decodeEscape() {
-  auto nextByte = [](int waitMs) -> int {
-    timeout(waitMs);
-    wint_t wc = 0;
-    int r = get_wch(&wc);
-    if (r == OK) return static_cast<int>(wc);
-    if (r == KEY_CODE_YES) {
-      ungetch(static_cast<int>(wc));  // a key of its own: read it next
-      return -2;
-    }
-    return -1;
-  };
-  int c = nextByte(kSequenceByteWaitMs);
-  if (c == -1) return Key::Esc;
-  if (c == 27) {
-    unget_wch(27);
-    return Key::Esc;
-  }
-  if (c == '[' || c == 'O') {
-    bool ss3 = c == 'O';
-    std::string params;
-    int final = -1;
-    for (int n = 0; n < 16; ++n) {
-      int b = nextByte(kSequenceByteWaitMs);
-      if (b < 0) break;
-      if (b >= 0x40 && b <= 0x7E && !(b == '[' && params.empty() && !ss3 && n == 0)) {
-        final = b;
-        break;
-      }
-      params += static_cast<char>(b);
-    }
-    if (final < 0) return -1;
-    // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-    if (params == "[") return final >= 'A' && final <= 'E' ? extended(kFunctionKeys[final - 'A'], 1) : -1;
-    int p1 = 0, p2 = 1;
-    if (!params.empty()) {
-      p1 = std::atoi(params.c_str());
-      if (std::size_t semi = params.find(';'); semi != std::string::npos)
-        p2 = std::atoi(params.c_str() + semi + 1);
-    }
-    if (p2 < 1) p2 = 1;
-    // CSI 1 ; m X and SS3 X carry the modifier in the second or only number.
-    int modifier = params.find(';') != std::string::npos ? p2 : (ss3 && p1 > 1 ? p1 : 1);
-    switch (final) {
-      case 'A': return extended(kUp, modifier);
-      case 'B': return extended(kDown, modifier);
-      case 'C': return extended(kRight, modifier);
-      case 'D': return extended(kLeft, modifier);
-      case 'H': return extended(kHome, modifier);
-      case 'F': return extended(kEnd, modifier);
-      case 'P': return extended(kFunctionKeys[0], modifier);
-      case 'Q': return extended(kFunctionKeys[1], modifier);
-      case 'R': return ss3 || params.find(';') != std::string::npos ? extended(kFunctionKeys[2], modifier) : -1;
-      case 'S': return extended(kFunctionKeys[3], modifier);
-      case 'M': return ss3 ? Key::Enter : -1;
-      case 'Z': return ExtendedKeyBase + 15;  // Shift-Tab
-      case 'a': return extended(kUp, 5);  // rxvt Ctrl forms
-      case 'b': return extended(kDown, 5);
-      case 'c': return extended(kRight, 5);
-      case 'd': return extended(kLeft, 5);
-      case '~':
-        switch (p1) {
-          case 1: case 7: return extended(kHome, modifier);
-          case 2: return extended(kIns, modifier);
-          case 3: return extended(kDel, modifier);
-          case 4: case 8: return extended(kEnd, modifier);
-          case 5: return extended(kPgUp, modifier);
-          case 6: return extended(kPgDn, modifier);
-          case 11: case 12: case 13: case 14: case 15:
-            return extended(kFunctionKeys[p1 - 11], modifier);
-          case 17: case 18: case 19: case 20: case 21:
-            return extended(kFunctionKeys[p1 - 12], modifier);
-          case 23: case 24:
-            return extended(kFunctionKeys[p1 - 13], modifier);
-          default: return -1;
-        }
-      default: return -1;
-    }
-  }
-  if (c >= 0) return altKey(c);
-  return -1;
-}
-
-int CursesTerminal::nextKey(int waitMs) {
-  if (!active_) return -1;
-  timeout(waitMs);
-  wint_t wc = 0;
-  int r = get_wch(&wc);
-  if (r == ERR) {
-    if (waitMs < 0) {
-      // A blocking read that fails: the terminal has gone away. Esc backs
-      // the program out of its screens; give up if it keeps reading.
-      struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
-      if (poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLNVAL | POLLERR))) {
-        if (++hangups_ > 1000) {
-          stop();
-          std::_Exit(1);
-        }
-        return Key::Esc;
-      }
-    }
-    return -1;
-  }
-  if (r == KEY_CODE_YES) return decodeCurses(static_cast<int>(wc));
-  if (wc == 27) return decodeEscape();
-  if (wc == 127 || wc == 8) return Key::Backspace;
-  if (wc == '\r' || wc == '\n') return Key::Enter;
-  if (wc == 0) return -1;
-  if (wc < 0x80) return static_cast<int>(wc);
-  int b = unicodeToCp437(static_cast<char32_t>(wc));
-  return b > 0 ? b : -1;
-}
-
-void CursesTerminal::queueKey(int key) {
-  if (key >= ExtendedKeyBase) {
-    raw_.push_back(0);
-    raw_.push_back(key - ExtendedKeyBase);
-  } else {
-    raw_.push_back(key);
-  }
-}
-
-int CursesTerminal::readRawKey() {
-  while (raw_.empty()) {
-    if (!active_) return Key::Esc;
-    int key = nextKey(-1);
-    if (key < 0) continue;
-    // While the screen cannot be shown, only Esc reaches the program.
-    if (tooSmall() && key != Key::Esc) continue;
-    queueKey(key);
-  }
-  int value = raw_.front();
-  raw_.pop_front();
-  return value;
-}
-
-bool CursesTerminal::keyWaiting() {
-  if (!raw_.empty()) return true;
-  for (int tries = 0; tries < 8; ++tries) {
-    int key = nextKey(0);
-    if (key >= 0) {
-      if (tooSmall() && key != Key::Esc) continue;
-      queueKey(key);
-      return true;
-    }
-    struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
-    if (poll(&pfd, 1, 0) <= 0) break;
-  }
-  return false;
+  restoreCtypeLocale(savedLocale_);
 }
 
 void CursesTerminal::tone(unsigned, unsigned tenths) {

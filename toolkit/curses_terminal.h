@@ -59,7 +59,8 @@ class CursesTerminal : public Terminal {
   void drawTooSmall();
   bool tooSmall() const;
   void handleResize();
-  int decodeEscape();
+  // After a failed blocking read: true when the terminal has hung up.
+  bool hungUp();
   int decodeCurses(int code);
   void queueKey(int key);
 

@@ -26,8 +26,8 @@ void InputField::init(std::int16_t maxLen, std::string_view initialText) {
 void InputField::draw() {
   if (!text) return;
   screen.setPosition(row, column);
-  screen.setBackground(focused ? 5 : 1);
-  screen.setTextColor(15);
+  screen.setBackground(focused ? Colour::Magenta : Colour::Blue);
+  screen.setTextColor(Colour::White);
   screen.write(std::string_view(text, static_cast<std::size_t>(length)));
   screen.write(std::string(static_cast<std::size_t>(width - length), ' '));
   if (focused) screen.setPosition(row, column + cursor);

@@ -52,8 +52,8 @@ void moveListBar(std::int16_t step, std::int16_t& selected, std::int16_t& top, s
 
 void drawListRows(Screen& screen, const Control& list, const char* items, std::size_t itemSize, int capacity,
                   std::int16_t count, std::int16_t top, std::int16_t selected) {
-  screen.setBackground(3);
-  screen.setTextColor(15);
+  screen.setBackground(Colour::Cyan);
+  screen.setTextColor(Colour::White);
   std::string cells;
   for (int i = 0; i < list.height; ++i) {
     const int k = top + i;
@@ -66,11 +66,11 @@ void drawListRows(Screen& screen, const Control& list, const char* items, std::s
     }
     // An item as long as the width or longer gets no spaces after it.
     if (static_cast<int>(cells.size()) < list.width) cells.append(static_cast<std::size_t>(list.width) - cells.size(), ' ');
-    if (item && k == selected) screen.setBackground(list.focused ? 5 : 1);
+    if (item && k == selected) screen.setBackground(list.focused ? Colour::Magenta : Colour::Blue);
     // A long item overwrites the cells to its right, but only up to the
     // window's right edge: it never wraps onto the next row.
     screen.writeClipped(cells);
-    if (item && k == selected) screen.setBackground(3);
+    if (item && k == selected) screen.setBackground(Colour::Cyan);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/colours.h"
 #include "toolkit/keys.h"
 #include "toolkit/terminal.h"
 
@@ -15,8 +16,8 @@ namespace kvl {
 // and background 0-7.
 struct Cell {
   unsigned char ch = ' ';
-  std::uint8_t fg = 7;
-  std::uint8_t bg = 0;
+  std::uint8_t fg = Colour::LightGray;
+  std::uint8_t bg = Colour::Black;
   bool operator==(const Cell&) const = default;
 };
 
@@ -105,7 +106,7 @@ class Screen {
   std::array<Cell, Rows * Columns> cells_{};
   int top_ = 1, left_ = 1, bottom_ = Rows, right_ = Columns;
   int row_ = 1, column_ = 1;
-  std::uint8_t fg_ = 7, bg_ = 0;
+  std::uint8_t fg_ = Colour::LightGray, bg_ = Colour::Black;
   std::uint16_t cursorShape_ = CursorUnderline;
 };
 

@@ -21,9 +21,9 @@ struct ShownLine {
 // The line rule: marked lines yellow without the mark, quoted lines bright white.
 ShownLine lineRule(const char* entry) {
   std::string_view s(entry, strnlen(entry, TextViewer::LineSize));
-  if (!s.empty() && static_cast<unsigned char>(s[0]) == MarkByte) return {14, s.substr(1)};
-  if (s.substr(0, 4).find('>') != std::string_view::npos) return {15, s};
-  return {7, s};
+  if (!s.empty() && static_cast<unsigned char>(s[0]) == MarkByte) return {Colour::Yellow, s.substr(1)};
+  if (s.substr(0, 4).find('>') != std::string_view::npos) return {Colour::White, s};
+  return {Colour::LightGray, s};
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ void TextViewer::writeEntry(int index) {
 }
 
 void TextViewer::draw() {
-  screen.setBackground(1);
+  screen.setBackground(Colour::Blue);
   for (int i = 0; i < height; ++i) {
     int k = top + i;
     static const char empty[1] = {'\0'};
@@ -81,7 +81,7 @@ void TextViewer::scroll(std::int16_t step) {
     case +1:
       if (top + height <= lineCount) {
         ++top;
-        screen.setBackground(1);
+        screen.setBackground(Colour::Blue);
         screen.setWindow(row, 1, row + height - 1, Screen::Columns);
         screen.scrollWindow(+1);
         screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
@@ -94,7 +94,7 @@ void TextViewer::scroll(std::int16_t step) {
     case -1:
       if (top > 0) {
         --top;
-        screen.setBackground(1);
+        screen.setBackground(Colour::Blue);
         screen.setWindow(row, 1, row + height - 1, Screen::Columns);
         screen.scrollWindow(-1);
         screen.setPosition(1, 1);

@@ -11,9 +11,9 @@ namespace kvl {
 void showHelp(ReaderSession& session, const std::string& fileName) {
   Screen& screen = session.screen;
   screen.setWindow(1, 1, 25, 80);
-  screen.setBackground(0);
+  screen.setBackground(Colour::Black);
   screen.clearScreen();
-  screen.setTextColor(5);
+  screen.setTextColor(Colour::Magenta);
   screen.setPosition(25, 30);
   screen.write("Esc - poistu ohjeesta");
 

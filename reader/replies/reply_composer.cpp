@@ -115,20 +115,20 @@ class Composer {
   }
 
   void drawPrivacy() {
-    screen_.setBackground(0);
+    screen_.setBackground(Colour::Black);
     screen_.setPosition(2, 42);
     if (private_) {
-      screen_.setTextColor(4);
+      screen_.setTextColor(Colour::Red);
       screen_.write("(F5) YKSITYINEN");
     } else {
-      screen_.setTextColor(14);
+      screen_.setTextColor(Colour::Yellow);
       screen_.write("(F5) JULKINEN  ");
     }
   }
 
   void drawArea(bool clearAfter) {
-    screen_.setBackground(0);
-    screen_.setTextColor(15);
+    screen_.setBackground(Colour::Black);
+    screen_.setTextColor(Colour::White);
     screen_.setPosition(3, 15);
     std::string text = std::to_string(entry_.area) + " " + areaName(session_, entry_.area);
     if (clearAfter) text += std::string(30, ' ');
@@ -138,9 +138,9 @@ class Composer {
 
   void drawScreen() {
     screen_.setWindow(1, 1, 25, 80);
-    screen_.setBackground(0);
+    screen_.setBackground(Colour::Black);
     screen_.clearScreen();
-    screen_.setTextColor(7);
+    screen_.setTextColor(Colour::LightGray);
     const std::pair<int, int> at[] = {{1, 1}, {2, 1}, {3, 1}, {2, 59}, {3, 59}, {1, 59}};
     const char* labels[] = {"F2 - Kenelle", "F3 - Aihe", "F4 - Alue", "F11 - Viestin muokkaus",
                             "F10 - Valmis", "Vastaus # "};
@@ -157,8 +157,8 @@ class Composer {
   }
 
   void drawPrompt() {
-    screen_.setBackground(0);
-    screen_.setTextColor(15);
+    screen_.setBackground(Colour::Black);
+    screen_.setTextColor(Colour::White);
     screen_.setPosition(15, 20);
     screen_.write("Paina F11 kirjoittaaksesi viestin");
   }
@@ -177,7 +177,7 @@ class Composer {
     drawArea(true);
     if (textMissing_) {
       screen_.setWindow(4, 15, 24, 46);
-      screen_.setBackground(0);
+      screen_.setBackground(Colour::Black);
       screen_.clearWindow();
       screen_.setWindow(1, 1, 25, 80);
       drawPrompt();

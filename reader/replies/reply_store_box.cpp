@@ -53,8 +53,8 @@ void showFullTableWarning(ReaderSession& session) {
   Screen& screen = session.screen;
   const std::string blank(32, ' ');
   screen.setWindow(1, 1, 25, 80);
-  screen.setBackground(4);
-  screen.setTextColor(14);
+  screen.setBackground(Colour::Red);
+  screen.setTextColor(Colour::Yellow);
   screen.setPosition(11, 22);
   screen.write(blank);
   screen.setPosition(12, 22);
@@ -70,15 +70,15 @@ int showFoundPacketBox(ReaderSession& session) {
   std::vector<ReplyRecord> records = readReplyRecords(replyIndexPath(session.currentBbsId));
 
   screen.setWindow(3, 12, 23, 68);
-  screen.setBackground(2);
+  screen.setBackground(Colour::Green);
   screen.clearWindow();
-  screen.setTextColor(5);
+  screen.setTextColor(Colour::Magenta);
   screen.setPosition(2, 17);
   screen.write("Löytynyt vastauspaketti:"_cp.c_str());
 
   // Texts from files go out one cell per byte: a stray CR or LF in them
   // must not move the cursor within the box.
-  screen.setTextColor(15);
+  screen.setTextColor(Colour::White);
   int shown = std::min<int>(static_cast<int>(records.size()), BoxRecords);
   for (int i = 0; i < shown; ++i) {
     screen.setPosition(4 + i, 2);
@@ -94,7 +94,7 @@ int showFoundPacketBox(ReaderSession& session) {
         std::string line = text.readLine(255);
         if (!text.good() && line.empty()) break;
         if (line.size() > PreviewWidth) line.resize(PreviewWidth);
-        screen.setTextColor(isQuotedLine(line) ? 15 : 7);
+        screen.setTextColor(isQuotedLine(line) ? Colour::White : Colour::LightGray);
         screen.setPosition(11 + i, 2);
         screen.writeClipped(line);
       }

@@ -41,9 +41,9 @@ void saveMessage(ReaderSession& session) {
   Screen& screen = session.screen;
 
   screen.setWindow(10, 19, 13, 61);
-  screen.setBackground(3);
+  screen.setBackground(Colour::Cyan);
   screen.clearWindow();
-  screen.setTextColor(15);
+  screen.setTextColor(Colour::White);
   screen.setPosition(1, 2);
   screen.write("Talleta viesti tiedostoon");
 

@@ -182,5 +182,26 @@ TEST_F(ListBoxTest, MoveWithOtherStepOnlyRedraws) {
   EXPECT_EQ(screen.rowText(3).substr(4, 6), "item 0");
 }
 
+// More items than the list holds: the bar stops at the last one it holds.
+TEST_F(ListBoxTest, CountBeyondTheCapacityStopsAtTheLastItem) {
+  box.setup(0, ListBox::MaxItems + 10, 20);
+  EXPECT_EQ(box.count, ListBox::MaxItems);
+  box.height = 10;
+  for (int i = 0; i < 8; ++i) box.move(+2);
+  EXPECT_EQ(box.selected, ListBox::MaxItems - 1);
+  box.setup(0, -3, 20);
+  EXPECT_EQ(box.count, 0);
+}
+
+TEST_F(ListBoxTest, SetItemCutsAt49CharactersAndIgnoresIndexesOutside) {
+  box.setItem(0, std::string(60, 'x'));
+  EXPECT_EQ(std::string(box.items[0]), std::string(49, 'x'));
+  box.setItem(1, "short");
+  EXPECT_STREQ(box.items[1], "short");
+  box.setItem(-1, "no");
+  box.setItem(ListBox::MaxItems, "no");
+  EXPECT_STREQ(box.items[ListBox::MaxItems - 1], "");
+}
+
 }  // namespace
 }  // namespace kvl

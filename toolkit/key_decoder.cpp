@@ -1,0 +1,131 @@
+#include "toolkit/key_decoder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace kvl {
+
+namespace {
+
+constexpr char32_t Escape = 27;
+// A sequence longer than this is no key: stop reading it.
+constexpr int MaxSequenceBytes = 16;
+
+// Alt and a letter or digit: the scan code of the key.
+int altKey(char32_t typed) {
+  if (typed >= 0x80) return -1;
+  int ch = static_cast<int>(typed);
+  static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static const int firstScan[] = {16, 30, 44};
+  if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
+  for (int r = 0; r < 3; ++r)
+    if (const char* p = std::strchr(rows[r], ch); p && ch)
+      return ExtendedKeyBase + firstScan[r] + int(p - rows[r]);
+  if (ch >= '1' && ch <= '9') return ExtendedKeyBase + 120 + (ch - '1');
+  if (ch == '0') return ExtendedKeyBase + 129;
+  return -1;
+}
+
+// CSI n ~ (and its modified form CSI n ; m ~): the key numbered n.
+int tildeKey(int n, int modifier) {
+  using namespace ScanCode;
+  switch (n) {
+    case 1: case 7: return extendedKey(Home, modifier);
+    case 2: return extendedKey(Ins, modifier);
+    case 3: return extendedKey(Del, modifier);
+    case 4: case 8: return extendedKey(End, modifier);
+    case 5: return extendedKey(PgUp, modifier);
+    case 6: return extendedKey(PgDn, modifier);
+    case 11: case 12: case 13: case 14: case 15: return extendedKey(FunctionKeys[n - 11], modifier);
+    case 17: case 18: case 19: case 20: case 21: return extendedKey(FunctionKeys[n - 12], modifier);
+    case 23: case 24: return extendedKey(FunctionKeys[n - 13], modifier);
+    default: return -1;
+  }
+}
+
+// The rest of a CSI (ESC [) or SS3 (ESC O) sequence.
+int decodeSequence(bool ss3, KeySource& source) {
+  using namespace ScanCode;
+  std::string params;
+  int final = -1;
+  for (int n = 0; n < MaxSequenceBytes; ++n) {
+    int b = source.next(SequenceByteWaitMs);
+    if (b < 0) break;
+    // A '[' right after CSI is the Linux console's function key prefix.
+    if (b >= 0x40 && b <= 0x7E && !(b == '[' && params.empty() && !ss3 && n == 0)) {
+      final = b;
+      break;
+    }
+    params += static_cast<char>(b);
+  }
+  if (final < 0) return -1;
+  // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+  if (params == "[") return final >= 'A' && final <= 'E' ? extendedKey(FunctionKeys[final - 'A'], 1) : -1;
+  int p1 = 0, p2 = 1;
+  const bool twoNumbers = params.find(';') != std::string::npos;
+  if (!params.empty()) {
+    p1 = std::atoi(params.c_str());
+    if (twoNumbers) p2 = std::atoi(params.c_str() + params.find(';') + 1);
+  }
+  if (p2 < 1) p2 = 1;
+  // CSI 1 ; m X and SS3 m X carry the modifier in the second or only number.
+  const int modifier = twoNumbers ? p2 : (ss3 && p1 > 1 ? p1 : 1);
+  switch (final) {
+    case 'A': return extendedKey(Up, modifier);
+    case 'B': return extendedKey(Down, modifier);
+    case 'C': return extendedKey(Right, modifier);
+    case 'D': return extendedKey(Left, modifier);
+    case 'H': return extendedKey(Home, modifier);
+    case 'F': return extendedKey(End, modifier);
+    case 'P': return extendedKey(FunctionKeys[0], modifier);
+    case 'Q': return extendedKey(FunctionKeys[1], modifier);
+    // Plain CSI R is a cursor position report, not F3.
+    case 'R': return ss3 || twoNumbers ? extendedKey(FunctionKeys[2], modifier) : -1;
+    case 'S': return extendedKey(FunctionKeys[3], modifier);
+    case 'M': return ss3 ? Key::Enter : -1;  // the keypad's Enter
+    case 'Z': return ExtendedKeyBase + ShiftTab;
+    case 'a': return extendedKey(Up, 5);  // rxvt's Ctrl forms
+    case 'b': return extendedKey(Down, 5);
+    case 'c': return extendedKey(Right, 5);
+    case 'd': return extendedKey(Left, 5);
+    case '~': return tildeKey(p1, modifier);
+    default: return -1;
+  }
+}
+
+// What follows an Esc.
+int decodeEscape(KeySource& source) {
+  int c = source.next(SequenceByteWaitMs);
+  // A key of its own right after the Esc: the Esc was pressed alone.
+  if (c == KeySource::NoInput || c == KeySource::OtherKey) return Key::Esc;
+  if (c == static_cast<int>(Escape)) {
+    source.putBack(Escape);
+    return Key::Esc;
+  }
+  if (c == '[' || c == 'O') return decodeSequence(c == 'O', source);
+  if (c >= 0) return altKey(static_cast<char32_t>(c));
+  return -1;
+}
+
+}  // namespace
+
+int extendedKey(const ScanCodes& codes, int modifier) {
+  int bits = modifier > 1 ? modifier - 1 : 0;
+  int scan = (bits & 4) ? codes.ctrl : (bits & 2) ? codes.alt : (bits & 1) ? codes.shift : codes.plain;
+  return ExtendedKeyBase + scan;
+}
+
+int decodeKey(char32_t first, KeySource& source) {
+  if (first == Escape) return decodeEscape(source);
+  if (first == 127 || first == 8) return Key::Backspace;
+  if (first == '\r' || first == '\n') return Key::Enter;
+  if (first == 0) return -1;
+  if (first < 0x80) return static_cast<int>(first);
+  int b = unicodeToCp437(first);
+  return b > 0 ? b : -1;
+}
+
+}  // namespace kvl
