@@ -5,6 +5,13 @@
 
 namespace kvl {
 
+namespace {
+// An MBF single: a 24-bit mantissa with a hidden top bit, the exponent
+// byte biased by 128.
+constexpr int MbfExponentBias = 128;
+constexpr int MbfMantissaBits = 24;
+}  // namespace
+
 std::string_view readQwkField(const unsigned char* block, QwkHeaderField f) {
   const QwkField field = qwkField(f);
   return {reinterpret_cast<const char*>(block) + field.offset, field.width};
@@ -29,7 +36,7 @@ void writeQwkWord(std::string& block, QwkHeaderField f, std::uint16_t value) {
 
 long mbfToRecordNumber(const unsigned char b[MbfSize]) {
   std::uint32_t mantissa = b[0] | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2] | 0x80) << 16);
-  unsigned shift = static_cast<unsigned char>(152 - b[3]);
+  unsigned shift = static_cast<unsigned char>(MbfExponentBias + MbfMantissaBits - b[3]);
   if (shift >= 32) return 0;
   return static_cast<long>(mantissa >> shift);
 }
@@ -38,13 +45,13 @@ bool recordNumberToMbf(long number, unsigned char b[MbfSize]) {
   std::fill(b, b + MbfSize, 0);
   if (number <= 0) return true;
   int bits = 1;  // significant bits of the number
-  while (bits <= 24 && (number >> bits) != 0) ++bits;
-  if (bits > 24) return false;
-  const unsigned long mantissa = static_cast<unsigned long>(number) << (24 - bits);
+  while (bits <= MbfMantissaBits && (number >> bits) != 0) ++bits;
+  if (bits > MbfMantissaBits) return false;
+  const unsigned long mantissa = static_cast<unsigned long>(number) << (MbfMantissaBits - bits);
   b[0] = static_cast<unsigned char>(mantissa & 0xFF);
   b[1] = static_cast<unsigned char>((mantissa >> 8) & 0xFF);
   b[2] = static_cast<unsigned char>((mantissa >> 16) & 0x7F);  // the top bit is implied
-  b[3] = static_cast<unsigned char>(128 + bits);
+  b[3] = static_cast<unsigned char>(MbfExponentBias + bits);
   return true;
 }
 
