@@ -6,6 +6,24 @@
 namespace kvl {
 
 namespace {
+
+// Where the fields lie in a record; the names are those of MessageEntry.
+constexpr std::size_t FlagsAt = 0;
+constexpr std::size_t Flags2At = 1;
+constexpr std::size_t FromAt = 2;
+constexpr std::size_t ToAt = 27;
+constexpr std::size_t SubjectAt = 52;
+constexpr std::size_t DateAt = 77;
+constexpr std::size_t AreaAt = 85;
+constexpr std::size_t MsgOffsetAt = 87;
+constexpr std::size_t LineCountAt = 91;
+// The stored widths of the text fields: their arrays without the NUL.
+constexpr std::size_t NameWidth = sizeof MessageEntry::from - 1;
+constexpr std::size_t DateWidth = sizeof MessageEntry::date - 1;
+static_assert(ToAt == FromAt + NameWidth && SubjectAt == ToAt + NameWidth && DateAt == SubjectAt + NameWidth);
+static_assert(AreaAt == DateAt + DateWidth && MsgOffsetAt == AreaAt + 2 && LineCountAt == MsgOffsetAt + 4);
+static_assert(LineCountAt + 2 == IndexRecordSize);
+
 void put16(unsigned char* p, std::int16_t v) {
   auto u = static_cast<std::uint16_t>(v);
   p[0] = static_cast<unsigned char>(u & 0xFF);
@@ -26,29 +44,29 @@ std::int32_t get32(const unsigned char* p) {
 }  // namespace
 
 void encodeIndexRecord(const MessageEntry& e, unsigned char out[IndexRecordSize]) {
-  out[0] = e.flags;
-  out[1] = e.flags2;
-  std::memcpy(out + 2, e.from, 25);
-  std::memcpy(out + 27, e.to, 25);
-  std::memcpy(out + 52, e.subject, 25);
-  std::memcpy(out + 77, e.date, 8);
-  put16(out + 85, e.area);
-  put32(out + 87, e.msgOffset);
-  put16(out + 91, e.lineCount);
+  out[FlagsAt] = e.flags;
+  out[Flags2At] = e.flags2;
+  std::memcpy(out + FromAt, e.from, NameWidth);
+  std::memcpy(out + ToAt, e.to, NameWidth);
+  std::memcpy(out + SubjectAt, e.subject, NameWidth);
+  std::memcpy(out + DateAt, e.date, DateWidth);
+  put16(out + AreaAt, e.area);
+  put32(out + MsgOffsetAt, e.msgOffset);
+  put16(out + LineCountAt, e.lineCount);
 }
 
 MessageEntry decodeIndexRecord(const unsigned char in[IndexRecordSize]) {
   MessageEntry e;
-  e.flags = in[0];
-  e.flags2 = in[1];
-  std::memcpy(e.from, in + 2, 25);
-  std::memcpy(e.to, in + 27, 25);
-  std::memcpy(e.subject, in + 52, 25);
-  std::memcpy(e.date, in + 77, 8);
-  e.from[25] = e.to[25] = e.subject[25] = e.date[8] = '\0';
-  e.area = get16(in + 85);
-  e.msgOffset = get32(in + 87);
-  e.lineCount = get16(in + 91);
+  e.flags = in[FlagsAt];
+  e.flags2 = in[Flags2At];
+  std::memcpy(e.from, in + FromAt, NameWidth);
+  std::memcpy(e.to, in + ToAt, NameWidth);
+  std::memcpy(e.subject, in + SubjectAt, NameWidth);
+  std::memcpy(e.date, in + DateAt, DateWidth);
+  e.from[NameWidth] = e.to[NameWidth] = e.subject[NameWidth] = e.date[DateWidth] = '\0';
+  e.area = get16(in + AreaAt);
+  e.msgOffset = get32(in + MsgOffsetAt);
+  e.lineCount = get16(in + LineCountAt);
   return e;
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/area_file.h"
 #include "common/bbs_id.h"
+#include "common/qwk_format.h"
 #include "fuzz/board_fixture.h"
 #include "fuzz/fuzz_support.h"
 #include "importer/import.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ::mkdir("TMP", 0755);
   fuzz::writeScratch("install/TMP/CONTROL.DAT", fuzz::controlFile(0));
-  fuzz::writeScratch("install/TMP/MESSAGES.DAT", std::string(128, ' '));
+  fuzz::writeScratch("install/TMP/MESSAGES.DAT", std::string(QwkBlockSize, ' '));
   const std::string oldIndex = encodeIndex(fuzz::storedEntries(3));
   int result = importPacket("TMP", "FUZZ.QWK");
   if (result == ImportOk) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "common/bbs_id.h"
+#include "common/qwk_format.h"
 #include "fuzz/board_fixture.h"
 #include "fuzz/fuzz_support.h"
 #include "importer/control_file.h"
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Installation installation(install);
   ::mkdir("TMP", 0755);
   fuzz::writeScratch("install/TMP/CONTROL.DAT", control);
-  fuzz::writeScratch("install/TMP/MESSAGES.DAT", std::string(128, ' '));
+  fuzz::writeScratch("install/TMP/MESSAGES.DAT", std::string(QwkBlockSize, ' '));
   fuzz::writeScratch("install/TMP/HELLO", "Tervetuloa\r\n");
   fuzz::writeScratch("install/DATA/FUZZ.BBS", fuzz::storedAreaFile(2));
   fuzz::writeScratch("install/DATA/FUZZ.IND", encodeIndex(fuzz::storedEntries(2)));

@@ -4,6 +4,7 @@
 // text file, then to, subject and reference.
 #include <cstdlib>
 
+#include "common/qwk_format.h"
 #include "fuzz/fuzz_support.h"
 #include "packer/reply_packet.h"
 #include "platform/text_reader.h"
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   h.reference = parts[3];
   const std::string blocks = packReply(h, text);
   KVL_FUZZ_CHECK(blocks.size() % QwkBlockSize == 0 && blocks.size() >= 2 * QwkBlockSize);
-  const long count = std::strtol(blocks.substr(116, 6).c_str(), nullptr, 10);
+  const QwkField countField = qwkField(QwkHeaderField::BlockCount);
+  const long count = std::strtol(blocks.substr(countField.offset, countField.width).c_str(), nullptr, 10);
   KVL_FUZZ_CHECK(count == static_cast<long>(blocks.size() / QwkBlockSize));
   KVL_FUZZ_CHECK(blocks.compare(QwkBlockSize, text.size(), text) == 0);
   return 0;

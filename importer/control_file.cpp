@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::size_t HeadLineLimit = 99;
 constexpr std::size_t ListLineLimit = 79;
+// The messages a packet that does not state its size is taken to hold.
+constexpr long AssumedPacketSize = 1000;
 
 std::string cut(std::string text, std::size_t length) {
   if (text.size() > length) text.resize(length);
@@ -119,10 +121,10 @@ int loadStoredAreas(ImportState& s) {
     console::write("tämän paketin.\r\n"_cp);
     return ImportBaseFull;
   }
-  if (s.unstatedSize && stored + 1000 > MaxMessages) {
+  if (s.unstatedSize && stored + AssumedPacketSize > MaxMessages) {
     console::print("\r\nKoska Kuvelon viestitiedostossa on jo %ld viestiä, ei KUVELO avaa\r\n"_cp.c_str(), stored);
     console::print("%s:n paketteja ennen kuin olet poistanut %ld viestiä.\r\n"_cp.c_str(), s.info.bbsName.c_str(),
-                   stored - (MaxMessages - 1000));
+                   stored - (MaxMessages - AssumedPacketSize));
     return ImportUnstatedFull;
   }
   return ContinueImport;

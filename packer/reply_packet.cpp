@@ -20,19 +20,8 @@ using namespace literals;
 
 namespace {
 
-constexpr std::size_t NameField = 25;
-
-// Copies `text` into `block` at `offset`, cut to `width`; the rest of the
-// field keeps its blanks.
-void putField(std::string& block, std::size_t offset, std::size_t width, std::string_view text) {
-  text = text.substr(0, std::min(width, text.size()));
-  block.replace(offset, text.size(), text);
-}
-
-void putWord(std::string& block, std::size_t offset, std::uint16_t value) {
-  block[offset] = static_cast<char>(value & 0xff);
-  block[offset + 1] = static_cast<char>(value >> 8);
-}
+// Names are cut to the width of the header's name fields.
+constexpr std::size_t NameField = qwkField(QwkHeaderField::From).width;
 
 // The .MSG is written through a descriptor that refuses to follow a link
 // planted under its name.
@@ -80,21 +69,22 @@ std::string gatherReplyText(TextReader& in) {
 }
 
 std::string formatReplyHeader(const ReplyHeader& h) {
+  using F = QwkHeaderField;
   std::string block(QwkBlockSize, ' ');
-  block[0] = h.isPrivate ? '*' : ' ';
-  putField(block, 1, 7, std::to_string(h.area));
-  putField(block, 8, 8, h.date);
-  putField(block, 16, 5, h.time);
-  putField(block, 21, NameField, upperAscii(h.to));
-  putField(block, 46, NameField, h.from);
-  putField(block, 71, NameField, h.subject);
-  // 96..107: no password.
-  putField(block, 108, 8, h.reference);
-  putField(block, 116, 6, std::to_string(h.blockCount));
-  block[122] = '\xe1';
-  putWord(block, 123, static_cast<std::uint16_t>(h.area));
-  putWord(block, 125, h.number);
-  block[127] = ' ';
+  writeQwkField(block, F::Status, h.isPrivate ? "*" : " ");
+  writeQwkField(block, F::Number, std::to_string(h.area));
+  writeQwkField(block, F::Date, h.date);
+  writeQwkField(block, F::Time, h.time);
+  writeQwkField(block, F::To, upperAscii(h.to));
+  writeQwkField(block, F::From, h.from);
+  writeQwkField(block, F::Subject, h.subject);
+  // The password stays blank.
+  writeQwkField(block, F::Reference, h.reference);
+  writeQwkField(block, F::BlockCount, std::to_string(h.blockCount));
+  writeQwkField(block, F::Active, std::string_view(&QwkActiveMessage, 1));
+  writeQwkWord(block, F::Conference, static_cast<std::uint16_t>(h.area));
+  writeQwkWord(block, F::LogicalNumber, h.number);
+  // The network tag stays blank.
   return block;
 }
 

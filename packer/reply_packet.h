@@ -9,18 +9,17 @@
 #include <string_view>
 
 #include "common/config.h"
+#include "common/qwk_format.h"
 #include "common/reply_store.h"
 #include "platform/cp437.h"
 #include "platform/text_reader.h"
 
 namespace kvl {
 
-inline constexpr std::size_t QwkBlockSize = 128;
 // Text beyond this is left out; the line that reaches it is still taken.
 inline constexpr std::size_t ReplyTextLimit = 32000;
 // Longer lines become several lines of this length.
 inline constexpr std::size_t ReplyPieceLength = 79;
-inline constexpr char QwkLineEnd = '\xe3';
 
 // Two empty lines and the program's signature after every reply's text.
 inline constexpr std::string_view ReplyTagline = []() {

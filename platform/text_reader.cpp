@@ -43,7 +43,7 @@ bool TextReader::open(const std::string& path) {
   bufStart_ = 0;
   bufPos_ = bufLen_ = 0;
   refillSize_ = kFirstRead;
-  look_ = -2;
+  look_ = NoLookahead;
   lookRaw_ = 0;
   if (!file_) return false;
   // The stream reads straight into the reader's buffer.
@@ -86,9 +86,9 @@ int TextReader::rawGet() {
 
 // Decodes one character of the text stream: CR LF becomes a line end.
 int TextReader::get() {
-  if (look_ != -2) {
+  if (look_ != NoLookahead) {
     int c = look_;
-    look_ = -2;
+    look_ = NoLookahead;
     lookRaw_ = 0;
     return c;
   }
@@ -103,7 +103,7 @@ int TextReader::get() {
 }
 
 int TextReader::peek() {
-  if (look_ == -2) {
+  if (look_ == NoLookahead) {
     long before = consumed();
     look_ = get();
     lookRaw_ = static_cast<int>(consumed() - before);
@@ -118,7 +118,7 @@ std::string TextReader::readLine(std::size_t max) {
     return line;
   }
   while (line.size() < max) {
-    if (look_ == -2 && !endMark_ && (bufPos_ < bufLen_ || refill())) {
+    if (look_ == NoLookahead && !endMark_ && (bufPos_ < bufLen_ || refill())) {
       // Plain bytes go to the line straight from the buffer; line ends,
       // CR and 0x1A are left to get() to decode.
       const char* const from = buf_.get() + bufPos_;
@@ -212,7 +212,7 @@ std::string TextReader::readUntil(char delim, std::size_t max, bool stopAtLineEn
 
 bool TextReader::seek(long offset) {
   if (!file_ || offset < 0) return false;
-  look_ = -2;
+  look_ = NoLookahead;
   lookRaw_ = 0;
   eof_ = fail_ = endMark_ = ioError_ = false;
   std::clearerr(file_.get());

@@ -74,7 +74,9 @@ class TextReader {
   std::size_t bufPos_ = 0;
   std::size_t bufLen_ = 0;
   std::size_t refillSize_ = 0;  // small after a seek, growing while reading on
-  int look_ = -2;               // one decoded character of lookahead, -2 = none
+  // look_ when no character is looked ahead (the end of the file is -1).
+  static constexpr int NoLookahead = -2;
+  int look_ = NoLookahead;      // one decoded character of lookahead
   int lookRaw_ = 0;             // raw bytes that the lookahead took
 };
 

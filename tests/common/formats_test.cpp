@@ -7,6 +7,7 @@
 #include "common/bbs_info.h"
 #include "common/message_entry.h"
 #include "common/message_text.h"
+#include "common/qwk_format.h"
 #include "common/reply_store.h"
 #include "common/side_file.h"
 #include "platform/text_reader.h"
@@ -21,6 +22,75 @@ class FormatsTest : public ::testing::Test {
   void TearDown() override { test::removeTree(dir_); }
   std::string dir_;
 };
+
+// A message header written out by hand, field by field, and the values in it.
+TEST(QwkFormatTest, HeaderFieldsReadAndWriteTheirOwnBytes) {
+  using F = QwkHeaderField;
+  const std::string literal = std::string("*") + "4711   " + "03-17-97" + "21:05" + "SAMPO SYSOP              " +
+                              "Matti Meik\x84l\x84inen        " + "Kokous                   " + "SALA        " +
+                              "12345678" + "3     " + "\xe1" + std::string("\x2c\x01\x07\x00", 4) + "N";
+  ASSERT_EQ(literal.size(), QwkBlockSize);
+  const struct {
+    F field;
+    std::string value;  // as written: cut to the field's width
+    std::string stored; // the field's bytes
+  } cases[] = {
+      {F::Status, "*", "*"},
+      {F::Number, "4711", "4711   "},
+      {F::Date, "03-17-97", "03-17-97"},
+      {F::Time, "21:05", "21:05"},
+      {F::To, "SAMPO SYSOP", "SAMPO SYSOP              "},
+      {F::From, "Matti Meik\x84l\x84inen", "Matti Meik\x84l\x84inen        "},
+      {F::Subject, "Kokous", "Kokous                   "},
+      {F::Password, "SALA", "SALA        "},
+      {F::Reference, "123456789", "12345678"},  // cut
+      {F::BlockCount, "3", "3     "},
+      {F::Active, "\xe1", "\xe1"},
+      {F::NetTag, "NO", "N"},
+  };
+  const auto* bytes = reinterpret_cast<const unsigned char*>(literal.data());
+  std::string written(QwkBlockSize, ' ');
+  for (const auto& c : cases) {
+    EXPECT_EQ(readQwkField(bytes, c.field), c.stored) << c.stored;
+    writeQwkField(written, c.field, c.value);
+  }
+  EXPECT_EQ(readQwkWord(bytes, F::Conference), 300u);
+  EXPECT_EQ(readQwkWord(bytes, F::LogicalNumber), 7u);
+  writeQwkWord(written, F::Conference, 300);
+  writeQwkWord(written, F::LogicalNumber, 7);
+  EXPECT_EQ(written, literal);
+  EXPECT_EQ(qwkBlockOffset(1), 0);
+  EXPECT_EQ(qwkBlockOffset(3), 256);
+}
+
+TEST(QwkFormatTest, RecordNumbersAsMbfBytes) {
+  const struct {
+    long number;
+    std::string mbf;
+  } cases[] = {
+      {1, std::string("\x00\x00\x00\x81", 4)},       {2, std::string("\x00\x00\x00\x82", 4)},
+      {3, std::string("\x00\x00\x40\x82", 4)},       {128, std::string("\x00\x00\x00\x88", 4)},
+      {1305, std::string("\x00\x20\x23\x8b", 4)},    {16777215, std::string("\xff\xff\x7f\x98", 4)},
+  };
+  for (const auto& c : cases) {
+    unsigned char b[MbfSize];
+    ASSERT_TRUE(recordNumberToMbf(c.number, b)) << c.number;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), MbfSize), c.mbf) << c.number;
+    EXPECT_EQ(mbfToRecordNumber(reinterpret_cast<const unsigned char*>(c.mbf.data())), c.number) << c.number;
+  }
+  unsigned char b[MbfSize] = {1, 2, 3, 4};
+  EXPECT_TRUE(recordNumberToMbf(0, b));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), MbfSize), std::string(4, '\0'));
+  EXPECT_FALSE(recordNumberToMbf(16777216, b));  // more than a mantissa holds
+
+  unsigned char record[QwkIndexRecordSize];
+  ASSERT_TRUE(encodeQwkIndexRecord(3, 0x1c2, record));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), QwkIndexRecordSize),
+            std::string("\x00\x00\x40\x82\xc2", 5));  // the conference's low byte only
+  EXPECT_EQ(qwkIndexRecordNumber(record), 3);
+  EXPECT_EQ(qwkIndexFileName(7), "007.NDX");
+  EXPECT_EQ(qwkIndexFileName(123), "123.NDX");
+}
 
 TEST(BbsIdTest, OnlySafeIdentifiersPass) {
   for (const char* good : {"MYBBS", "a", "12345678", "_-$#&@!%", "'()^{}~"}) EXPECT_TRUE(isValidBbsId(good)) << good;

@@ -10,8 +10,9 @@
 
 #include "common/area_file.h"
 #include "common/bbs_info.h"
-#include "importer/mbf.h"
-#include "importer/message_import.h"
+#include "common/qwk_format.h"
+#include "importer/qwk_header.h"
+#include "importer/stored_text.h"
 #include "import_harness.h"
 #include "platform/cp437.h"
 #include "importer/driver.h"

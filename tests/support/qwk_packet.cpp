@@ -5,13 +5,12 @@
 #include <stdexcept>
 
 #include "archiver/zip_archive.h"
+#include "common/qwk_format.h"
 #include "platform/file_io.h"
 
 namespace kvl::test {
 
 namespace {
-
-constexpr std::size_t Block = 128;
 
 std::string padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -29,7 +28,7 @@ std::string messageText(const QwkMessage& m) {
   std::string text;
   for (const auto& line : m.lines) {
     text += line;
-    text += '\xe3';
+    text += QwkLineEnd;
   }
   return text;
 }
@@ -37,22 +36,16 @@ std::string messageText(const QwkMessage& m) {
 }  // namespace
 
 std::string mbfBytes(long number) {
-  if (number <= 0) return std::string(4, '\0');
-  int bits = 0;
-  while (bits < 24 && (number >> bits) > 1) ++bits;
-  ++bits;  // significant bits of the number
-  if (bits > 24) throw std::invalid_argument("record number too large for MBF");
-  unsigned long mantissa = static_cast<unsigned long>(number) << (24 - bits);
-  std::string out(4, '\0');
-  out[0] = static_cast<char>(mantissa & 0xFF);
-  out[1] = static_cast<char>((mantissa >> 8) & 0xFF);
-  out[2] = static_cast<char>((mantissa >> 16) & 0x7F);  // the top bit is implied
-  out[3] = static_cast<char>(128 + bits);
-  return out;
+  unsigned char b[MbfSize];
+  if (!recordNumberToMbf(number, b)) throw std::invalid_argument("record number too large for MBF");
+  return std::string(reinterpret_cast<const char*>(b), MbfSize);
 }
 
 std::string ndxRecord(long recordNumber, int conference) {
-  return mbfBytes(recordNumber) + static_cast<char>(conference & 0xFF);
+  unsigned char b[QwkIndexRecordSize];
+  if (!encodeQwkIndexRecord(recordNumber, static_cast<unsigned>(conference), b))
+    throw std::invalid_argument("record number too large for MBF");
+  return std::string(reinterpret_cast<const char*>(b), QwkIndexRecordSize);
 }
 
 std::vector<long> QwkPacket::recordNumbers() const {
@@ -61,37 +54,34 @@ std::vector<long> QwkPacket::recordNumbers() const {
   for (const auto& m : messages) {
     numbers.push_back(block + 1);
     std::size_t length = messageText(m).size();
-    block += 1 + static_cast<long>((length + Block - 1) / Block);
+    block += 1 + static_cast<long>((length + QwkBlockSize - 1) / QwkBlockSize);
   }
   return numbers;
 }
 
 std::string QwkPacket::messagesDat() const {
-  std::string out = padded("Produced by Qmail...Copyright (c) 1987 by Sparkware.  All Rights Reserved", Block);
+  using F = QwkHeaderField;
+  std::string out = padded("Produced by Qmail...Copyright (c) 1987 by Sparkware.  All Rights Reserved", QwkBlockSize);
   int running = 1;
   for (const auto& m : messages) {
     std::string text = messageText(m);
-    std::size_t textBlocks = (text.size() + Block - 1) / Block;
-    text.resize(textBlocks * Block, ' ');
+    std::size_t textBlocks = (text.size() + QwkBlockSize - 1) / QwkBlockSize;
+    text.resize(textBlocks * QwkBlockSize, ' ');
     long blocks = m.blockCountField ? *m.blockCountField : static_cast<long>(textBlocks + 1);
     int conference = m.headerConference ? *m.headerConference : m.conference;
-    std::string header;
-    header += m.status;
-    header += padded(m.number.empty() ? std::to_string(running) : m.number, 7);
-    header += padded(m.date, 8);
-    header += padded(m.time, 5);
-    header += padded(m.to, 25);
-    header += padded(m.from, 25);
-    header += padded(m.subject, 25);
-    header += std::string(12, ' ');  // password
-    header += padded("0", 8);        // reference
-    header += padded(std::to_string(blocks), 6);
-    header += '\xe1';  // active
-    header += static_cast<char>(conference & 0xFF);
-    header += static_cast<char>((conference >> 8) & 0xFF);
-    header += static_cast<char>(running & 0xFF);
-    header += static_cast<char>((running >> 8) & 0xFF);
-    header += ' ';
+    std::string header(QwkBlockSize, ' ');
+    writeQwkField(header, F::Status, std::string(1, m.status));
+    writeQwkField(header, F::Number, m.number.empty() ? std::to_string(running) : m.number);
+    writeQwkField(header, F::Date, m.date);
+    writeQwkField(header, F::Time, m.time);
+    writeQwkField(header, F::To, m.to);
+    writeQwkField(header, F::From, m.from);
+    writeQwkField(header, F::Subject, m.subject);
+    writeQwkField(header, F::Reference, "0");
+    writeQwkField(header, F::BlockCount, std::to_string(blocks));
+    writeQwkField(header, F::Active, std::string(1, QwkActiveMessage));
+    writeQwkWord(header, F::Conference, static_cast<std::uint16_t>(conference));
+    writeQwkWord(header, F::LogicalNumber, static_cast<std::uint16_t>(running));
     out += header;
     out += text;
     ++running;
@@ -127,9 +117,7 @@ std::vector<QwkFile> QwkPacket::files() const {
     if (m.personal) personal += ndxRecord(numbers[i], m.conference);
   }
   for (const auto& [conference, bytes] : indexes) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%03d.NDX", conference);
-    out.push_back({name, bytes});
+    out.push_back({qwkIndexFileName(conference), bytes});
   }
   if (!personal.empty()) out.push_back({"PERSONAL.NDX", personal});
   for (const auto& f : sideFiles) setFile(out, f.name, f.bytes);

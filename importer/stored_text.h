@@ -1,34 +1,12 @@
-// The QWK message file: headers and text blocks as the importer stores them.
+// A message's text blocks as the text file stores them: the importer's
+// fast path from MESSAGES.DAT bytes to CR LF lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kvl {
-
-inline constexpr std::size_t QwkBlockSize = 128;
-inline constexpr unsigned char QwkLineEnd = 0xE3;
-
-// The fields of a 128-byte message header the importer uses, byte for byte.
-struct QwkHeader {
-  char status = ' ';
-  std::string number;   // 7
-  std::string date;     // 8, MM-DD-YY
-  std::string time;     // 5, HH:MM
-  std::string to;       // 25
-  std::string from;     // 25
-  std::string subject;  // 25
-  long blockCount = 0;  // the header included
-  unsigned conference = 0;
-
-  bool isPrivate() const { return status == '*' || status == '+'; }
-  // DD.MM.YY from MM-DD-YY.
-  std::string indexDate() const;
-  // HH.MM from HH:MM.
-  std::string indexTime() const;
-};
-
-QwkHeader parseQwkHeader(const unsigned char block[QwkBlockSize]);
 
 // The body lines and the closing line of a message's text block, as stored.
 struct StoredText {
@@ -45,5 +23,13 @@ struct StoredText {
 StoredText storeMessageText(std::string_view raw);
 // The same, appended to `out`; returns the line count.
 int appendStoredText(std::string& out, std::string_view raw);
+
+// The same, written at `w`, which has room for storedTextRoom(raw) bytes;
+// returns the end. `lineCount` counts on from its value.
+char* storeText(char* w, std::string_view raw, int& lineCount);
+inline std::size_t storedTextRoom(std::string_view raw) { return raw.size() * 2 + 4; }
+
+// CR, LF and 0x1A of `n` bytes at `p` turned into blanks.
+void blankOut(char* p, std::size_t n);
 
 }  // namespace kvl

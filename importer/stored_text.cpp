@@ -1,0 +1,152 @@
+#include "importer/stored_text.h"
+
+#include <cstdint>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "common/qwk_format.h"
+
+namespace kvl {
+
+namespace {
+
+constexpr int MaxLineCount = INT16_MAX;
+constexpr std::uint64_t EachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
+
+// True when one of the eight bytes of `word` is `byte`.
+constexpr bool holds(std::uint64_t word, unsigned char byte) {
+  std::uint64_t x = word ^ (EachByte * byte);
+  return ((x - EachByte) & ~x & HighBits) != 0;
+}
+
+}  // namespace
+
+void blankOut(char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] == '\r' || p[i] == '\n' || p[i] == '\x1a') p[i] = ' ';
+}
+
+namespace {
+
+// Copies `n` bytes, storing CR, LF and 0x1A as blanks; returns the end.
+// They are rare, so eight bytes at a time are only looked at.
+char* copyStored(char* out, const char* in, std::size_t n) {
+  if (n == 0) return out;  // `in` may be the null of an empty view
+  std::memcpy(out, in, n);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, out + i, 8);
+    if (holds(word, '\r') || holds(word, '\n') || holds(word, 0x1a)) blankOut(out + i, 8);
+  }
+  blankOut(out + i, n - i);
+  return out + n;
+}
+
+// Stores one special byte of a message body: the line end ends a line (up
+// to the 16-bit count), CR, LF and 0x1A become blanks.
+inline char* storeSpecial(char* w, char c, int& lineCount) {
+  if (c == QwkLineEnd && lineCount < MaxLineCount) {
+    *w++ = '\r';
+    *w++ = '\n';
+    ++lineCount;
+  } else {
+    *w++ = ' ';
+  }
+  return w;
+}
+
+inline bool isSpecial(char c) {
+  return c == QwkLineEnd || c == '\r' || c == '\n' || c == '\x1a';
+}
+
+// The body up to and including its last line end, in one pass over
+// blocks of sixteen bytes. A block is stored whole; its first special byte
+// (a line end, most often, about every third block) is stored in its place
+// without a branch and the rest of the block moved after it; further ones
+// are rare and take a loop. `w` has room for two bytes per byte and four
+// more: what is written beyond the stored bytes is overwritten later.
+char* storeBody(char* w, const char* p, const char* end, int& lineCount) {
+#ifdef __SSE2__
+  const __m128i lineEnd = _mm_set1_epi8(QwkLineEnd);
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8('\x1a');
+  // The rest after a special byte is read as sixteen bytes.
+  while (end - p >= 33) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lineEnd), _mm_cmpeq_epi8(v, cr)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, eof)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    // k is 16 for a block without one: then the two bytes and the moved
+    // rest land where the next block goes.
+    const unsigned k = static_cast<unsigned>(__builtin_ctz(mask | 0x10000u));
+    const unsigned found = mask != 0;
+    const unsigned lineBreak =
+        found & (p[k & 15] == QwkLineEnd) & (lineCount < MaxLineCount);
+    w[k] = lineBreak ? '\r' : ' ';
+    w[k + 1] = '\n';
+    char* rest = w + k + found + lineBreak;
+    lineCount += static_cast<int>(lineBreak);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1)));
+    mask &= mask - 1;
+    unsigned done = k + found;  // bytes of the block in place before `rest`
+    w = rest;
+    while (mask != 0) {
+      const unsigned j = static_cast<unsigned>(__builtin_ctz(mask));
+      mask &= mask - 1;
+      w = storeSpecial(w + (j - done), p[j], lineCount);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 1)));
+      done = j + 1;
+    }
+    w += 16 - done;
+    p += 16;
+  }
+#endif
+  for (; p < end; ++p) w = isSpecial(*p) ? storeSpecial(w, *p, lineCount) : (*w = *p, w + 1);
+  return w;
+}
+
+}  // namespace
+
+char* storeText(char* w, std::string_view raw, int& lineCount) {
+  const std::size_t lastAt = raw.rfind(QwkLineEnd);
+  const std::size_t bodyLength = lastAt == std::string_view::npos ? 0 : lastAt + 1;
+  w = storeBody(w, raw.data(), raw.data() + bodyLength, lineCount);
+  std::string_view tail = raw.substr(bodyLength);
+  // The blanks and NULs that pad the last block, looked at from the end.
+  std::size_t textLength = tail.size();
+  while (textLength > 0 && (tail[textLength - 1] == ' ' || tail[textLength - 1] == '\0')) --textLength;
+  if (textLength > 0 && lineCount < MaxLineCount) {
+    // Many boards end the last line without a terminator: it is still a line.
+    w = copyStored(w, tail.data(), textLength);
+    std::memcpy(w, "\r\n\r\n", 4);
+    w += 4;
+    ++lineCount;
+  } else {
+    w = copyStored(w, tail.data(), tail.size());
+    *w++ = '\r';
+    *w++ = '\n';
+  }
+  return w;
+}
+
+int appendStoredText(std::string& out, std::string_view raw) {
+  int lineCount = 0;
+  const std::size_t start = out.size();
+  out.resize(start + storedTextRoom(raw));
+  char* const begin = out.data() + start;
+  char* w = storeText(begin, raw, lineCount);
+  out.resize(start + static_cast<std::size_t>(w - begin));
+  return lineCount;
+}
+
+StoredText storeMessageText(std::string_view raw) {
+  StoredText text;
+  text.lineCount = appendStoredText(text.bytes, raw);
+  return text;
+}
+
+}  // namespace kvl
