@@ -34,6 +34,15 @@ bool finishInterruptedCompaction(std::string_view id) {
 }
 }  // namespace
 
+BoardWrite replaceIndexAndAreaFile(std::string_view bbsId, std::string_view index, std::string_view areaFile) {
+  StagedFile ind(dataFilePath(bbsId, ".IND"));
+  if (!ind.write(index)) return BoardWrite::IndexFailed;
+  StagedFile bbs(dataFilePath(bbsId, ".BBS"));
+  if (!bbs.write(areaFile)) return BoardWrite::AreaFileFailed;
+  if (!commitTogether(boardJournalPath(bbsId), {&ind, &bbs})) return BoardWrite::CommitFailed;
+  return BoardWrite::Done;
+}
+
 bool finishInterruptedChanges(std::string_view bbsId) {
   if (!isValidBbsId(bbsId)) return true;
   finishReplacement(boardJournalPath(bbsId));

@@ -17,4 +17,11 @@ std::string boardJournalPath(std::string_view bbsId);
 // stopped before its commit are removed (the caller holds the board lock).
 bool finishInterruptedChanges(std::string_view bbsId);
 
+enum class BoardWrite { Done, IndexFailed, AreaFileFailed, CommitFailed };
+
+// Replaces DATA/<bbsId>.IND and .BBS with these bytes as one change: both
+// are staged first, and the old pair stays unless both were written. After
+// a stop between the renames the next start finishes them.
+BoardWrite replaceIndexAndAreaFile(std::string_view bbsId, std::string_view index, std::string_view areaFile);
+
 }  // namespace kvl

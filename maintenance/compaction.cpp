@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/bbs_id.h"
+#include "common/bbs_info.h"
 #include "common/board_recovery.h"
 #include "common/message_entry.h"
 #include "common/message_text.h"
@@ -26,7 +27,6 @@ using namespace kvl::literals;
 
 namespace {
 
-constexpr std::size_t InfoLineMax = 127;
 // Lines are copied whole; the block reader takes this many characters in
 // one read, far beyond any line a real block can hold.
 constexpr std::size_t WholeLine = std::size_t(1) << 30;
@@ -143,20 +143,12 @@ int compactBbs(std::string_view bbsId) {
     console::print("\r\n %s on toisen ohjelman käytössä, ohitetaan"_cp.c_str(), id.c_str());
     return CompactCannotOpen;
   }
-  {
-    TextReader info;
-    if (!info.open(dataFilePath(id, ".INF"))) {
-      console::print("\r\nVirhe! Ei avaa: %s.INF", id.c_str());
-      return CompactCannotOpen;
-    }
-    info.readLine(InfoLineMax);
-    std::string bbsName = info.readLine(InfoLineMax);
-    if (info.ioError()) {
-      console::print("\r\nVirhe! Ei avaa: %s.INF", id.c_str());
-      return CompactCannotOpen;
-    }
-    console::print("\r\n %s ", printable(bbsName).c_str());
+  std::string bbsName;
+  if (!readInfoForMaintenance(id, bbsName)) {
+    console::print("\r\nVirhe! Ei avaa: %s.INF", id.c_str());
+    return CompactCannotOpen;
   }
+  console::print("\r\n %s ", printable(bbsName).c_str());
   if (!finishInterruptedChanges(id)) {
     console::write("Vakava virhe, päivitys keskeytynyt\r\n"_cp);
     return CompactFailed;
