@@ -2,6 +2,7 @@
 
 #include "bbs_id.h"
 #include "message_entry.h"
+#include "platform/dir_search.h"
 #include "platform/text_reader.h"
 
 namespace kvl {
@@ -48,6 +49,12 @@ std::int16_t narrow(long v) {
   return static_cast<std::int16_t>(v);
 }
 }  // namespace
+
+std::vector<std::string> findAreaFiles() { return findFiles(DataDir, "*.BBS"); }
+
+std::string areaFileBbsId(std::string_view fileName) {
+  return std::string(fileName.substr(0, fileName.size() - 4));
+}
 
 bool readAreaFileForReader(std::string_view bbsId, AreaTable& areas) {
   TextReader in;

@@ -44,6 +44,11 @@ struct AreaNumbers {
 };
 AreaNumbers readAreaNumbers(TextReader& in);
 
+// The names of every DATA/*.BBS ("X.BBS") in the directory search's order,
+// and the board identifier such a name gives (not checked).
+std::vector<std::string> findAreaFiles();
+std::string areaFileBbsId(std::string_view fileName);
+
 // Reading DATA/<bbsId>.BBS. The importer and the reader treat a damaged file
 // each by their own rule; both are false when the file cannot be opened.
 

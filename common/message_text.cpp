@@ -51,6 +51,8 @@ bool MessageTextAppender::close() {
   return ok_;
 }
 
+bool openBoardText(TextReader& in, std::string_view bbsId) { return in.open(dataFilePath(bbsId, ".MSG")); }
+
 bool readTextBlock(TextReader& in, long offset, int lineCount, std::size_t maxLine, TextBlock& block) {
   block = TextBlock{};
   if (!in.seek(offset)) return false;

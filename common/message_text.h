@@ -42,6 +42,9 @@ class MessageTextAppender {
 // The bytes a body line is stored as.
 std::string storedLine(std::string_view bytes);
 
+// Opens DATA/<bbsId>.MSG for reading; false when it cannot be opened.
+bool openBoardText(TextReader& in, std::string_view bbsId);
+
 struct TextBlock {
   std::string line1;  // message number, date, time
   std::string line2;  // "(area:name) subject"
