@@ -38,7 +38,7 @@ int MessageViewer::loadMessage(std::string_view bbsId, long msgOffset, int lineC
   }
   const int total = static_cast<int>(block.body.size());
   const int kept = block.readErrorLine < 0 ? total : block.readErrorLine;
-  for (int i = 0; i < kept; ++i) lines[static_cast<std::size_t>(i)] = std::move(block.body[static_cast<std::size_t>(i)]);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kept); ++i) lines[i] = std::move(block.body[i]);
   if (block.readErrorLine >= 0) {
     screen.tone(990, 2);
     return 3;

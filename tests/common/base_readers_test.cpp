@@ -33,7 +33,8 @@ TEST_F(BaseReadersTest, EachProgramReadsItsInfoLinesWithItsOwnLimit) {
   // Line 1 is longer than 79 characters, so the 79-character readers take
   // its rest as their line 2; maintenance (127) reads it whole.
   const std::string first(100, 'I');
-  test::writeFile("DATA/X.INF", test::crlfLines({first, "Boksi", "Sysop", "Kayttaja", "03-17-1997,21:05:00", "4", "2"}));
+  test::writeFile("DATA/X.INF",
+                  test::crlfLines({first, "Boksi", "Sysop", "Kayttaja", "03-17-1997,21:05:00", "4", "2"}));
   std::string menu[MenuInfoLines];
   ASSERT_TRUE(readInfoForMenu("DATA/X.INF", menu));
   EXPECT_EQ(menu[0], first.substr(0, 79));
@@ -70,7 +71,8 @@ TEST_F(BaseReadersTest, InfoThatCannotBeReadIsRefusedByItsReaders) {
 }
 
 TEST_F(BaseReadersTest, ReaderBlockOffsetsCountsAndLines) {
-  const std::string block = "   12 17.03.97 21.05\r\n(3:Yleinen) Aihe\r\n" + std::string(90, 'x') + "\r\nbare\rcr\r\nlast\r\n";
+  const std::string block =
+      "   12 17.03.97 21.05\r\n(3:Yleinen) Aihe\r\n" + std::string(90, 'x') + "\r\nbare\rcr\r\nlast\r\n";
   test::writeFile("DATA/B.MSG", block);
   const long size = static_cast<long>(block.size());
   struct Case {
