@@ -94,7 +94,9 @@ TEST_F(BaseReadersTest, ReaderBlockOffsetsCountsAndLines) {
     EXPECT_EQ(readBlockForReader("b", c.offset, c.lineCount, c.maxLines, got), c.result) << c.offset;
     EXPECT_EQ(got.body, c.body) << c.offset << " " << c.lineCount;
     EXPECT_EQ(got.readErrorLine, -1);
-    if (c.offset == 0) EXPECT_EQ(got.line1 + "|" + got.line2, "   12 17.03.97 21.05|(3:Yleinen) Aihe");
+    if (c.offset == 0) {
+      EXPECT_EQ(got.line1 + "|" + got.line2, "   12 17.03.97 21.05|(3:Yleinen) Aihe");
+    }
   }
   ReaderBlock got;
   EXPECT_EQ(readBlockForReader("NONE", 0, 1, 600, got), ReaderBlockRead::CannotOpen);
