@@ -1,7 +1,10 @@
 #include "board_recovery.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "bbs_id.h"
 #include "message_entry.h"
@@ -34,11 +37,87 @@ bool finishInterruptedCompaction(std::string_view id) {
 }
 }  // namespace
 
+BoardWrite replaceIndexAndAreaFile(std::string_view bbsId, std::string_view index, std::string_view areaFile) {
+  StagedFile ind(dataFilePath(bbsId, ".IND"));
+  if (!ind.write(index)) return BoardWrite::IndexFailed;
+  StagedFile bbs(dataFilePath(bbsId, ".BBS"));
+  if (!bbs.write(areaFile)) return BoardWrite::AreaFileFailed;
+  if (!commitTogether(boardJournalPath(bbsId), {&ind, &bbs})) return BoardWrite::CommitFailed;
+  return BoardWrite::Done;
+}
+
 bool finishInterruptedChanges(std::string_view bbsId) {
   if (!isValidBbsId(bbsId)) return true;
   finishReplacement(boardJournalPath(bbsId));
   for (const char* ext : {".IND", ".BBS", ".INF", ".JRN"}) removeStagedLeftovers(dataFilePath(bbsId, ext));
   return finishInterruptedCompaction(bbsId);
+}
+
+namespace {
+// Creates `path` as a new file with the permissions of `replaces`, the file
+// it is to replace. A stale file of an earlier run is removed first, so that
+// a link left in its place cannot lead the write elsewhere.
+std::FILE* createNew(const std::string& path, const std::string& replaces) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return nullptr;
+  struct stat old{};
+  if (::stat(replaces.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    return nullptr;
+  }
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  return f;
+}
+}  // namespace
+
+CompactionFiles::CompactionFiles(std::string bbsId)
+    : bbsId_(std::move(bbsId)), textPath_(dataFilePath(bbsId_, ".MSX")), indexPath_(dataFilePath(bbsId_, ".INX")) {}
+
+CompactionFiles::~CompactionFiles() {
+  closeAll();
+  // The index goes first: a .INX without a .MSX beside it means a run
+  // that stopped between its two renames (see finishInterruptedChanges).
+  if (!kept_) {
+    if (indexCreated_) ::unlink(indexPath_.c_str());
+    if (textCreated_) ::unlink(textPath_.c_str());
+  }
+}
+
+bool CompactionFiles::createText() {
+  // A stale new index goes before the text file is made: alone it would
+  // read as a run stopped between its renames.
+  ::unlink(indexPath_.c_str());
+  text_ = createNew(textPath_, dataFilePath(bbsId_, ".MSG"));
+  textCreated_ = text_ != nullptr;
+  return textCreated_;
+}
+
+bool CompactionFiles::createIndex() {
+  index_ = createNew(indexPath_, dataFilePath(bbsId_, ".IND"));
+  indexCreated_ = index_ != nullptr;
+  return indexCreated_;
+}
+
+bool CompactionFiles::closeAll(bool toDisk) {
+  bool ok = true;
+  for (std::FILE** f : {&index_, &text_}) {
+    if (!*f) continue;
+    ok = std::fflush(*f) == 0 && ok;
+    if (ok && toDisk) ::sync_file_range(::fileno(*f), 0, 0, SYNC_FILE_RANGE_WRITE);
+    ok = std::fclose(*f) == 0 && ok;
+    *f = nullptr;
+  }
+  return ok;
+}
+
+bool CompactionFiles::commit() {
+  if (std::rename(textPath_.c_str(), dataFilePath(bbsId_, ".MSG").c_str()) != 0) return false;
+  kept_ = true;
+  return std::rename(indexPath_.c_str(), dataFilePath(bbsId_, ".IND").c_str()) == 0;
 }
 
 }  // namespace kvl

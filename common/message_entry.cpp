@@ -3,6 +3,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "bbs_id.h"
+
 namespace kvl {
 
 namespace {
@@ -113,5 +115,7 @@ long IndexReader::recordCount() const {
   if (!file_ || ::fstat(::fileno(file_), &st) != 0) return 0;
   return static_cast<long>(st.st_size / static_cast<off_t>(IndexRecordSize));
 }
+
+bool openBoardIndex(IndexReader& in, std::string_view bbsId) { return in.open(dataFilePath(bbsId, ".IND")); }
 
 }  // namespace kvl

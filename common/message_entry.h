@@ -88,4 +88,7 @@ class IndexReader {
   std::FILE* file_ = nullptr;
 };
 
+// Opens DATA/<bbsId>.IND for reading; false when it cannot be opened.
+bool openBoardIndex(IndexReader& in, std::string_view bbsId);
+
 }  // namespace kvl

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include "bbs_id.h"
+#include "platform/file_io.h"
 #include "platform/text_reader.h"
 
 namespace kvl {
@@ -49,6 +51,8 @@ bool MessageTextAppender::close() {
   return ok_;
 }
 
+bool openBoardText(TextReader& in, std::string_view bbsId) { return in.open(dataFilePath(bbsId, ".MSG")); }
+
 bool readTextBlock(TextReader& in, long offset, int lineCount, std::size_t maxLine, TextBlock& block) {
   block = TextBlock{};
   if (!in.seek(offset)) return false;
@@ -63,6 +67,39 @@ bool readTextBlock(TextReader& in, long offset, int lineCount, std::size_t maxLi
     block.body.push_back(std::move(line));
   }
   return !in.eof() || static_cast<int>(block.body.size()) == lineCount;
+}
+
+namespace {
+constexpr std::size_t ReaderReadLimit = 255;
+
+// A body line as the reader keeps it; a bare CR would move the cursor when
+// the line is written.
+std::string readerLine(const std::string& line) {
+  std::string out = line.substr(0, ReaderLineWidth);
+  for (char& c : out)
+    if (c == '\r') c = ' ';
+  return out;
+}
+}  // namespace
+
+ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int lineCount, int maxLines,
+                                   ReaderBlock& block) {
+  block = ReaderBlock{};
+  const std::string path = dataFilePath(bbsId, ".MSG");
+  TextReader in;
+  if (!in.open(path)) return ReaderBlockRead::CannotOpen;
+  // The position must lie within the file; seeking past its end would
+  // succeed and read nothing.
+  if (offset < 0 || offset > fileSize(path) || !in.seek(offset)) return ReaderBlockRead::OutsideFile;
+  block.line1 = in.readLine(ReaderLineWidth);
+  block.line2 = in.readLine(ReaderReadLimit);
+  const int total = std::clamp(lineCount, 0, std::max(maxLines, 0));
+  block.body.reserve(static_cast<std::size_t>(total));
+  for (int i = 0; i < total; ++i) {
+    block.body.push_back(readerLine(in.readLine(ReaderReadLimit)));
+    if (in.ioError() && block.readErrorLine < 0) block.readErrorLine = i;
+  }
+  return ReaderBlockRead::Loaded;
 }
 
 }  // namespace kvl

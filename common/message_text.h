@@ -42,6 +42,9 @@ class MessageTextAppender {
 // The bytes a body line is stored as.
 std::string storedLine(std::string_view bytes);
 
+// Opens DATA/<bbsId>.MSG for reading; false when it cannot be opened.
+bool openBoardText(TextReader& in, std::string_view bbsId);
+
 struct TextBlock {
   std::string line1;  // message number, date, time
   std::string line2;  // "(area:name) subject"
@@ -52,5 +55,27 @@ struct TextBlock {
 // each with a limit of `maxLine` characters. False when the seek fails or
 // the file ends before the block does (what was read is kept).
 bool readTextBlock(TextReader& in, long offset, int lineCount, std::size_t maxLine, TextBlock& block);
+
+// The reader's rule, shared by its viewer and by quoting and saving: the
+// block at `offset` of DATA/<bbsId>.MSG, line 1 read up to 79 characters,
+// line 2 and every body line up to 255. At most `maxLines` body lines are
+// read; each is kept as its first 79 characters, a bare CR as a blank.
+inline constexpr std::size_t ReaderLineWidth = 79;
+
+struct ReaderBlock {
+  std::string line1;               // as read, at most 79 characters
+  std::string line2;               // as read, at most 255 characters
+  std::vector<std::string> body;   // min(lineCount, maxLines) lines, 0 for a negative count
+  int readErrorLine = -1;          // first body line whose read failed, or -1
+};
+
+enum class ReaderBlockRead {
+  Loaded,      // also with readErrorLine set; lines after it are empty
+  CannotOpen,  // the file cannot be opened
+  OutsideFile  // the offset lies before the start or past the end
+};
+
+ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int lineCount, int maxLines,
+                                   ReaderBlock& block);
 
 }  // namespace kvl

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/bbs_id.h"
+#include "common/bbs_info.h"
 #include "common/board_recovery.h"
 #include "common/side_file.h"
 #include "importer/import.h"
@@ -85,34 +86,10 @@ void refuseDamaged(const ImportState& s) {
 
 // Step 8 of the control phase: the stored area table and the stored total.
 int loadStoredAreas(ImportState& s) {
-  TextReader in;
-  if (!in.open(dataFilePath(s.info.bbsId, ".BBS"))) return ContinueImport;
-  long n = 0;
-  bool damaged = !in.readInt(n);
-  for (long line = 0; !damaged && line < n; ++line) {
-    AreaNumbers v = readAreaNumbers(in);
-    if (v.read < 6 || !in.good()) {
-      damaged = true;
-      break;
-    }
-    in.readLine(255);  // the name: names come from the control file
-    long k = v.value[0];
-    if (k < 0 || k >= MaxAreas) continue;  // cannot be held; dropped
-    AreaRecord& r = s.areas[static_cast<std::size_t>(k)];
-    r.totalCount = static_cast<std::int16_t>(v.value[1]);
-    r.unreadCount = static_cast<std::int16_t>(v.value[2]);
-    r.personalCount = static_cast<std::int16_t>(v.value[3]);
-    r.markedCount = static_cast<std::int16_t>(v.value[4]);
-    r.firstIndex = static_cast<std::int16_t>(v.value[5]);
-    if ((r.state & Defined) && r.totalCount > 0) r.state |= HasStored;
-  }
-  if (damaged) console::print("Virhe tiedostossa %s.BBS\r\n"_cp.c_str(), s.info.bbsId.c_str());
-  long stored = 0;
-  if (damaged || !in.readInt(stored)) {
-    // The last line is lost: count what the stored index really holds.
-    IndexReader index;
-    stored = index.open(dataFilePath(s.info.bbsId, ".IND")) ? index.recordCount() : 0;
-  }
+  ImporterAreaRead read;
+  if (!readAreaFileForImporter(s.info.bbsId, s.areas, read)) return ContinueImport;
+  if (read.damaged) console::print("Virhe tiedostossa %s.BBS\r\n"_cp.c_str(), s.info.bbsId.c_str());
+  const long stored = read.recordCount;
   const long count = s.packetCount;
   if (stored + count > MaxMessages) {
     console::print("KUVELO pystyy käsittelemään kerrallaan enintâän %d viestiä \r\n"_cp.c_str(), MaxMessages);
@@ -191,8 +168,8 @@ int importControlFile(ImportState& s) {
     s.unstatedSize = false;
   }
 
-  std::string stored[5];
-  if (readLeadingLines(dataFilePath(s.info.bbsId, ".INF"), 5, 79, stored) && stored[4] == s.info.packetTime) {
+  std::string storedTime;
+  if (readInfoForImporter(s.info.bbsId, storedTime) && storedTime == s.info.packetTime) {
     console::write("Paketti on jo avattu aiemmin\r\n\r\n"_cp);
     return ImportOk;
   }

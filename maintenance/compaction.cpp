@@ -1,21 +1,16 @@
 #include "compaction.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "common/area_file.h"
 #include "common/bbs_id.h"
+#include "common/bbs_info.h"
 #include "common/board_recovery.h"
 #include "common/message_entry.h"
 #include "common/message_text.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/dir_search.h"
-#include "platform/file_io.h"
 #include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "platform/text_reader.h"
@@ -26,83 +21,11 @@ using namespace kvl::literals;
 
 namespace {
 
-constexpr std::size_t InfoLineMax = 127;
 // Lines are copied whole; the block reader takes this many characters in
 // one read, far beyond any line a real block can hold.
 constexpr std::size_t WholeLine = std::size_t(1) << 30;
 constexpr int DotEvery = 15;
-
-// Creates `path` as a new file with the permissions of `replaces`, the file
-// it is to replace. A stale file of an earlier run is removed first, so that
-// a link left in its place cannot lead the write elsewhere.
-std::FILE* createNew(const std::string& path, const std::string& replaces) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0) return nullptr;
-  struct stat old{};
-  if (::stat(replaces.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    ::close(fd);
-    ::unlink(path.c_str());
-    return nullptr;
-  }
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
-  return f;
-}
-
-// The new files of one board; both are removed unless kept().
-class NewFiles {
- public:
-  explicit NewFiles(std::string bbsId) : bbsId_(std::move(bbsId)) {}
-  ~NewFiles() {
-    closeAll();
-    // The index goes first: a .INX without a .MSX beside it means a run
-    // that stopped between its two renames (see finishInterruptedChanges).
-    if (!kept_) {
-      if (indexCreated_) ::unlink(indexPath_.c_str());
-      if (textCreated_) ::unlink(textPath_.c_str());
-    }
-  }
-  NewFiles(const NewFiles&) = delete;
-  NewFiles& operator=(const NewFiles&) = delete;
-
-  bool createText() {
-    text_ = createNew(textPath_, dataFilePath(bbsId_, ".MSG"));
-    textCreated_ = text_ != nullptr;
-    return textCreated_;
-  }
-  bool createIndex() {
-    index_ = createNew(indexPath_, dataFilePath(bbsId_, ".IND"));
-    indexCreated_ = index_ != nullptr;
-    return indexCreated_;
-  }
-  std::FILE* text() const { return text_; }
-  std::FILE* index() const { return index_; }
-  // False when a write or a close failed. With `toDisk` the data is also
-  // sent on its way to the disk now, so that the renames that follow take
-  // no time of their own and the two happen as nearly together as they can.
-  bool closeAll(bool toDisk = false) {
-    bool ok = true;
-    for (std::FILE** f : {&index_, &text_}) {
-      if (!*f) continue;
-      ok = std::fflush(*f) == 0 && ok;
-      if (ok && toDisk) ::sync_file_range(::fileno(*f), 0, 0, SYNC_FILE_RANGE_WRITE);
-      ok = std::fclose(*f) == 0 && ok;
-      *f = nullptr;
-    }
-    return ok;
-  }
-  void keep() { kept_ = true; }
-
- private:
-  std::string bbsId_;
-  std::string textPath_ = dataFilePath(bbsId_, ".MSX");
-  std::string indexPath_ = dataFilePath(bbsId_, ".INX");
-  std::FILE* text_ = nullptr;
-  std::FILE* index_ = nullptr;
-  bool textCreated_ = false, indexCreated_ = false, kept_ = false;
-};
+constexpr Cp437Text SeriousError = "Vakava virhe, päivitys keskeytynyt\r\n"_cp;
 
 // The block as stored after a compaction: its header and body lines, each
 // with a line end, gathered in `bytes` to be written in one piece.
@@ -133,61 +56,74 @@ std::string printable(std::string_view name) {
 
 }  // namespace
 
-int compactBbs(std::string_view bbsId) {
-  const std::string id = upperAscii(std::string(bbsId));
+namespace {
+
+// Takes the board for this run and shows its name: CompactOk, or the
+// result of a board that is left alone.
+int takeBoard(const std::string& id, FileLock& lock) {
   // Only a name that stays a file name inside DATA/.
   if (!isValidBbsId(id)) return CompactCannotOpen;
   // A board another program has open is left for the next run.
-  FileLock lock;
   if (!lock.tryAcquire(boardLockPath(id)) && lock.busy()) {
     console::print("\r\n %s on toisen ohjelman käytössä, ohitetaan"_cp.c_str(), id.c_str());
     return CompactCannotOpen;
   }
-  {
-    TextReader info;
-    if (!info.open(dataFilePath(id, ".INF"))) {
-      console::print("\r\nVirhe! Ei avaa: %s.INF", id.c_str());
-      return CompactCannotOpen;
-    }
-    info.readLine(InfoLineMax);
-    std::string bbsName = info.readLine(InfoLineMax);
-    if (info.ioError()) {
-      console::print("\r\nVirhe! Ei avaa: %s.INF", id.c_str());
-      return CompactCannotOpen;
-    }
-    console::print("\r\n %s ", printable(bbsName).c_str());
+  std::string bbsName;
+  if (!readInfoForMaintenance(id, bbsName)) {
+    console::print("\r\nVirhe! Ei avaa: %s.INF", id.c_str());
+    return CompactCannotOpen;
   }
+  console::print("\r\n %s ", printable(bbsName).c_str());
   if (!finishInterruptedChanges(id)) {
-    console::write("Vakava virhe, päivitys keskeytynyt\r\n"_cp);
+    console::write(SeriousError);
     return CompactFailed;
   }
+  return CompactOk;
+}
 
-  IndexReader oldIndex;
-  if (!oldIndex.open(dataFilePath(id, ".IND"))) {
+// Opens the old pair and creates the new one; false after telling which
+// file could not be opened.
+bool openFiles(const std::string& id, IndexReader& oldIndex, TextReader& oldText, CompactionFiles& out) {
+  if (!openBoardIndex(oldIndex, id)) {
     cannotOpen(id, ".IND");
-    return CompactCannotOpen;
+    return false;
   }
-  TextReader oldText;
-  if (!oldText.open(dataFilePath(id, ".MSG"))) {
+  if (!openBoardText(oldText, id)) {
     cannotOpen(id, ".MSG");
-    return CompactCannotOpen;
+    return false;
   }
-  NewFiles out(id);
-  ::unlink(dataFilePath(id, ".INX").c_str());
   if (!out.createText()) {
     cannotOpen(id, ".MSX");
-    return CompactCannotOpen;
+    return false;
   }
   if (!out.createIndex()) {
     cannotOpen(id, ".INX");
-    return CompactCannotOpen;
+    return false;
   }
+  return true;
+}
 
-  const auto fail = [&]() {
-    console::write("Vakava virhe, päivitys keskeytynyt\r\n"_cp);
-    return CompactFailed;
-  };
+// Reads the block a record refers to; false on a failure that stops the
+// run. `copy` tells whether there is a block to store.
+bool readBlock(TextReader& oldText, std::int32_t offset, int lineCount, TextBlock& block, bool& copy) {
+  if (lineCount > 0) {
+    // A read error ends a read as the end of the file would; either way
+    // the block is not there whole.
+    copy = true;
+    return readTextBlock(oldText, offset, lineCount, WholeLine, block) && !oldText.ioError();
+  }
+  // A message without body lines keeps its two header lines too: the
+  // reader shows its number, time and area from them. Where they are not
+  // there to read, the record stays without text.
+  const bool read = readTextBlock(oldText, offset, 0, WholeLine, block);
+  if (oldText.ioError()) return false;
+  copy = read && (!oldText.eof() || !block.line2.empty());
+  return true;
+}
 
+// Copies every record and the block it refers to into the new files, the
+// text offset set to where the block now stands. False on any failure.
+bool copyRecords(IndexReader& oldIndex, TextReader& oldText, CompactionFiles& out) {
   // A trailing partial record cannot be read whole and ends the index.
   MessageEntry entry;
   TextBlock block;
@@ -195,54 +131,49 @@ int compactBbs(std::string_view bbsId) {
   long newOffset = 0;
   long copied = 0;
   while (oldIndex.next(entry)) {
-    if (newOffset > INT32_MAX) return fail();
+    if (newOffset > INT32_MAX) return false;
     const std::int32_t offset = entry.msgOffset;
     entry.msgOffset = static_cast<std::int32_t>(newOffset);
     bool copy = false;
-    if (entry.lineCount > 0) {
-      // A read error ends a read as the end of the file would; either way
-      // the block is not there whole.
-      if (!readTextBlock(oldText, offset, entry.lineCount, WholeLine, block) || oldText.ioError()) return fail();
-      copy = true;
-    } else {
-      // A message without body lines keeps its two header lines too: the
-      // reader shows its number, time and area from them. Where they are
-      // not there to read, the record stays without text.
-      const bool read = readTextBlock(oldText, offset, 0, WholeLine, block);
-      if (oldText.ioError()) return fail();
-      copy = read && (!oldText.eof() || !block.line2.empty());
-    }
+    if (!readBlock(oldText, offset, entry.lineCount, block, copy)) return false;
     if (copy) {
       storedBlock(block, bytes);
-      if (std::fwrite(bytes.data(), 1, bytes.size(), out.text()) != bytes.size()) return fail();
+      if (std::fwrite(bytes.data(), 1, bytes.size(), out.text()) != bytes.size()) return false;
       newOffset += static_cast<long>(bytes.size());
     }
     unsigned char record[IndexRecordSize];
     encodeIndexRecord(entry, record);
-    if (std::fwrite(record, 1, IndexRecordSize, out.index()) != IndexRecordSize) return fail();
+    if (std::fwrite(record, 1, IndexRecordSize, out.index()) != IndexRecordSize) return false;
     if (++copied % DotEvery == 0) console::write(".");
   }
   // The index must have ended, not failed: a short copy would lose messages.
-  if (oldIndex.readError()) return fail();
+  return !oldIndex.readError();
+}
+
+}  // namespace
+
+int compactBbs(std::string_view bbsId) {
+  const std::string id = upperAscii(std::string(bbsId));
+  FileLock lock;
+  if (const int taken = takeBoard(id, lock); taken != CompactOk) return taken;
+
+  IndexReader oldIndex;
+  TextReader oldText;
+  CompactionFiles out(id);
+  if (!openFiles(id, oldIndex, oldText, out)) return CompactCannotOpen;
   // The old files stay open until both renames are done: the space of a
   // replaced file is then freed at its close, not inside the rename.
-  if (!out.closeAll(true)) return fail();
-
-  // Each new file takes the old one's place by a rename, so a name never
-  // stands without a file.
-  if (std::rename(dataFilePath(id, ".MSX").c_str(), dataFilePath(id, ".MSG").c_str()) != 0) return fail();
-  out.keep();
-  if (std::rename(dataFilePath(id, ".INX").c_str(), dataFilePath(id, ".IND").c_str()) != 0) {
-    // The new text file is in place already; its index stays beside it.
-    return fail();
+  if (!copyRecords(oldIndex, oldText, out) || !out.closeAll(true) || !out.commit()) {
+    console::write(SeriousError);
+    return CompactFailed;
   }
   return CompactOk;
 }
 
 void compactMessageBase() {
   console::write("\r\n * K U V E L O * \r\nViestitiedostojen ylläpito käynnissä, odota... \r\n"_cp);
-  for (const std::string& name : findFiles(DataDir, "*.BBS")) {
-    std::string id = name.substr(0, name.size() - 4);
+  for (const std::string& name : findAreaFiles()) {
+    std::string id = areaFileBbsId(name);
     if (!isValidBbsId(id)) {
       console::print("\r\nOhitetaan %s: nimi ei kelpaa BBS-tunnukseksi"_cp.c_str(), printable(name).c_str());
       continue;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/bbs_id.h"
+#include "common/bbs_info.h"
 #include "packer/zip_packet.h"
 #include "platform/console.h"
 #include "platform/file_handle.h"
@@ -106,13 +107,13 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   }
   const std::string bbsId = upperAscii(name);
 
-  std::string info[4];
-  if (!readLeadingLines(dataFilePath(bbsId, ".INF"), 4, 79, info)) {
+  std::string bbsName, userName;
+  if (!readInfoForPacker(bbsId, bbsName, userName)) {
     console::print("\r\n Virhe! Ei avaa: %s.INF", bbsId.c_str());
     return PacketNoInfo;
   }
-  console::print("\r\n %s  ", printableText(info[1].substr(0, NameField)).c_str());
-  const std::string userName = info[3].substr(0, NameField);
+  console::print("\r\n %s  ", printableText(bbsName.substr(0, NameField)).c_str());
+  userName.resize(std::min(userName.size(), NameField));
 
   const std::string msgName = bbsId + ".MSG";
   MessageFile msg;

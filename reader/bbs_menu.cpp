@@ -5,9 +5,8 @@
 #include <thread>
 
 #include "common/bbs_id.h"
+#include "common/bbs_info.h"
 #include "platform/cp437.h"
-#include "platform/dir_search.h"
-#include "platform/text_reader.h"
 #include "reader/screen_text.h"
 #include "reader/session.h"
 #include "toolkit/list_box.h"
@@ -77,10 +76,8 @@ void drawTitleScreen(Screen& screen, const std::string& version) {
 }
 
 bool readMenuItem(const std::string& infPath, MenuItem& item) {
-  TextReader in;
-  if (!in.open(infPath)) return false;
-  std::string lines[5];
-  for (std::string& line : lines) line = in.readLine(79);
+  std::string lines[MenuInfoLines];
+  if (!readInfoForMenu(infPath, lines)) return false;
   item.bbsId = lines[0].substr(0, MaxBbsIdLength);
   item.text.clear();
   appendField(item.text, lines[1], 40);
@@ -96,10 +93,10 @@ bool readMenuItem(const std::string& infPath, MenuItem& item) {
 
 std::vector<MenuItem> collectMenuItems() {
   std::vector<MenuItem> items;
-  for (const std::string& name : findFiles(DataDir, "*.INF")) {
+  for (const std::string& path : findInfoFiles()) {
     if (static_cast<int>(items.size()) >= MaxMenuItems) break;
     MenuItem item;
-    if (readMenuItem(std::string(DataDir) + name, item)) items.push_back(std::move(item));
+    if (readMenuItem(path, item)) items.push_back(std::move(item));
   }
   return items;
 }

@@ -2,18 +2,13 @@
 
 #include <vector>
 
-#include "common/bbs_id.h"
 #include "common/board_recovery.h"
-#include "platform/safe_replace.h"
-#include "platform/text_reader.h"
 #include "reader/message_list.h"
 #include "reader/session.h"
 
 namespace kvl {
 
 namespace {
-constexpr std::size_t AreaNameLength = 25;
-
 std::int16_t narrow(long v) {
   if (v > 32767) return 32767;
   if (v < -32768) return -32768;
@@ -22,36 +17,12 @@ std::int16_t narrow(long v) {
 }  // namespace
 
 int loadAreas(ReaderSession& session) {
-  TextReader in;
-  if (!in.open(dataFilePath(session.currentBbsId, ".BBS"))) return 3;
-  long n = 0;
-  if (!in.readInt(n)) return 3;
-  in.readLine(79);
-  in.readLine(79);
-  if (!in.good() || n <= 0) return 3;
-
-  for (AreaRecord& r : session.areas) r.state = 0;
-  for (long i = 0; i < n; ++i) {
-    // Past the end every further line reads as nothing; a count of millions
-    // must not keep the reader spinning on it.
-    if (!in.good()) break;
-    AreaNumbers v = readAreaNumbers(in);
-    std::string rest = in.readLine(79);
-    if (v.read == 0 || v.value[0] < 0 || v.value[0] >= MaxAreas) continue;
-    AreaRecord& r = session.areas[static_cast<std::size_t>(v.value[0])];
-    std::int16_t* fields[5] = {&r.totalCount, &r.unreadCount, &r.personalCount, &r.markedCount,
-                               &r.firstIndex};
-    // A number that cannot be read leaves its field as it was.
-    for (int f = 1; f < v.read; ++f) *fields[f - 1] = narrow(v.value[f]);
-    r.state = 1;
-    r.name = rest.size() > 1 ? rest.substr(1, AreaNameLength) : std::string();
-  }
-  return 0;
+  return readAreaFileForReader(session.currentBbsId, session.areas) ? 0 : 3;
 }
 
 int loadIndex(const std::string& bbsId, MessageList& list) {
   IndexReader in;
-  if (!in.open(dataFilePath(bbsId, ".IND"))) {
+  if (!openBoardIndex(in, bbsId)) {
     list.setLoaded(0);
     return 2;
   }
@@ -116,13 +87,13 @@ int writeBack(ReaderSession& session) {
   for (const AreaRecord& r : session.areas)
     if (r.state != 0) ++areaCount;
 
-  StagedFile ind(dataFilePath(session.currentBbsId, ".IND"));
-  if (!ind.write(index)) return 1;
-  StagedFile bbs(dataFilePath(session.currentBbsId, ".BBS"));
-  if (!bbs.write(formatAreaFile(areaCount, session.areas, written))) return 3;
-  // Both renames or, after a stop between them, the next start finishes them.
-  if (!commitTogether(boardJournalPath(session.currentBbsId), {&ind, &bbs})) return 1;
-  return 0;
+  switch (replaceIndexAndAreaFile(session.currentBbsId, index, formatAreaFile(areaCount, session.areas, written))) {
+    case BoardWrite::Done: return 0;
+    case BoardWrite::AreaFileFailed: return 3;
+    case BoardWrite::IndexFailed:
+    case BoardWrite::CommitFailed: return 1;
+  }
+  return 1;
 }
 
 AreaRecord* areaOf(ReaderSession& session, const MessageEntry& entry) {

@@ -1,23 +1,11 @@
 #include "reader/message_viewer.h"
 
-#include "common/bbs_id.h"
-#include "platform/file_io.h"
-#include "platform/text_reader.h"
+#include "common/message_text.h"
 #include "reader/screen_text.h"
 
 namespace kvl {
 
 namespace {
-constexpr std::size_t BodyReadLimit = 255;
-constexpr std::size_t LineTwoLimit = 255;
-
-void storeLine(std::string& slot, const std::string& line) {
-  slot.assign(line, 0, ViewerLineWidth);
-  // A bare CR would move the cursor when the line is written.
-  for (char& c : slot)
-    if (c == '\r') c = ' ';
-}
-
 // "(12:Yleinen) subject": the text between the first ':' and the next ')'.
 std::string titleOf(const std::string& line) {
   std::size_t colon = line.find(':');
@@ -42,29 +30,23 @@ MessageViewer::MessageViewer(Screen& s) : Control(s), lines(ViewerLines) {
 }
 
 int MessageViewer::loadMessage(std::string_view bbsId, long msgOffset, int lineCount) {
-  const std::string path = dataFilePath(bbsId, ".MSG");
-  TextReader in;
-  if (!in.open(path)) return 1;
-  // The position must lie within the file; seeking past its end would
-  // succeed and read nothing.
-  if (msgOffset < 0 || msgOffset > fileSize(path) || !in.seek(msgOffset)) return 2;
-
-  std::string header = in.readLine(79);
-  std::string second = in.readLine(LineTwoLimit);
-  const int total = lineCount < 0 ? 0 : (lineCount > ViewerLines ? ViewerLines : lineCount);
-  for (int i = 0; i < total; ++i) {
-    std::string line = in.readLine(BodyReadLimit);
-    if (in.ioError()) {
-      screen.tone(990, 2);
-      return 3;
-    }
-    storeLine(lines[static_cast<std::size_t>(i)], line);
+  ReaderBlock block;
+  switch (readBlockForReader(bbsId, msgOffset, lineCount, ViewerLines, block)) {
+    case ReaderBlockRead::CannotOpen: return 1;
+    case ReaderBlockRead::OutsideFile: return 2;
+    case ReaderBlockRead::Loaded: break;
   }
-  headerText = shownText(header.substr(0, HeaderTextLength));
-  areaTitle = titleOf(second);
+  const int total = static_cast<int>(block.body.size());
+  const int kept = block.readErrorLine < 0 ? total : block.readErrorLine;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kept); ++i) lines[i] = std::move(block.body[i]);
+  if (block.readErrorLine >= 0) {
+    screen.tone(990, 2);
+    return 3;
+  }
+  headerText = shownText(block.line1.substr(0, HeaderTextLength));
+  areaTitle = titleOf(block.line2);
   lineTotal = total;
   topLine = 0;
-  in.close();
 
   draw();
   if (height >= lineTotal) {
