@@ -104,7 +104,7 @@ bool readAreaFileForImporter(std::string_view bbsId, AreaTable& areas, ImporterA
     r.personalCount = static_cast<std::int16_t>(v.value[3]);
     r.markedCount = static_cast<std::int16_t>(v.value[4]);
     r.firstIndex = static_cast<std::int16_t>(v.value[5]);
-    if ((r.state & Defined) && r.totalCount > 0) r.state |= HasStored;
+    if ((r.state & AreaState::Defined) && r.totalCount > 0) r.state |= AreaState::HasStored;
   }
   result.damaged = damaged;
   if (damaged || !in.readInt(result.recordCount)) {

@@ -13,7 +13,9 @@ class TextReader;
 inline constexpr int MaxAreas = 1000;
 
 // Importer-only state bits, never stored.
-enum AreaState : std::uint8_t { Defined = 0x01, HasStored = 0x04, HasNew = 0x08 };
+namespace AreaState {
+inline constexpr std::uint8_t Defined = 0x01, HasStored = 0x04, HasNew = 0x08;
+}  // namespace AreaState
 
 struct AreaRecord {
   std::uint8_t state = 0;

@@ -12,16 +12,17 @@ namespace kvl {
 inline constexpr int MaxMessages = 1305;
 inline constexpr std::size_t IndexRecordSize = 93;
 
-enum MessageFlag : std::uint8_t {
-  Present = 0x01,
-  Read = 0x02,
-  MarkF7 = 0x04,
-  Personal = 0x08,
-  MarkF8 = 0x10,
-  Replied = 0x20,
-  Private = 0x40,
-  FirstInArea = 0x80,
-};
+// Bits of MessageEntry::flags, scoped as Key:: is: MessageFlag::Read.
+namespace MessageFlag {
+inline constexpr std::uint8_t Present = 0x01, Read = 0x02, MarkF7 = 0x04, Personal = 0x08,
+                              MarkF8 = 0x10, Replied = 0x20, Private = 0x40, FirstInArea = 0x80;
+}  // namespace MessageFlag
+
+// Bits of MessageEntry::flags2: no program sets them, every program keeps
+// them, and the reader shows each as its letter on the separator line.
+namespace MessageFlag2 {
+inline constexpr std::uint8_t LetterS = 0x01, LetterP = 0x02, LetterF = 0x04;
+}  // namespace MessageFlag2
 
 // Text fields hold their full width plus a terminating NUL; a field is cut
 // at its first NUL when read as text.

@@ -38,7 +38,7 @@ std::string formatReplyIndex(const ReplyTable& table) {
   for (int slot = 0; slot < MaxReplies; ++slot) {
     const ReplyEntry& r = table[slot];
     if (r.flags == 0) continue;
-    out += std::to_string(slot) + " " + ((r.flags & ReplyPrivate) ? "3" : "1") + " " + std::to_string(r.area) +
+    out += std::to_string(slot) + " " + ((r.flags & ReplyFlag::Private) ? "3" : "1") + " " + std::to_string(r.area) +
            " " + std::to_string(r.reserved) + " ";
     out += FieldSeparator;
     out += fieldBytes(r.to);
@@ -85,7 +85,7 @@ int loadReplyTable(const std::string& path, ReplyTable& table, bool* found) {
     if (r.slot < 0) break;
     if (r.slot >= MaxReplies) continue;
     ReplyEntry& e = table[static_cast<std::size_t>(r.slot)];
-    e.flags = static_cast<std::int16_t>((r.flags & ReplyPrivate) | Saved);
+    e.flags = static_cast<std::int16_t>((r.flags & ReplyFlag::Private) | ReplyFlag::Saved);
     e.to = r.to;
     e.subject = r.subject;
     e.reference = r.reference;

@@ -12,7 +12,10 @@ namespace kvl {
 inline constexpr int MaxReplies = 100;
 inline constexpr char FieldSeparator = '\xe3';
 
-enum ReplyFlag : std::int16_t { Saved = 1, ReplyPrivate = 2 };
+// Bits of ReplyEntry::flags: ReplyFlag::Saved, ReplyFlag::Private.
+namespace ReplyFlag {
+inline constexpr std::int16_t Saved = 1, Private = 2;
+}  // namespace ReplyFlag
 
 struct ReplyEntry {
   std::int16_t flags = 0;  // 0: the slot is free

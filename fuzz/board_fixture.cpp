@@ -28,7 +28,7 @@ std::vector<MessageEntry> storedEntries(int perArea) {
   for (int a = 0; a < 4; ++a) {
     for (int i = 0; i < perArea; ++i) {
       MessageEntry e;
-      e.flags = Present | (i == 0 ? FirstInArea : 0);
+      e.flags = MessageFlag::Present | (i == 0 ? MessageFlag::FirstInArea : 0);
       setField(e.from, "Lahettaja");
       setField(e.to, "Kaikki");
       setField(e.subject, "Aihe " + std::to_string(i));
@@ -75,7 +75,7 @@ void checkBaseConsistent() {
     KVL_FUZZ_CHECK(total >= 0 && first >= 0 && first + total <= static_cast<long>(records.size()));
     for (long r = first; r < first + total; ++r) {
       KVL_FUZZ_CHECK(records[r].area == area);
-      KVL_FUZZ_CHECK(((records[r].flags & FirstInArea) != 0) == (r == first));
+      KVL_FUZZ_CHECK(((records[r].flags & MessageFlag::FirstInArea) != 0) == (r == first));
       KVL_FUZZ_CHECK(!covered[r]);
       covered[r] = true;
     }

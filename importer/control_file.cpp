@@ -142,7 +142,7 @@ int importControlFile(ImportState& s) {
   for (const auto& conference : c.conferences) {
     if (conference.number < 0 || conference.number >= MaxAreas) continue;  // cannot be held
     AreaRecord& r = s.areas[static_cast<std::size_t>(conference.number)];
-    r.state = Defined;
+    r.state = AreaState::Defined;
     r.name = conference.name;
   }
 

@@ -104,9 +104,9 @@ bool carryStoredRun(ImportState& s, int i, IndexReader& stored, long storedRecor
 MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, long offset, int lineCount,
                       bool isPersonal, std::uint8_t firstMark) {
   MessageEntry entry;
-  entry.flags = Present | firstMark;
-  if (isPersonal) entry.flags |= Personal;
-  if (h.isPrivate()) entry.flags |= Private;
+  entry.flags = MessageFlag::Present | firstMark;
+  if (isPersonal) entry.flags |= MessageFlag::Personal;
+  if (h.isPrivate()) entry.flags |= MessageFlag::Private;
   entry.flags2 = 0;
   setField(entry.from, h.from);
   setField(entry.to, h.to);
@@ -172,7 +172,7 @@ int addAreaMessages(ImportState& s, NewMessages& in, int i, std::uint8_t firstMa
   console::write("\r\n "_cp);
   console::write(area.name);
   console::write("  "_cp);
-  area.state |= HasNew;
+  area.state |= AreaState::HasNew;
   unsigned char record[QwkIndexRecordSize];
   while (index.next(record)) {
     if (qwkIndexRecordNumber(record) < 1) break;
@@ -187,13 +187,13 @@ void sortAreas(ImportState& s) {
   console::write("Lajittelee viestejä "_cp);
   for (int i = 0; i < MaxAreas; ++i) {
     const AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
-    if (!(area.state & (HasStored | HasNew))) continue;
+    if (!(area.state & (AreaState::HasStored | AreaState::HasNew))) continue;
     if (area.totalCount > 0) {
       auto first = s.messages.begin() + area.firstIndex;
       auto end = first + area.totalCount;
-      for (auto it = first; it != end; ++it) it->flags &= static_cast<std::uint8_t>(~FirstInArea);
+      for (auto it = first; it != end; ++it) it->flags &= static_cast<std::uint8_t>(~MessageFlag::FirstInArea);
       std::sort(first, end, subjectBefore);
-      first->flags |= FirstInArea;
+      first->flags |= MessageFlag::FirstInArea;
     }
     console::write(".");
   }
@@ -291,8 +291,8 @@ int importMessages(ImportState& s) {
     const long storedTotal = area.totalCount;
     area.firstIndex = static_cast<std::int16_t>(s.messages.size());
     area.totalCount = 0;
-    std::uint8_t firstMark = FirstInArea;
-    if (area.state & HasStored) {
+    std::uint8_t firstMark = MessageFlag::FirstInArea;
+    if (area.state & AreaState::HasStored) {
       firstMark = 0;
       if (!carryStoredRun(s, i, stored, storedRecords, storedFirst, storedTotal)) return ImportTableFull;
     }

@@ -146,7 +146,7 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
     textFile.close();
 
     ReplyHeader h;
-    h.isPrivate = (r.flags & ReplyPrivate) != 0;
+    h.isPrivate = (r.flags & ReplyFlag::Private) != 0;
     h.area = static_cast<std::int16_t>(r.area);
     h.date = run.stamp.date;
     h.time = run.stamp.time;

@@ -16,25 +16,25 @@ std::int16_t narrow(long v) {
 }
 }  // namespace
 
-int loadAreas(ReaderSession& session) {
-  return readAreaFileForReader(session.currentBbsId, session.areas) ? 0 : 3;
+LoadAreasResult loadAreas(ReaderSession& session) {
+  return readAreaFileForReader(session.currentBbsId, session.areas) ? AreasLoaded : AreasUnreadable;
 }
 
-int loadIndex(const std::string& bbsId, MessageList& list) {
+LoadIndexResult loadIndex(const std::string& bbsId, MessageList& list) {
   IndexReader in;
   if (!openBoardIndex(in, bbsId)) {
     list.setLoaded(0);
-    return 2;
+    return IndexUnreadable;
   }
   int count = 0;
   // Every whole record is kept, also one without body lines: dropping it
   // would leave its area's counters and run out of step with the index.
   while (count < MaxMessages && in.next(list.entries[static_cast<std::size_t>(count)])) ++count;
   list.setLoaded(count);
-  return 0;
+  return IndexLoaded;
 }
 
-int writeBack(ReaderSession& session) {
+WriteBackResult writeBack(ReaderSession& session) {
   std::string index;
   index.reserve(static_cast<std::size_t>(session.messageCount) * IndexRecordSize);
   long written = 0;
@@ -52,7 +52,7 @@ int writeBack(ReaderSession& session) {
   std::vector<bool> counted(MaxAreas, false);
   for (int i = 0; i < session.messageCount; ++i) {
     MessageEntry& e = session.messages[static_cast<std::size_t>(i)];
-    if (!(e.flags & Present)) continue;
+    if (!(e.flags & MessageFlag::Present)) continue;
     if (AreaRecord* a = areaOf(session, e)) {
       const std::size_t k = static_cast<std::size_t>(e.area);
       if (a->state == 0) {
@@ -63,16 +63,16 @@ int writeBack(ReaderSession& session) {
       }
       if (a->totalCount < 32767) ++a->totalCount;
       if (counted[k]) {
-        if (!(e.flags & Read) && a->unreadCount < 32767) ++a->unreadCount;
-        if ((e.flags & Personal) && a->personalCount < 32767) ++a->personalCount;
-        if ((e.flags & MarkF7) && a->markedCount < 32767) ++a->markedCount;
+        if (!(e.flags & MessageFlag::Read) && a->unreadCount < 32767) ++a->unreadCount;
+        if ((e.flags & MessageFlag::Personal) && a->personalCount < 32767) ++a->personalCount;
+        if ((e.flags & MessageFlag::MarkF7) && a->markedCount < 32767) ++a->markedCount;
       }
     }
     if (!anyWritten || e.area != previousArea) {
       if (AreaRecord* a = areaOf(session, e)) a->firstIndex = narrow(written);
-      e.flags |= FirstInArea;
+      e.flags |= MessageFlag::FirstInArea;
     } else {
-      e.flags &= static_cast<std::uint8_t>(~FirstInArea);
+      e.flags &= static_cast<std::uint8_t>(~MessageFlag::FirstInArea);
     }
     previousArea = e.area;
     anyWritten = true;
@@ -88,12 +88,12 @@ int writeBack(ReaderSession& session) {
     if (r.state != 0) ++areaCount;
 
   switch (replaceIndexAndAreaFile(session.currentBbsId, index, formatAreaFile(areaCount, session.areas, written))) {
-    case BoardWrite::Done: return 0;
-    case BoardWrite::AreaFileFailed: return 3;
+    case BoardWrite::Done: return WrittenBack;
+    case BoardWrite::AreaFileFailed: return AreaFileNotWritten;
     case BoardWrite::IndexFailed:
-    case BoardWrite::CommitFailed: return 1;
+    case BoardWrite::CommitFailed: return IndexNotWritten;
   }
-  return 1;
+  return IndexNotWritten;
 }
 
 AreaRecord* areaOf(ReaderSession& session, const MessageEntry& entry) {
@@ -102,33 +102,33 @@ AreaRecord* areaOf(ReaderSession& session, const MessageEntry& entry) {
 }
 
 void markRead(ReaderSession& session, MessageEntry& entry) {
-  if (entry.flags & Read) return;
-  entry.flags |= Read;
+  if (entry.flags & MessageFlag::Read) return;
+  entry.flags |= MessageFlag::Read;
   if (AreaRecord* a = areaOf(session, entry)) --a->unreadCount;
 }
 
 void toggleMarkF7(ReaderSession& session, MessageEntry& entry) {
   // A deleted message (still current after Del on the last one, or reached
   // by + or F4) is not written back, so its mark must not be counted.
-  AreaRecord* a = (entry.flags & Present) ? areaOf(session, entry) : nullptr;
-  if (entry.flags & MarkF7) {
-    entry.flags &= static_cast<std::uint8_t>(~MarkF7);
+  AreaRecord* a = (entry.flags & MessageFlag::Present) ? areaOf(session, entry) : nullptr;
+  if (entry.flags & MessageFlag::MarkF7) {
+    entry.flags &= static_cast<std::uint8_t>(~MessageFlag::MarkF7);
     if (a) --a->markedCount;
   } else {
-    entry.flags |= MarkF7;
+    entry.flags |= MessageFlag::MarkF7;
     if (a) ++a->markedCount;
   }
 }
 
 void deleteShown(ReaderSession& session, MessageEntry& entry) {
-  if (!(entry.flags & Present)) return;
+  if (!(entry.flags & MessageFlag::Present)) return;
   AreaRecord* a = areaOf(session, entry);
   if (a) {
-    if (entry.flags & MarkF7) --a->markedCount;
-    if (entry.flags & Personal) --a->personalCount;
+    if (entry.flags & MessageFlag::MarkF7) --a->markedCount;
+    if (entry.flags & MessageFlag::Personal) --a->personalCount;
     --a->totalCount;
   }
-  entry.flags = static_cast<std::uint8_t>(Read | (entry.flags & FirstInArea));
+  entry.flags = static_cast<std::uint8_t>(MessageFlag::Read | (entry.flags & MessageFlag::FirstInArea));
 }
 
 }  // namespace kvl

@@ -12,20 +12,22 @@ namespace kvl {
 struct ReaderSession;
 class MessageList;
 
-// DATA/<currentBbsId>.BBS into session.areas. 0, or 3 when the file cannot
-// be opened or its area count is not above 0.
-int loadAreas(ReaderSession& session);
+enum LoadAreasResult : int { AreasLoaded = 0, AreasUnreadable = 3 };
+// DATA/<currentBbsId>.BBS into session.areas; AreasUnreadable when the file
+// cannot be opened or its area count is not above 0.
+LoadAreasResult loadAreas(ReaderSession& session);
 
 // DATA/<bbsId>.IND into the list's table; the position goes to the start.
-// 0, or 2 when the file cannot be opened (the table is then empty).
-int loadIndex(const std::string& bbsId, MessageList& list);
+// IndexUnreadable when the file cannot be opened (the table is then empty).
+enum LoadIndexResult : int { IndexLoaded = 0, IndexUnreadable = 2 };
+LoadIndexResult loadIndex(const std::string& bbsId, MessageList& list);
 
 // Writes the present entries to DATA/<currentBbsId>.IND and the areas to
 // .BBS, recomputing FirstInArea and every firstIndex from the written order.
 // Both files are staged and replace the old ones only when both were
-// written: 0, 1 when the .IND could not be written, 3 when the .BBS could
-// not (in both cases the old pair stays).
-int writeBack(ReaderSession& session);
+// written; when either could not be, the old pair stays.
+enum WriteBackResult : int { WrittenBack = 0, IndexNotWritten = 1, AreaFileNotWritten = 3 };
+WriteBackResult writeBack(ReaderSession& session);
 
 // The area record an entry counts in; null for an area number outside the
 // table.

@@ -36,10 +36,10 @@ void MessageList::setLoaded(int count) {
 void MessageList::move(int step) {
   const int last = messageCount - 1;
   auto skipForward = [&] {
-    while (!(entries[static_cast<std::size_t>(currentIndex)].flags & Present) && currentIndex < last) ++currentIndex;
+    while (!(entries[static_cast<std::size_t>(currentIndex)].flags & MessageFlag::Present) && currentIndex < last) ++currentIndex;
   };
   auto skipBack = [&] {
-    while (!(entries[static_cast<std::size_t>(currentIndex)].flags & Present) && currentIndex > 0) --currentIndex;
+    while (!(entries[static_cast<std::size_t>(currentIndex)].flags & MessageFlag::Present) && currentIndex > 0) --currentIndex;
   };
   auto next = [&] {
     if (currentIndex < last) {
@@ -67,7 +67,7 @@ void MessageList::move(int step) {
     if (topIndex + height < last) {
       topIndex += height;
       currentIndex = std::min(currentIndex + height, last);
-      if (!(entries[static_cast<std::size_t>(currentIndex)].flags & Present)) next();
+      if (!(entries[static_cast<std::size_t>(currentIndex)].flags & MessageFlag::Present)) next();
     } else {
       currentIndex = last;
       topIndex = std::max(messageCount - height, 0);
@@ -76,7 +76,7 @@ void MessageList::move(int step) {
     if (topIndex > height) {
       currentIndex -= height;
       topIndex -= height;
-      if (!(entries[static_cast<std::size_t>(currentIndex)].flags & Present)) previous();
+      if (!(entries[static_cast<std::size_t>(currentIndex)].flags & MessageFlag::Present)) previous();
     } else {
       currentIndex = 0;
       topIndex = 0;
@@ -109,7 +109,7 @@ void MessageList::draw() {
 // The parts of a row, left to right. A row of an unread message would be
 // 81 columns; it is cut at column 80 rather than spill onto the next row.
 void MessageList::drawRow(int firstColumn, const MessageEntry& e) {
-  const bool present = (e.flags & Present) != 0;
+  const bool present = (e.flags & MessageFlag::Present) != 0;
   const int colour = present ? areaColour(e.area) : DeletedColour;
   int at = firstColumn;
   std::string text;
@@ -135,17 +135,17 @@ void MessageList::drawRow(int firstColumn, const MessageEntry& e) {
   part(present ? Colour::LightGreen : DeletedColour);
   appendField(text, fieldText(e.to), 19);
   text += ' ';
-  part(colour + ((e.flags & Personal) ? Colour::Blink : 0));
+  part(colour + ((e.flags & MessageFlag::Personal) ? Colour::Blink : 0));
   appendField(text, fieldText(e.subject), 25);
   part(present ? Colour::White : DeletedColour);
 
-  text = (e.flags & Read) ? std::string(" ") : std::string{' ', Square};
+  text = (e.flags & MessageFlag::Read) ? std::string(" ") : std::string{' ', Square};
   part(Colour::Yellow);
-  text = (e.flags & MarkF7) ? std::string{' ', Square} : std::string("  ");
+  text = (e.flags & MessageFlag::MarkF7) ? std::string{' ', Square} : std::string("  ");
   part(Colour::LightRed + Colour::Blink);
-  text = (e.flags & MarkF8) ? std::string(1, Square) : std::string(" ");
+  text = (e.flags & MessageFlag::MarkF8) ? std::string(1, Square) : std::string(" ");
   part(Colour::LightCyan);
-  text = (e.flags & Replied) ? std::string(1, Square) : std::string(" ");
+  text = (e.flags & MessageFlag::Replied) ? std::string(1, Square) : std::string(" ");
   part(Colour::Green);
 }
 

@@ -29,11 +29,11 @@ MessageViewer::MessageViewer(Screen& s) : Control(s), lines(ViewerLines) {
   height = 19;
 }
 
-int MessageViewer::loadMessage(std::string_view bbsId, long msgOffset, int lineCount) {
+MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, long msgOffset, int lineCount) {
   ReaderBlock block;
   switch (readBlockForReader(bbsId, msgOffset, lineCount, ViewerLines, block)) {
-    case ReaderBlockRead::CannotOpen: return 1;
-    case ReaderBlockRead::OutsideFile: return 2;
+    case ReaderBlockRead::CannotOpen: return MessageFileMissing;
+    case ReaderBlockRead::OutsideFile: return MessageOutsideFile;
     case ReaderBlockRead::Loaded: break;
   }
   const int total = static_cast<int>(block.body.size());
@@ -41,7 +41,7 @@ int MessageViewer::loadMessage(std::string_view bbsId, long msgOffset, int lineC
   for (std::size_t i = 0; i < static_cast<std::size_t>(kept); ++i) lines[i] = std::move(block.body[i]);
   if (block.readErrorLine >= 0) {
     screen.tone(990, 2);
-    return 3;
+    return MessageReadError;
   }
   headerText = shownText(block.line1.substr(0, HeaderTextLength));
   areaTitle = titleOf(block.line2);
@@ -51,10 +51,10 @@ int MessageViewer::loadMessage(std::string_view bbsId, long msgOffset, int lineC
   draw();
   if (height >= lineTotal) {
     screen.setBackground(Colour::Black);
-    screen.setPosition(statusRow, 77);
+    screen.setPosition(statusRow, PercentColumn);
     screen.writeClipped("    ");
   }
-  return 0;
+  return MessageLoaded;
 }
 
 void MessageViewer::clear() {
@@ -93,7 +93,7 @@ void MessageViewer::showPercentage() {
   if (lineTotal <= 0) return;
   const long p = (static_cast<long>(topLine) + height) * 100 / lineTotal;
   screen.setBackground(Colour::Black);
-  screen.setPosition(statusRow, 77);
+  screen.setPosition(statusRow, PercentColumn);
   if (p < 99) {
     std::string text = std::to_string(p) + "% ";
     if (p < 10) text += ' ';

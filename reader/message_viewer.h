@@ -32,10 +32,16 @@ class MessageViewer : public Control {
   std::string areaTitle;           // area name from the second text line
 
   // Reads the text block at `msgOffset` of DATA/<bbsId>.MSG and draws it.
-  // 0 loaded; 1 the file cannot be opened; 2 the offset cannot be reached;
-  // 3 a read error in the body (tone 990 Hz, 0.2 s). On 1 and 2 nothing
-  // changes; on 3 only the first buffer lines do.
-  int loadMessage(std::string_view bbsId, long msgOffset, int lineCount);
+  // MessageReadError sounds 990 Hz for 0.2 s. On MessageFileMissing and
+  // MessageOutsideFile nothing changes; on MessageReadError only the first
+  // buffer lines do.
+  enum LoadResult : int {
+    MessageLoaded = 0,
+    MessageFileMissing = 1,
+    MessageOutsideFile = 2,  // the offset cannot be reached
+    MessageReadError = 3,
+  };
+  LoadResult loadMessage(std::string_view bbsId, long msgOffset, int lineCount);
 
   // Forgets the loaded text (a board without messages).
   void clear();
@@ -46,7 +52,8 @@ class MessageViewer : public Control {
   void draw() override;
   void handleKey(KeyCode key) override;
 
-  // Columns 77-80 of the status row.
+  // Columns PercentColumn-80 of the status row.
+  static constexpr int PercentColumn = 77;
   void showPercentage();
 
  private:

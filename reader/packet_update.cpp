@@ -48,13 +48,13 @@ void applyPacketUpdate(ReaderSession& session, UpdateChoice choice) {
   if (choice == UpdateChoice::MarkedOnly) return;
   for (int i = 0; i < session.messageCount; ++i) {
     MessageEntry& e = session.messages[static_cast<std::size_t>(i)];
-    if (!(e.flags & Present) || (e.flags & (MarkF7 | MarkF8))) continue;
-    const bool read = (e.flags & Read) != 0;
+    if (!(e.flags & MessageFlag::Present) || (e.flags & (MessageFlag::MarkF7 | MessageFlag::MarkF8))) continue;
+    const bool read = (e.flags & MessageFlag::Read) != 0;
     if (choice == UpdateChoice::AllRead && !read) continue;
-    e.flags &= static_cast<std::uint8_t>(~Present);
+    e.flags &= static_cast<std::uint8_t>(~MessageFlag::Present);
     if (AreaRecord* a = areaOf(session, e)) {
       --a->totalCount;
-      if (e.flags & Personal) --a->personalCount;
+      if (e.flags & MessageFlag::Personal) --a->personalCount;
       if (!read) --a->unreadCount;
     }
   }

@@ -26,7 +26,7 @@ class ReadingScreen {
   explicit ReadingScreen(ReaderSession& s)
       : session(s), screen(s.screen), list(*s.list), viewer(*s.viewer) {}
 
-  int run();
+  ReadingLoopResult run();
 
  private:
   bool openBoard();  // false when the area file cannot be loaded
@@ -82,9 +82,9 @@ void ReadingScreen::markShown() {
   MessageEntry* e = list.current();
   if (!e) return;
   markRead(session, *e);
-  const char letters[3] = {static_cast<char>((e->flags2 & 1) ? 'S' : ' '),
-                           static_cast<char>((e->flags2 & 2) ? 'P' : ' '),
-                           static_cast<char>((e->flags2 & 4) ? 'F' : ' ')};
+  const char letters[3] = {static_cast<char>((e->flags2 & MessageFlag2::LetterS) ? 'S' : ' '),
+                           static_cast<char>((e->flags2 & MessageFlag2::LetterP) ? 'P' : ' '),
+                           static_cast<char>((e->flags2 & MessageFlag2::LetterF) ? 'F' : ' ')};
   screen.setBackground(Colour::Black);
   screen.setTextColor(Colour::Yellow);
   screen.setPosition(list.separatorRow, StatusColumn::Flags2Letters);
@@ -102,7 +102,7 @@ void ReadingScreen::statusLine() {
   screen.setBackground(Colour::Black);
   screen.setPosition(list.separatorRow, StatusColumn::AreaTitle);
   const std::string title = viewer.areaTitle.substr(0, AreaTitleColumns - 1);
-  screen.setTextColor(e && (e->flags & FirstInArea) ? Colour::Yellow : Colour::White);
+  screen.setTextColor(e && (e->flags & MessageFlag::FirstInArea) ? Colour::Yellow : Colour::White);
   screen.write(title);
   screen.setTextColor(Colour::White);
   screen.write(std::string(AreaTitleColumns - title.size(), ' '));
@@ -132,10 +132,10 @@ void ReadingScreen::jumpArea(int direction) {
   int found = -1;
   if (direction > 0) {
     for (int i = list.currentIndex + 1; i < list.messageCount && found < 0; ++i)
-      if (list.entries[static_cast<std::size_t>(i)].flags & FirstInArea) found = i;
+      if (list.entries[static_cast<std::size_t>(i)].flags & MessageFlag::FirstInArea) found = i;
   } else {
     for (int i = list.currentIndex - 1; i >= 0 && found < 0; --i)
-      if (list.entries[static_cast<std::size_t>(i)].flags & FirstInArea) found = i;
+      if (list.entries[static_cast<std::size_t>(i)].flags & MessageFlag::FirstInArea) found = i;
   }
   if (found < 0) return;
   list.currentIndex = found;
@@ -148,7 +148,7 @@ void ReadingScreen::jumpArea(int direction) {
 
 void ReadingScreen::deleteCurrent() {
   MessageEntry* e = list.current();
-  if (!e || !(e->flags & Present)) return;
+  if (!e || !(e->flags & MessageFlag::Present)) return;
   deleteShown(session, *e);
   moveAndShow(+1);
 }
@@ -204,7 +204,7 @@ bool ReadingScreen::openBoard() {
   // A change of the board's files that a stopped program left half done is
   // finished before they are read.
   finishInterruptedChanges(session.currentBbsId);
-  if (loadAreas(session) != 0) return false;
+  if (loadAreas(session) != AreasLoaded) return false;
   openReplyStore(session);
   return true;
 }
@@ -221,7 +221,7 @@ void ReadingScreen::drawFirstScreen() {
   list.row = ListRow;
   list.width = ListWidth;
   // An index that cannot be read is not replaced by an empty one.
-  indexLoaded = loadIndex(session.currentBbsId, list) == 0;
+  indexLoaded = loadIndex(session.currentBbsId, list) == IndexLoaded;
   // The last board's text must not show here: not on a board without
   // messages, nor when this board's first text cannot be read.
   viewer.clear();
@@ -263,7 +263,7 @@ bool ReadingScreen::markKey(KeyCode key) {
       return true;
     case Key::F8:
       if (e) {
-        e->flags ^= MarkF8;
+        e->flags ^= MessageFlag::MarkF8;
         list.draw();
       }
       return true;
@@ -291,7 +291,7 @@ bool ReadingScreen::dialogKey(KeyCode key) {
     case Key::F4: areaPickerDialog(); return true;
     case Key::F5:
       if (replyToMessage(session))
-        if (MessageEntry* e = list.current()) e->flags |= Replied;
+        if (MessageEntry* e = list.current()) e->flags |= MessageFlag::Replied;
       break;
     case Key::F9: saveMessage(session); break;
     case Key::Ins: newMessage(session); break;
@@ -308,8 +308,8 @@ void ReadingScreen::closeBoard() {
   closeReplyStore(session);
 }
 
-int ReadingScreen::run() {
-  if (!openBoard()) return 2;
+ReadingLoopResult ReadingScreen::run() {
+  if (!openBoard()) return ReadingNoAreas;
   drawFirstScreen();
   for (;;) {
     KeyCode key = screen.readKey();
@@ -317,12 +317,12 @@ int ReadingScreen::run() {
     if (!moveKey(key) && !markKey(key) && !layoutKey(key)) dialogKey(key);
   }
   closeBoard();
-  return 0;
+  return ReadingEnded;
 }
 
 }  // namespace
 
-int readingLoop(ReaderSession& session) {
+ReadingLoopResult readingLoop(ReaderSession& session) {
   ReadingScreen reading(session);
   return reading.run();
 }

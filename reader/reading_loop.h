@@ -5,9 +5,10 @@ namespace kvl {
 
 struct ReaderSession;
 
-// Uses session.currentBbsId, session.list and session.viewer. 0 after Esc,
-// 2 when the board's area file cannot be loaded (nothing drawn).
-int readingLoop(ReaderSession& session);
+// Uses session.currentBbsId, session.list and session.viewer.
+// ReadingNoAreas when the board's area file cannot be loaded (nothing drawn).
+enum ReadingLoopResult : int { ReadingEnded = 0, ReadingNoAreas = 2 };
+ReadingLoopResult readingLoop(ReaderSession& session);
 
 // The three screen layouts: list above, viewer below (1), one list row (2),
 // a long list and a short viewer (3).
@@ -20,7 +21,7 @@ struct Layout {
 inline constexpr Layout Layouts[3] = {{5, 6, 7, 19}, {1, 2, 3, 23}, {20, 21, 22, 4}};
 
 // Where each part of the status line (the separator row) starts. The viewer
-// writes its position in the text from column 77 on.
+// writes its position in the text from MessageViewer::PercentColumn on.
 namespace StatusColumn {
 inline constexpr int AreaTitle = 1, Header = 38, Flags2Letters = 63, MessageNumber = 67;
 }

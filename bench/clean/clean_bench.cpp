@@ -42,7 +42,7 @@ void writeBase(const std::string& data) {
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   for (int i = 0; i < kvl::MaxMessages; ++i) {
     kvl::MessageEntry e;
-    e.flags = kvl::Present;
+    e.flags = kvl::MessageFlag::Present;
     kvl::setField(e.from, padded("Kirjoittaja " + std::to_string(i % 40), 25));
     kvl::setField(e.to, padded("KAIKKI", 25));
     std::string subject = padded("Aihe " + std::to_string(next() % 300), 25);

@@ -49,9 +49,9 @@ void writeBoard(const std::string& data) {
   for (int i = 0; i < kvl::MaxMessages; ++i) {
     kvl::MessageEntry e;
     const int area = 1 + i * 12 / kvl::MaxMessages;
-    e.flags = kvl::Present;
+    e.flags = kvl::MessageFlag::Present;
     if (area != previous) {
-      e.flags |= kvl::FirstInArea;
+      e.flags |= kvl::MessageFlag::FirstInArea;
       areas[area].state = 1;
       areas[area].name = "Alue " + std::to_string(area);
       areas[area].firstIndex = static_cast<std::int16_t>(i);

@@ -15,9 +15,9 @@ int findFreeSlot(const ReaderSession& session);
 // pressed; the key is taken, so it does not run as a command afterwards.
 void showFullTableWarning(ReaderSession& session);
 
-// The box for an index left from an earlier run. Returns the answer:
-// 0 "not yet sent", 1 "already sent".
-int showFoundPacketBox(ReaderSession& session);
+// The box for an index left from an earlier run. Returns the answer.
+enum FoundPacketAnswer : int { PacketNotYetSent = 0, PacketAlreadySent = 1 };
+FoundPacketAnswer showFoundPacketBox(ReaderSession& session);
 
 // Deletes every REPLY/<bbsId>.* file; failures are ignored.
 void clearReplyStore(const std::string& bbsId);

@@ -68,7 +68,7 @@ bool replyToMessage(ReaderSession& session) {
   const std::string path = replyTextFile(session, slot);
   if (!replaceFile(path, quoteText(text.lines))) removeFile(path);
 
-  if (composeReply(session, slot, (message->flags & Private) != 0) != ComposeResult::Accepted) return false;
+  if (composeReply(session, slot, (message->flags & MessageFlag::Private) != 0) != ComposeResult::Accepted) return false;
   session.replyCount = usedSlots(session.replyTable);
   return true;
 }
@@ -95,7 +95,7 @@ void editReply(ReaderSession& session) {
   int slot = pickReply(session);
   if (slot < 0) return;
   const ReplyEntry& entry = session.replyTable[static_cast<std::size_t>(slot)];
-  composeReply(session, slot, (entry.flags & ReplyPrivate) != 0);
+  composeReply(session, slot, (entry.flags & ReplyFlag::Private) != 0);
 }
 
 }  // namespace kvl

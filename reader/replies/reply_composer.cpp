@@ -64,7 +64,7 @@ class Composer {
       }
       if (key == Key::Esc) return ComposeResult::Abandoned;
       if (key == Key::F10) {
-        entry_.flags = static_cast<std::int16_t>(Saved | (private_ ? ReplyPrivate : 0));
+        entry_.flags = static_cast<std::int16_t>(ReplyFlag::Saved | (private_ ? ReplyFlag::Private : 0));
         entry_.to = to_.text;
         entry_.subject = subject_.text;
         return ComposeResult::Accepted;

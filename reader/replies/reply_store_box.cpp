@@ -65,7 +65,7 @@ void showFullTableWarning(ReaderSession& session) {
   screen.readKey();
 }
 
-int showFoundPacketBox(ReaderSession& session) {
+FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
   Screen& screen = session.screen;
   std::vector<ReplyRecord> records = readReplyRecords(replyIndexPath(session.currentBbsId));
 
@@ -115,7 +115,7 @@ int showFoundPacketBox(ReaderSession& session) {
     list.handleKey(key);
   }
   screen.setWindow(1, 1, 25, 80);
-  return list.selected;
+  return list.selected == 1 ? PacketAlreadySent : PacketNotYetSent;
 }
 
 void clearReplyStore(const std::string& bbsId) {
@@ -133,7 +133,7 @@ void openReplyStore(ReaderSession& session) {
     TextReader probe;
     if (!probe.open(index)) return;
   }
-  if (showFoundPacketBox(session) == 1) {
+  if (showFoundPacketBox(session) == PacketAlreadySent) {
     clearReplyStore(session.currentBbsId);
     return;
   }

@@ -141,12 +141,12 @@ TEST_F(BaseReadersTest, ReaderAndImporterTreatADamagedAreaFileEachByItsRule) {
       EXPECT_EQ(reader[9].state, 1) << c.name;
     }
     AreaTable importer = makeAreaTable();
-    importer[3].state = Defined;
+    importer[3].state = AreaState::Defined;
     ImporterAreaRead read;
     ASSERT_TRUE(readAreaFileForImporter("A", importer, read)) << c.name;
     EXPECT_EQ(read.damaged, c.importerDamaged) << c.name;
     EXPECT_EQ(read.recordCount, c.importerRecords) << c.name;
-    EXPECT_EQ((importer[3].state & HasStored) != 0, c.area3Stored) << c.name;
+    EXPECT_EQ((importer[3].state & AreaState::HasStored) != 0, c.area3Stored) << c.name;
     EXPECT_EQ(importer[3].name, "") << c.name;
   }
   AreaTable table = makeAreaTable();

@@ -116,7 +116,7 @@ TEST(AreaFileTest, AreaLineOfTheExample) {
 TEST_F(FormatsTest, AreaFileWritesDefinedAreasInOrderAndReadsBack) {
   AreaTable table = makeAreaTable();
   for (int k : {5, 0, 1}) {
-    table[k].state = Defined;
+    table[k].state = AreaState::Defined;
     table[k].name = "Alue " + std::to_string(k);
     table[k].totalCount = static_cast<std::int16_t>(k + 1);
     table[k].firstIndex = static_cast<std::int16_t>(k * 2);
@@ -163,7 +163,7 @@ TEST(BbsInfoTest, SevenLinesEvenWhenFieldsAreEmpty) {
 
 MessageEntry sampleEntry(int i) {
   MessageEntry e;
-  e.flags = static_cast<std::uint8_t>(Present | (i % 2 ? Personal : 0) | (i == 0 ? FirstInArea : 0));
+  e.flags = static_cast<std::uint8_t>(MessageFlag::Present | (i % 2 ? MessageFlag::Personal : 0) | (i == 0 ? MessageFlag::FirstInArea : 0));
   e.flags2 = static_cast<std::uint8_t>(i & 7);
   setField(e.from, "MATTI MEIK\x84L\x84INEN       ");
   setField(e.to, "ALL                      ");
@@ -267,8 +267,8 @@ TEST_F(FormatsTest, SideFileCopySplitsLongLinesAndSkipsMissingSource) {
 
 ReplyTable sampleReplies() {
   ReplyTable t{};
-  t[0] = {Saved, "SYSOP", "Kokous", "1234    ", 0, 12};
-  t[1] = {static_cast<std::int16_t>(Saved | ReplyPrivate), "ALL", "Kysymys", "        ", 0, 3};
+  t[0] = {ReplyFlag::Saved, "SYSOP", "Kokous", "1234    ", 0, 12};
+  t[1] = {static_cast<std::int16_t>(ReplyFlag::Saved | ReplyFlag::Private), "ALL", "Kysymys", "        ", 0, 3};
   return t;
 }
 
@@ -279,14 +279,14 @@ TEST(ReplyIndexTest, ExampleLinesByteForByte) {
 
 TEST_F(FormatsTest, ReplyIndexReadsBackByBothRuleSets) {
   ReplyTable t = sampleReplies();
-  t[2] = {Saved, "", "", "        ", 0, 7};
+  t[2] = {ReplyFlag::Saved, "", "", "        ", 0, 7};
   test::writeFile(dir_ + "X.KND", formatReplyIndex(t));
   ReplyTable back{};
   bool found = false;
   EXPECT_EQ(loadReplyTable(dir_ + "X.KND", back, &found), 3);
   EXPECT_TRUE(found);
   EXPECT_EQ(formatReplyIndex(back), formatReplyIndex(t));
-  EXPECT_EQ(back[1].flags, Saved | ReplyPrivate);
+  EXPECT_EQ(back[1].flags, ReplyFlag::Saved | ReplyFlag::Private);
   EXPECT_EQ(back[2].to, "");
   auto records = readReplyRecords(dir_ + "X.KND");
   ASSERT_EQ(records.size(), 3u);
@@ -314,7 +314,7 @@ TEST_F(FormatsTest, ReaderRulesForDamagedIndexes) {
     test::writeFile(dir_ + "X.KND", c.bytes);
     ReplyTable t{};
     EXPECT_EQ(loadReplyTable(dir_ + "X.KND", t), c.used) << c.name;
-    for (int s : c.slots) EXPECT_NE(t[s].flags & Saved, 0) << c.name;
+    for (int s : c.slots) EXPECT_NE(t[s].flags & ReplyFlag::Saved, 0) << c.name;
   }
   test::writeFile(dir_ + "X.KND", "1\r\n4 2 1 0 " + f + "A" + f + "B" + f + "        \r\n");
   ReplyTable t{};

@@ -64,7 +64,7 @@ const Damage Damages[] = {
      [](const std::string& d, const std::string&) {
        std::string ind = readFile(d + "TESTBBS.IND");
        std::string last = ind.substr(ind.size() - IndexRecordSize);
-       last[0] = static_cast<char>(Present);
+       last[0] = static_cast<char>(MessageFlag::Present);
        while (ind.size() < 1306 * IndexRecordSize) ind += last;
        writeFile(d + "TESTBBS.IND", ind);
      }},
@@ -111,8 +111,8 @@ class DamagedBaseTest : public HostileTest, public ::testing::WithParamInterface
     importGood(packetOf(6, "Vanha", StoredTime));
     // Two replies waiting in the store.
     ReplyTable replies{};
-    replies[0] = {Saved, "SYSOP", "Vastaus", "   1001 ", 0, 0};
-    replies[1] = {static_cast<std::int16_t>(Saved | ReplyPrivate), "ALL", "Uusi", "        ", 0, 1};
+    replies[0] = {ReplyFlag::Saved, "SYSOP", "Vastaus", "   1001 ", 0, 0};
+    replies[1] = {static_cast<std::int16_t>(ReplyFlag::Saved | ReplyFlag::Private), "ALL", "Uusi", "        ", 0, 1};
     writeFile(install().path("REPLY/TESTBBS.KND"), formatReplyIndex(replies));
     writeFile(install().path("REPLY/TESTBBS.0"), crlfLines({"Vastauksen teksti"}));
     writeFile(install().path("REPLY/TESTBBS.1"), crlfLines({"Uuden viestin teksti"}));

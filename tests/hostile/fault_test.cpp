@@ -73,8 +73,8 @@ class FaultTest : public HostileTest {
     HostileTest::SetUp();
     importGood(packetOf(40, "Vanha", StoredTime));
     ReplyTable replies{};
-    replies[0] = {Saved, "SYSOP", "Vastaus", "   1001 ", 0, 0};
-    replies[1] = {Saved, "ALL", "Uusi", "        ", 0, 1};
+    replies[0] = {ReplyFlag::Saved, "SYSOP", "Vastaus", "   1001 ", 0, 0};
+    replies[1] = {ReplyFlag::Saved, "ALL", "Uusi", "        ", 0, 1};
     writeFile(install().path("REPLY/TESTBBS.KND"), formatReplyIndex(replies));
     writeFile(install().path("REPLY/TESTBBS.0"), crlfLines({"Vastauksen teksti", "toinen rivi"}));
     writeFile(install().path("REPLY/TESTBBS.1"), crlfLines({"Uuden viestin teksti"}));

@@ -309,7 +309,7 @@ void expectBaseConsistent(const std::string& dataDir, const std::string& id) {
         << "area " << area << " run " << first << "+" << total << " of " << records.size();
     for (long r = first; r < first + total; ++r) {
       EXPECT_EQ(records[r].area, area) << "record " << r;
-      EXPECT_EQ((records[r].flags & FirstInArea) != 0, r == first) << "record " << r;
+      EXPECT_EQ((records[r].flags & MessageFlag::FirstInArea) != 0, r == first) << "record " << r;
       EXPECT_FALSE(covered[r]) << "record " << r << " in two runs";
       covered[r] = true;
     }

@@ -227,7 +227,7 @@ TEST_F(LockTest, TheImporterAndThePackerDoNotShareTheWorkDirectoryAtOnce) {
   const std::string ind = readFile(data_ + "TESTBBS.IND");
   putPacket("TESTBBS.QWK", packetOf(3, "Uusi", "03-18-1997,08:00:00").files());
   ReplyTable replies{};
-  replies[0] = {Saved, "SYSOP", "Kokous", "        ", 0, 0};
+  replies[0] = {ReplyFlag::Saved, "SYSOP", "Kokous", "        ", 0, 0};
   writeFile(install().path("REPLY/TESTBBS.KND"), formatReplyIndex(replies));
   writeFile(install().path("REPLY/TESTBBS.0"), "Hei\r\n");
   {

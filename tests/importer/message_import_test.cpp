@@ -50,7 +50,7 @@ std::vector<std::string> subjects(const std::vector<MessageEntry>& entries) {
 void storeBase(int count, const std::vector<std::pair<int, std::string>>& areas = {{0, "Yleinen"}}) {
   std::vector<MessageEntry> entries(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    entries[i].flags = Present | (i == 0 ? FirstInArea : 0);
+    entries[i].flags = MessageFlag::Present | (i == 0 ? MessageFlag::FirstInArea : 0);
     setField(entries[i].subject, "Vanha");
     entries[i].msgOffset = 0;
   }
@@ -151,16 +151,16 @@ TEST_F(ImportTest, FirstImportWritesTheBase) {
   ASSERT_EQ(e.size(), 3u);
   // Area 0 sorted by subject: Aamu before Moi.
   EXPECT_EQ(fieldText(e[0].subject), "Aamu" + blanks(21));
-  EXPECT_EQ(e[0].flags, Present | FirstInArea);
+  EXPECT_EQ(e[0].flags, MessageFlag::Present | MessageFlag::FirstInArea);
   EXPECT_EQ(e[0].msgOffset, static_cast<std::int32_t>(blockA.size()));
   EXPECT_EQ(e[0].lineCount, 0);
-  EXPECT_EQ(e[1].flags, Present | Personal);
+  EXPECT_EQ(e[1].flags, MessageFlag::Present | MessageFlag::Personal);
   EXPECT_EQ(e[1].msgOffset, 0);
   EXPECT_EQ(e[1].lineCount, 2);
   EXPECT_EQ(fieldText(e[1].to), "KALLE KOEKANIN" + blanks(11));
   EXPECT_EQ(fieldText(e[1].from), "Matti Meik\x84l\x84inen" + blanks(8));
   EXPECT_EQ(fieldText(e[1].date), "17.03.97");
-  EXPECT_EQ(e[2].flags, Present | Private | FirstInArea);
+  EXPECT_EQ(e[2].flags, MessageFlag::Present | MessageFlag::Private | MessageFlag::FirstInArea);
   EXPECT_EQ(e[2].area, 12);
   EXPECT_EQ(fieldText(e[2].date), "31.12.96");
   EXPECT_EQ(e[2].msgOffset, static_cast<std::int32_t>(blockA.size() + blockC.size()));
@@ -185,8 +185,8 @@ TEST_F(ImportTest, SecondPacketAppendsAndCarriesTheStoredRun) {
   EXPECT_EQ(dataFile("TESTBBS.MSG").substr(0, textBefore.size()), textBefore);
   auto e = index();
   EXPECT_EQ(subjects(e), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
-  EXPECT_EQ(e[0].flags & FirstInArea, FirstInArea);
-  for (std::size_t i = 1; i < e.size(); ++i) EXPECT_EQ(e[i].flags & FirstInArea, 0) << i;
+  EXPECT_EQ(e[0].flags & MessageFlag::FirstInArea, MessageFlag::FirstInArea);
+  for (std::size_t i = 1; i < e.size(); ++i) EXPECT_EQ(e[i].flags & MessageFlag::FirstInArea, 0) << i;
   // Stored texts keep their offsets; the first new one starts where the file ended.
   EXPECT_EQ(e[0].msgOffset, stored[0].msgOffset);
   EXPECT_EQ(e[2].msgOffset, stored[1].msgOffset);
@@ -235,7 +235,7 @@ TEST_F(ImportTest, MessageOfAnotherConferenceIsSkippedWithoutItsFlags) {
   EXPECT_NE(out.find("\r\n Viisi  " + std::string(line) + ".\r\n"), std::string::npos) << out;
   auto e = index();
   ASSERT_EQ(e.size(), 1u);
-  EXPECT_EQ(e[0].flags, Present | FirstInArea);
+  EXPECT_EQ(e[0].flags, MessageFlag::Present | MessageFlag::FirstInArea);
   EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n5 1 1 0 0 0 Viisi\r\n6 0 0 0 0 1 Kuusi\r\n1\r\n");
 }
 
@@ -251,7 +251,7 @@ TEST_F(ImportTest, PersonalTableHoldsAtMostFiftyNumbers) {
     ASSERT_EQ(import(p, &out), ImportOk);
     EXPECT_NE(out.find(std::string_view(kvl::utf8ToCp437(c.line))), std::string::npos) << out;
     int flagged = 0;
-    for (const auto& e : index()) flagged += (e.flags & Personal) ? 1 : 0;
+    for (const auto& e : index()) flagged += (e.flags & MessageFlag::Personal) ? 1 : 0;
     EXPECT_EQ(flagged, std::min(c.personal, 50));
     removeFile("DATA/TESTBBS.INF");
     removeFile("DATA/TESTBBS.BBS");
@@ -268,7 +268,7 @@ TEST_F(ImportTest, PrivateStatusBytes) {
   }
   ASSERT_EQ(import(p), ImportOk);
   int privateCount = 0;
-  for (const auto& e : index()) privateCount += (e.flags & Private) ? 1 : 0;
+  for (const auto& e : index()) privateCount += (e.flags & MessageFlag::Private) ? 1 : 0;
   EXPECT_EQ(privateCount, 2);
 }
 
@@ -444,7 +444,7 @@ TEST_F(ImportTest, StoredAreaWithoutNewMessagesIsCarriedSortedAndCounted) {
   auto stored = index();
   const char* names[] = {"c", "a", "b"};
   for (int i = 0; i < 3; ++i) setField(stored[i].subject, names[i]);
-  stored[0].flags |= Read;
+  stored[0].flags |= MessageFlag::Read;
   writeFile("DATA/TESTBBS.IND", encodeIndex(stored));
   writeFile("DATA/TESTBBS.BBS", "2\r\n\r\n\r\n0 3 2 0 1 0 Yleinen\r\n1 0 0 0 0 3 Toinen\r\n3\r\n");
   QwkPacket p = smallPacket(0, "04-01-1997,10:00:00");
@@ -461,9 +461,9 @@ TEST_F(ImportTest, StoredAreaWithoutNewMessagesIsCarriedSortedAndCounted) {
                   "Lajittelee viestejä ..\r\n"_cp).str());
   auto e = index();
   EXPECT_EQ(subjects(e), (std::vector<std::string>{"a", "b", "c", "Uusi"}));
-  EXPECT_EQ(e[0].flags, Present | FirstInArea);
-  EXPECT_EQ(e[2].flags, Present | Read);
-  EXPECT_EQ(e[3].flags, Present | Personal | FirstInArea);
+  EXPECT_EQ(e[0].flags, MessageFlag::Present | MessageFlag::FirstInArea);
+  EXPECT_EQ(e[2].flags, MessageFlag::Present | MessageFlag::Read);
+  EXPECT_EQ(e[3].flags, MessageFlag::Present | MessageFlag::Personal | MessageFlag::FirstInArea);
   EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n0 3 2 0 1 0 Yleinen\r\n1 1 1 1 0 3 Toinen\r\n4\r\n");
   EXPECT_TRUE(dataFile("TESTBBS.INF").ends_with("04-01-1997,10:00:00\r\n4\r\n2\r\n"));
 }

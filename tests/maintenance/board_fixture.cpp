@@ -24,7 +24,7 @@ std::vector<FixtureMessage> makeMessages(int count, int area) {
     setField(m.entry.to, padded("KAIKKI", 25));
     setField(m.entry.subject, subject);
     setField(m.entry.date, "17.03.97");
-    m.entry.flags = static_cast<std::uint8_t>(Present | (i % 3 == 0 ? Read : 0) | (i == 0 ? FirstInArea : 0));
+    m.entry.flags = static_cast<std::uint8_t>(MessageFlag::Present | (i % 3 == 0 ? MessageFlag::Read : 0) | (i == 0 ? MessageFlag::FirstInArea : 0));
     m.entry.flags2 = static_cast<std::uint8_t>(i % 8);
     m.entry.area = static_cast<std::int16_t>(area);
     const int lines = i % 7;

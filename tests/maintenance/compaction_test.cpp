@@ -158,7 +158,7 @@ TEST_F(CompactionTest, LinesAreCopiedWholeWhateverTheirLength) {
                             "\r\nkaksi\rosaa\nviimeinen\r\n   \r\n";
   test::writeFile(data("LONG.MSG"), block);
   MessageEntry entry;
-  entry.flags = Present | FirstInArea;
+  entry.flags = MessageFlag::Present | MessageFlag::FirstInArea;
   entry.area = 1;
   entry.lineCount = 4;
   test::writeFile(data("LONG.IND"), encodeIndex(&entry, 1));
@@ -386,7 +386,7 @@ TEST_F(CompactionTest, LeftoverIndexThatDoesNotFitStopsTheBoard) {
     std::string inx;
   };
   std::vector<MessageEntry> changed = other;
-  changed[1].flags ^= Read;
+  changed[1].flags ^= MessageFlag::Read;
   const Case cases[] = {
       {"fewer records", encodeIndex(other.data(), 2)},
       {"a record that differs beyond its offset", encodeIndex(changed)},

@@ -132,7 +132,7 @@ TEST_F(BbsMenuTest, ChosenBoardIsReadAndTheMenuComesBack) {
   EXPECT_EQ(text(4, 2, 38, 7), "Valitse");
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 2u);
-  EXPECT_TRUE(written[1].flags & Read);
+  EXPECT_TRUE(written[1].flags & MessageFlag::Read);
   EXPECT_FALSE(terminal.started());
   EXPECT_GE(terminal.stops(), 1);
 }

@@ -53,7 +53,7 @@ class ImportCycle : public ::testing::Test {
       for (long i = v[5]; i < v[5] + v[1]; ++i) {
         ASSERT_LT(i, static_cast<long>(index.size())) << line;
         EXPECT_EQ(index[static_cast<std::size_t>(i)].area, k) << line;
-        EXPECT_EQ((index[static_cast<std::size_t>(i)].flags & FirstInArea) != 0, i == v[5]) << line;
+        EXPECT_EQ((index[static_cast<std::size_t>(i)].flags & MessageFlag::FirstInArea) != 0, i == v[5]) << line;
       }
     }
     EXPECT_EQ(sum, static_cast<long>(index.size()));
@@ -84,7 +84,7 @@ TEST_F(ImportCycle, MarksAndDeletionsSurviveTheNextImport) {
   std::vector<MessageEntry> index = readIndex(install.path("DATA/TESTBBS.IND"));
   ASSERT_EQ(index.size(), 3u);
   EXPECT_EQ(std::string(fieldText(index[0].subject)).substr(0, 2), "A2");
-  EXPECT_EQ(index[0].flags, Present | Read | MarkF7 | Personal | FirstInArea);
+  EXPECT_EQ(index[0].flags, MessageFlag::Present | MessageFlag::Read | MessageFlag::MarkF7 | MessageFlag::Personal | MessageFlag::FirstInArea);
   EXPECT_EQ(areaLines(readFile(install.path("DATA/TESTBBS.BBS")))[0], "0 1 0 1 1 0 Yleinen");
 
   QwkPacket second = first;
@@ -97,8 +97,8 @@ TEST_F(ImportCycle, MarksAndDeletionsSurviveTheNextImport) {
   std::vector<std::string> subjects;
   for (const MessageEntry& e : index) subjects.push_back(std::string(fieldText(e.subject)).substr(0, 2));
   EXPECT_EQ(subjects, (std::vector<std::string>{"A2", "A5", "B1", "B2", "B3"}));
-  EXPECT_TRUE(index[0].flags & MarkF7);
-  EXPECT_TRUE(index[0].flags & Read);
+  EXPECT_TRUE(index[0].flags & MessageFlag::MarkF7);
+  EXPECT_TRUE(index[0].flags & MessageFlag::Read);
   EXPECT_EQ(areaLines(readFile(install.path("DATA/TESTBBS.BBS")))[0], "0 2 1 1 1 0 Yleinen");
 
   // The reader opens the new board where the importer left it.

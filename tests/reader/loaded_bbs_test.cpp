@@ -111,10 +111,10 @@ TEST_F(LoadedBbsTest, MissingIndexEmptiesTheTable) {
 }
 
 TEST_F(LoadedBbsTest, UnchangedBoardIsWrittenBackAsItWas) {
-  board.add(0, 2, Present | Read);
+  board.add(0, 2, MessageFlag::Present | MessageFlag::Read);
   board.add(0, 1);
-  board.add(3, 1, Present | Personal | MarkF7 | Read);
-  board.add(12, 4, Present | Private);
+  board.add(3, 1, MessageFlag::Present | MessageFlag::Personal | MessageFlag::MarkF7 | MessageFlag::Read);
+  board.add(12, 4, MessageFlag::Present | MessageFlag::Private);
   load();
   const std::string ind = readFile(dataFile(".IND"));
   const std::string bbs = readFile(dataFile(".BBS"));
@@ -125,12 +125,12 @@ TEST_F(LoadedBbsTest, UnchangedBoardIsWrittenBackAsItWas) {
 }
 
 TEST_F(LoadedBbsTest, WriteBackMakesFirstInAreaAndFirstIndexFollowTheTable) {
-  board.add(0, 1, Present | Read);
-  board.add(0, 1, Present | Read);
-  board.add(7, 1, Present | Read);
-  board.add(7, 1, Present | Read | Personal);
-  board.add(9, 1, Present | Read);
-  board.add(9, 1, Present | Read);
+  board.add(0, 1, MessageFlag::Present | MessageFlag::Read);
+  board.add(0, 1, MessageFlag::Present | MessageFlag::Read);
+  board.add(7, 1, MessageFlag::Present | MessageFlag::Read);
+  board.add(7, 1, MessageFlag::Present | MessageFlag::Read | MessageFlag::Personal);
+  board.add(9, 1, MessageFlag::Present | MessageFlag::Read);
+  board.add(9, 1, MessageFlag::Present | MessageFlag::Read);
   load();
   // Every message of area 7 and the first of area 9 go.
   deleteShown(*session, entry(2));
@@ -140,12 +140,12 @@ TEST_F(LoadedBbsTest, WriteBackMakesFirstInAreaAndFirstIndexFollowTheTable) {
 
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 3u);
-  EXPECT_EQ(written[0].flags, Present | Read | FirstInArea);
-  EXPECT_EQ(written[1].flags, Present | Read);
-  EXPECT_EQ(written[2].flags, Present | Read | FirstInArea);
+  EXPECT_EQ(written[0].flags, MessageFlag::Present | MessageFlag::Read | MessageFlag::FirstInArea);
+  EXPECT_EQ(written[1].flags, MessageFlag::Present | MessageFlag::Read);
+  EXPECT_EQ(written[2].flags, MessageFlag::Present | MessageFlag::Read | MessageFlag::FirstInArea);
   EXPECT_EQ(written[2].area, 9);
   std::vector<MessageEntry> expected = {board.entries[0], board.entries[1], board.entries[5]};
-  expected[2].flags |= FirstInArea;
+  expected[2].flags |= MessageFlag::FirstInArea;
   EXPECT_EQ(readFile(dataFile(".IND")), encodeIndex(expected));
 
   EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"3", "", "", "0 2 0 0 0 0 Alue0", "7 0 0 0 0 2 Alue7",
@@ -154,7 +154,7 @@ TEST_F(LoadedBbsTest, WriteBackMakesFirstInAreaAndFirstIndexFollowTheTable) {
 
 TEST_F(LoadedBbsTest, EmptiedBoardLeavesEmptyIndexAndZeroTotals) {
   board.add(2, 1);
-  board.add(2, 1, Present | Personal);
+  board.add(2, 1, MessageFlag::Present | MessageFlag::Personal);
   board.add(4, 1);
   load();
   applyPacketUpdate(*session, UpdateChoice::AllMessages);
@@ -230,10 +230,10 @@ TEST_F(LoadedBbsTest, AreaCountWrittenIsTheNumberOfAreaLines) {
 }
 
 TEST_F(LoadedBbsTest, AreaWithoutItsLineGetsCountersFromItsRecords) {
-  board.add(1, 1, Present | Read);
-  board.add(2, 1, Present | Personal);
-  board.add(2, 1, Present | Read | MarkF7);
-  board.add(2, 1, Present | Read);
+  board.add(1, 1, MessageFlag::Present | MessageFlag::Read);
+  board.add(2, 1, MessageFlag::Present | MessageFlag::Personal);
+  board.add(2, 1, MessageFlag::Present | MessageFlag::Read | MessageFlag::MarkF7);
+  board.add(2, 1, MessageFlag::Present | MessageFlag::Read);
   board.write(dir);
   // What an earlier board left in area 2's record must not be written.
   area(2) = AreaRecord{};
@@ -244,7 +244,7 @@ TEST_F(LoadedBbsTest, AreaWithoutItsLineGetsCountersFromItsRecords) {
   ASSERT_EQ(loadAreas(*session), 0);
   ASSERT_EQ(loadIndex(board.id, *list), 0);
   markRead(*session, entry(1));
-  entry(3).flags = Read;  // deleted
+  entry(3).flags = MessageFlag::Read;  // deleted
   ASSERT_EQ(writeBack(*session), 0);
   EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"2", "", "", "1 1 0 0 0 0 Yksi", "2 2 0 1 1 1 ", "3"}));
 }
@@ -268,7 +268,7 @@ TEST_P(DeleteCounters, FollowTheFlags) {
   EXPECT_EQ(area(5).unreadCount, before.unreadCount + c.unread);
   EXPECT_EQ(area(5).personalCount, before.personalCount + c.personal);
   EXPECT_EQ(area(5).markedCount, before.markedCount + c.marked);
-  EXPECT_EQ(entry(0).flags, Read | FirstInArea);
+  EXPECT_EQ(entry(0).flags, MessageFlag::Read | MessageFlag::FirstInArea);
   // A second Del of the same message does nothing.
   deleteShown(*session, entry(0));
   EXPECT_EQ(area(5).totalCount, before.totalCount + c.total);
@@ -276,18 +276,18 @@ TEST_P(DeleteCounters, FollowTheFlags) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeleteCounters,
-    ::testing::Values(CounterCase{"Plain", Present | Read, -1, 0, 0, 0},
-                      CounterCase{"PersonalMarked", Present | Read | Personal | MarkF7, -1, 0, -1, -1},
-                      CounterCase{"MarkF8Replied", Present | Read | MarkF8 | Replied | Private, -1, 0, 0, 0}),
+    ::testing::Values(CounterCase{"Plain", MessageFlag::Present | MessageFlag::Read, -1, 0, 0, 0},
+                      CounterCase{"PersonalMarked", MessageFlag::Present | MessageFlag::Read | MessageFlag::Personal | MessageFlag::MarkF7, -1, 0, -1, -1},
+                      CounterCase{"MarkF8Replied", MessageFlag::Present | MessageFlag::Read | MessageFlag::MarkF8 | MessageFlag::Replied | MessageFlag::Private, -1, 0, 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LoadedBbsTest, OutOfTableAreaChangesNoCounter) {
-  board.add(1, 1, Present | Read);
+  board.add(1, 1, MessageFlag::Present | MessageFlag::Read);
   load();
   entry(0).area = 4000;
   toggleMarkF7(*session, entry(0));
   deleteShown(*session, entry(0));
-  EXPECT_EQ(entry(0).flags, Read | FirstInArea);
+  EXPECT_EQ(entry(0).flags, MessageFlag::Read | MessageFlag::FirstInArea);
   EXPECT_EQ(writeBack(*session), 0);
 }
 

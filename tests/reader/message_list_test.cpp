@@ -15,7 +15,7 @@ class MessageListTest : public ReaderTest {
     for (int i = 0; i < count; ++i) {
       MessageEntry& e = entry(i);
       e = MessageEntry{};
-      e.flags = Present | Read;
+      e.flags = MessageFlag::Present | MessageFlag::Read;
       setField(e.from, pad("Lähettäjä "_cp.str() + std::to_string(i), 25));
       setField(e.to, pad("Vastaanottaja", 25));
       setField(e.subject, pad("Aihe " + std::to_string(i), 25));
@@ -49,7 +49,7 @@ class ListMoves : public MessageListTest, public ::testing::WithParamInterface<M
 TEST_P(ListMoves, KeepTheCurrentEntryVisible) {
   const MoveCase& c = GetParam();
   make(c.count);
-  for (int d : c.deleted) entry(d).flags = Read;
+  for (int d : c.deleted) entry(d).flags = MessageFlag::Read;
   at(c.current, c.top);
   list->move(c.step);
   EXPECT_EQ(session->current, c.wantCurrent);
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MessageListTest, ReadRowIsExactly80ColumnsInItsColours) {
   make(3);
   entry(0).area = 6;
-  entry(0).flags = Present | Read | Personal | MarkF7 | MarkF8 | Replied;
+  entry(0).flags = MessageFlag::Present | MessageFlag::Read | MessageFlag::Personal | MessageFlag::MarkF7 | MessageFlag::MarkF8 | MessageFlag::Replied;
   at(1, 0);
   list->draw();
   std::string row = screen.rowText(1);
@@ -100,7 +100,7 @@ TEST_F(MessageListTest, ReadRowIsExactly80ColumnsInItsColours) {
 
 TEST_F(MessageListTest, UnreadRowIsCutAtColumn80) {
   make(1, 1);
-  entry(0).flags = Present | MarkF8;
+  entry(0).flags = MessageFlag::Present | MessageFlag::MarkF8;
   entry(0).area = 13;
   screen.setPosition(2, 1);
   screen.write("X");
@@ -114,7 +114,7 @@ TEST_F(MessageListTest, UnreadRowIsCutAtColumn80) {
 
 TEST_F(MessageListTest, DeletedRowIsLightBlue) {
   make(2);
-  entry(1).flags = Read | Personal;
+  entry(1).flags = MessageFlag::Read | MessageFlag::Personal;
   list->draw();
   for (int c : {1, 5, 11, 51}) EXPECT_EQ(cell(2, c).fg, 9) << c;
   EXPECT_EQ(cell(2, 31).fg, 9 + 16);

@@ -19,7 +19,7 @@ class PacketUpdateTest : public ReaderTest {
   }
   int present() const {
     int n = 0;
-    for (int i = 0; i < session->messageCount; ++i) n += (entry(i).flags & Present) ? 1 : 0;
+    for (int i = 0; i < session->messageCount; ++i) n += (entry(i).flags & MessageFlag::Present) ? 1 : 0;
     return n;
   }
   const MessageEntry& entry(int i) const { return session->messages[static_cast<std::size_t>(i)]; }
@@ -54,10 +54,10 @@ TEST_F(PacketUpdateTest, DialogWaitsForEnterOnly) {
 }
 
 TEST_F(PacketUpdateTest, AllReadSparesTheMarkedAndTheUnread) {
-  for (int i = 0; i < 10; ++i) board.add(3, 1, i < 6 ? Present | Read : Present);
-  board.messages[2].flags |= MarkF8;
-  board.messages[1].flags |= Personal;
-  board.add(4, 1, Present | Read | Personal | MarkF7);
+  for (int i = 0; i < 10; ++i) board.add(3, 1, i < 6 ? MessageFlag::Present | MessageFlag::Read : MessageFlag::Present);
+  board.messages[2].flags |= MessageFlag::MarkF8;
+  board.messages[1].flags |= MessageFlag::Personal;
+  board.add(4, 1, MessageFlag::Present | MessageFlag::Read | MessageFlag::Personal | MessageFlag::MarkF7);
   load();
   applyPacketUpdate(*session, UpdateChoice::AllRead);
   EXPECT_EQ(present(), 6);
@@ -66,13 +66,13 @@ TEST_F(PacketUpdateTest, AllReadSparesTheMarkedAndTheUnread) {
   EXPECT_EQ(area(3).personalCount, 0);
   EXPECT_EQ(area(4).totalCount, 1);
   EXPECT_EQ(area(4).personalCount, 1);
-  EXPECT_TRUE(entry(2).flags & Present);
+  EXPECT_TRUE(entry(2).flags & MessageFlag::Present);
 }
 
 TEST_F(PacketUpdateTest, AllMessagesSparesOnlyTheMarked) {
-  for (int i = 0; i < 10; ++i) board.add(3, 1, i < 6 ? Present | Read : Present);
-  board.messages[8].flags |= MarkF7;
-  board.messages[9].flags |= Personal;
+  for (int i = 0; i < 10; ++i) board.add(3, 1, i < 6 ? MessageFlag::Present | MessageFlag::Read : MessageFlag::Present);
+  board.messages[8].flags |= MessageFlag::MarkF7;
+  board.messages[9].flags |= MessageFlag::Personal;
   load();
   applyPacketUpdate(*session, UpdateChoice::AllMessages);
   EXPECT_EQ(present(), 1);
@@ -93,15 +93,15 @@ TEST_F(PacketUpdateTest, FirstChoiceRemovesOnlyWhatDelRemoved) {
   std::vector<std::string> subjects;
   for (const MessageEntry& e : written) subjects.emplace_back(fieldText(e.subject).substr(0, 6));
   EXPECT_EQ(subjects, (std::vector<std::string>{"Aihe 1", "Aihe 4", "Aihe 6", "Aihe 7", "Aihe 8"}));
-  EXPECT_EQ(written[0].flags, Present | Read | FirstInArea);
-  EXPECT_EQ(written[1].flags, Present | Read);
-  EXPECT_EQ(written[2].flags, Present | Read | FirstInArea);
-  EXPECT_EQ(written[3].flags, Present);
+  EXPECT_EQ(written[0].flags, MessageFlag::Present | MessageFlag::Read | MessageFlag::FirstInArea);
+  EXPECT_EQ(written[1].flags, MessageFlag::Present | MessageFlag::Read);
+  EXPECT_EQ(written[2].flags, MessageFlag::Present | MessageFlag::Read | MessageFlag::FirstInArea);
+  EXPECT_EQ(written[3].flags, MessageFlag::Present);
   EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"2", "", "", "1 2 0 0 0 0 Alue1", "2 3 2 0 0 2 Alue2", "5"}));
 }
 
 TEST_F(PacketUpdateTest, AllMessagesWithoutMarksEmptiesTheBoard) {
-  for (int i = 0; i < 6; ++i) board.add(i % 3, 1, Present | (i % 2 ? Personal : 0));
+  for (int i = 0; i < 6; ++i) board.add(i % 3, 1, MessageFlag::Present | (i % 2 ? MessageFlag::Personal : 0));
   std::sort(board.messages.begin(), board.messages.end(), [](auto& a, auto& b) { return a.area < b.area; });
   board.write(dir);
   terminal.pushKeys({Key::Right, Key::Esc, Key::Down, Key::Down, Key::Enter});

@@ -62,7 +62,7 @@ struct TestMessage {
   std::string from = "Aku Ankka", to = "Kaikki", subject = "Aihe";
   std::string date = "15.01.97";
   std::vector<std::string> body = {"Rivi 1"};
-  std::uint8_t flags = Present;
+  std::uint8_t flags = MessageFlag::Present;
   std::uint8_t flags2 = 0;
   std::string number = "   1001";
 };
@@ -84,7 +84,7 @@ struct Board {
     return out;
   }
 
-  TestMessage& add(int area, int bodyLines = 1, std::uint8_t flags = Present) {
+  TestMessage& add(int area, int bodyLines = 1, std::uint8_t flags = MessageFlag::Present) {
     if (!areas.count(area)) areas[area] = "Alue" + std::to_string(area);
     TestMessage m;
     m.area = area;
@@ -116,7 +116,7 @@ struct Board {
       MessageEntry e;
       e.flags = m.flags;
       if (m.area != previous) {
-        e.flags |= FirstInArea;
+        e.flags |= MessageFlag::FirstInArea;
         table[static_cast<std::size_t>(m.area)].firstIndex = static_cast<std::int16_t>(i);
       }
       previous = m.area;
@@ -133,11 +133,11 @@ struct Board {
       for (const std::string& line : m.body) msg.writeLine(line);
       msg.writeLine(std::string(40, ' '));
       AreaRecord& a = table[static_cast<std::size_t>(m.area)];
-      if (e.flags & Present) {
+      if (e.flags & MessageFlag::Present) {
         ++a.totalCount;
-        if (!(e.flags & Read)) ++a.unreadCount;
-        if (e.flags & Personal) ++a.personalCount;
-        if (e.flags & MarkF7) ++a.markedCount;
+        if (!(e.flags & MessageFlag::Read)) ++a.unreadCount;
+        if (e.flags & MessageFlag::Personal) ++a.personalCount;
+        if (e.flags & MessageFlag::MarkF7) ++a.markedCount;
       }
       entries.push_back(e);
     }

@@ -142,15 +142,15 @@ TEST_F(ReadingLoopTest, MarksAndTheirCounters) {
   EXPECT_EQ(text(7, 3, 79, 1), " ");
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 3u);
-  EXPECT_EQ(written[0].flags, Present | Read | FirstInArea);
-  EXPECT_EQ(written[1].flags, Present | Read | MarkF7);
-  EXPECT_EQ(written[2].flags, Present | Read | MarkF8);
+  EXPECT_EQ(written[0].flags, MessageFlag::Present | MessageFlag::Read | MessageFlag::FirstInArea);
+  EXPECT_EQ(written[1].flags, MessageFlag::Present | MessageFlag::Read | MessageFlag::MarkF7);
+  EXPECT_EQ(written[2].flags, MessageFlag::Present | MessageFlag::Read | MessageFlag::MarkF8);
   EXPECT_EQ(writtenAreas()[4], "4 3 0 0 1 0 Alue4");
 }
 
 TEST_F(ReadingLoopTest, DelOfAPersonalMarkedMessage) {
   board.add(6, 1);
-  board.add(6, 1, Present | Personal | MarkF7);
+  board.add(6, 1, MessageFlag::Present | MessageFlag::Personal | MessageFlag::MarkF7);
   board.add(6, 1);
   board.add(6, 1);
   board.add(7, 1);
@@ -304,8 +304,8 @@ TEST_F(AreaPickerDialog, EnterJumpsToTheAreasFirstMessage) {
   EXPECT_EQ(text(after, 7, 1, 7), "Rivi 1 ");
   EXPECT_EQ(text(after, 6, 1, 7), "Alue12 ");
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
-  EXPECT_TRUE(written[340].flags & Read);
-  EXPECT_FALSE(written[341].flags & Read);
+  EXPECT_TRUE(written[340].flags & MessageFlag::Read);
+  EXPECT_FALSE(written[341].flags & MessageFlag::Read);
 }
 
 TEST_F(ReadingLoopTest, BoardWithoutIndexShowsBlankRowsAndChangesNothing) {

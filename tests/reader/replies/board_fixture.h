@@ -85,7 +85,7 @@ class BoardTest : public ::testing::Test {
 
   // Appends a text block to DATA/TESTBBS.MSG and a message for it.
   MessageEntry& addMessage(std::string_view from, std::string_view to, std::string_view subject, int area,
-                           const std::vector<std::string>& body, std::uint8_t flags = Present | Read,
+                           const std::vector<std::string>& body, std::uint8_t flags = MessageFlag::Present | MessageFlag::Read,
                            std::string_view number = "   1234", std::string_view date = "03.03.97") {
     std::string block = std::string(number) + " " + std::string(date) + " 21.05\r\n(" + std::to_string(area) +
                         ":" + session.areas[static_cast<std::size_t>(area)].name + ") " +

@@ -19,7 +19,7 @@ class ComposerTest : public BoardTest {
   void SetUp() override {
     BoardTest::SetUp();
     defineArea(12, "Yleinen");
-    addMessage("SYSOP", "ALL", "Kokous", 12, {"Hei kaikki", "", "Kokous on huomenna."}, Present | Read | Private);
+    addMessage("SYSOP", "ALL", "Kokous", 12, {"Hei kaikki", "", "Kokous on huomenna."}, MessageFlag::Present | MessageFlag::Read | MessageFlag::Private);
   }
   std::string index() const { return readFile(dir + "REPLY/TESTBBS.KND"); }
 };
@@ -91,7 +91,7 @@ TEST_F(ComposerTest, EscKeepsTheSlotFreeForTheNextReply) {
   terminal.pushKey(Key::F10);
   newMessage(session);
   EXPECT_EQ(session.replyCount, 1);
-  EXPECT_EQ(session.replyTable[0].flags, Saved);
+  EXPECT_EQ(session.replyTable[0].flags, ReplyFlag::Saved);
   EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.0"));
   closeReplyStore(session);
   EXPECT_EQ(index(), "1\r\n0 1 12 0 " + E3 + "ALL" + E3 + E3 + "        \r\n");
@@ -109,7 +109,7 @@ TEST_F(ComposerTest, NewMessageDefaults) {
   EXPECT_EQ(terminal.frameCells.front()[14][19].fg, 15);
   EXPECT_EQ(terminal.frameCells.front()[14][19].bg, 0);
   const ReplyEntry& e = session.replyTable[0];
-  EXPECT_EQ(e.flags, Saved);
+  EXPECT_EQ(e.flags, ReplyFlag::Saved);
   EXPECT_EQ(e.to, "ALL");
   EXPECT_EQ(e.subject, "");
   EXPECT_EQ(e.reference, "        ");
@@ -179,7 +179,7 @@ TEST_F(ComposerTest, AreaChosenWithF4StaysWhenAnExistingReplyIsLeftWithEsc) {
   terminal.pushKeys({Key::Enter, Key::F4, Key::Enter, Key::Esc});
   editReply(session);
   EXPECT_EQ(session.replyTable[0].area, 3);
-  EXPECT_EQ(session.replyTable[0].flags, Saved | ReplyPrivate);
+  EXPECT_EQ(session.replyTable[0].flags, ReplyFlag::Saved | ReplyFlag::Private);
   EXPECT_EQ(session.replyCount, 1);
 }
 
@@ -259,7 +259,7 @@ TEST_F(ComposerTest, EditorGetsTheQuotedPathAsItsLastWord) {
 
 TEST_F(ComposerTest, FullTableShowsTheWarningAndChangesNothing) {
   for (auto& e : session.replyTable) {
-    e.flags = Saved;
+    e.flags = ReplyFlag::Saved;
     e.to = "X";
   }
   session.replyCount = MaxReplies;
@@ -284,10 +284,10 @@ TEST_F(ComposerTest, FullTableShowsTheWarningAndChangesNothing) {
 }
 
 TEST_F(ComposerTest, PickReplyListsStoredRepliesAndReturnsTheChosenSlot) {
-  session.replyTable[0].flags = Saved;
+  session.replyTable[0].flags = ReplyFlag::Saved;
   session.replyTable[0].to = "Erittäin pitkä nimi joka"_cp.str();
   session.replyTable[0].subject = "Eka";
-  session.replyTable[2].flags = Saved | ReplyPrivate;
+  session.replyTable[2].flags = ReplyFlag::Saved | ReplyFlag::Private;
   session.replyTable[2].to = "Pekka";
   session.replyTable[2].subject = "Toka";
   session.replyCount = 2;
@@ -320,7 +320,7 @@ TEST_F(ComposerTest, EditingAReplyKeepsTheCountAndChangesTheText) {
   editReply(session);
   EXPECT_EQ(session.replyCount, 1);
   EXPECT_EQ(session.replyTable[0].to, "Sysop");
-  EXPECT_EQ(session.replyTable[0].flags, Saved);
+  EXPECT_EQ(session.replyTable[0].flags, ReplyFlag::Saved);
 }
 
 TEST_F(ComposerTest, NothingHappensWithoutACheckedBoardIdentifier) {
@@ -339,7 +339,7 @@ namespace {
 
 TEST_F(BoardTest, SeparatorAndControlBytesOfTheMessageBecomeBlanksInTheReply) {
   defineArea(12, "Yleinen");
-  addMessage("A\xe3" "B\rC", "ALL", "Re\n:\x1b x", 12, {"Teksti"}, Present | Read);
+  addMessage("A\xe3" "B\rC", "ALL", "Re\n:\x1b x", 12, {"Teksti"}, MessageFlag::Present | MessageFlag::Read);
   terminal.pushKey(Key::F10);
   ASSERT_TRUE(replyToMessage(session));
   EXPECT_EQ(session.replyTable[0].to.substr(0, 5), "A B C");

@@ -47,7 +47,7 @@ class ReplyRoad : public ::testing::Test {
                       "Kokous on torstaina.\r\n\r\nTervetuloa!\r\n" + padded("", 40) + "\r\n";
     writeFile(install.path("DATA/TESTBBS.MSG"), msg);
     MessageEntry m;
-    m.flags = Present | FirstInArea;
+    m.flags = MessageFlag::Present | MessageFlag::FirstInArea;
     setField(m.from, padded("SYSOP", 25));
     setField(m.to, padded("ALL", 25));
     setField(m.subject, padded("Kokous", 25));
@@ -101,7 +101,7 @@ TEST_F(ReplyRoad, F5ReplyWithTheEditorIsStoredWhenTheBoardIsLeft) {
             ">Kokous on torstaina.\r\n\r\n>Tervetuloa!\r\nOmat terveiset\r\nTerveisin Pekka\r\n");
   std::string index = readFile(install.path("DATA/TESTBBS.IND"));
   ASSERT_EQ(index.size(), IndexRecordSize);
-  EXPECT_EQ(static_cast<unsigned char>(index[0]) & Replied, Replied);
+  EXPECT_EQ(static_cast<unsigned char>(index[0]) & MessageFlag::Replied, MessageFlag::Replied);
 
   // The next opening finds the store; "already sent" removes it. A server
   // of its own: a new one on the old socket can race the old one's exit.

@@ -129,8 +129,8 @@ TEST_F(StoreTest, NotYetSentLoadsTheStoreAndClosingRewritesTheSameIndex) {
   terminal.pushKey(Key::Enter);
   openReplyStore(session);
   EXPECT_EQ(session.replyCount, 2);
-  EXPECT_EQ(session.replyTable[0].flags, Saved);
-  EXPECT_EQ(session.replyTable[1].flags, Saved | ReplyPrivate);
+  EXPECT_EQ(session.replyTable[0].flags, ReplyFlag::Saved);
+  EXPECT_EQ(session.replyTable[1].flags, ReplyFlag::Saved | ReplyFlag::Private);
   EXPECT_EQ(session.replyTable[1].to, "Pekka");
   EXPECT_EQ(findFreeSlot(session), 2);
   writeFile(dir + "REPLY/TESTBBS.KND", "");  // closing must write it anew
@@ -161,7 +161,7 @@ TEST_F(StoreTest, BoxWithoutTheFirstTextFileShowsOnlyTheReplies) {
   EXPECT_EQ(f[5].substr(12, 4), "Anna");
   for (int r = 12; r < 18; ++r) EXPECT_EQ(f[r].substr(11, 57), padded("", 57));
   EXPECT_EQ(session.replyCount, 1);
-  EXPECT_EQ(session.replyTable[4].flags, Saved | ReplyPrivate);
+  EXPECT_EQ(session.replyTable[4].flags, ReplyFlag::Saved | ReplyFlag::Private);
   EXPECT_EQ(findFreeSlot(session), 0);
 }
 
