@@ -48,7 +48,8 @@ BoardWrite replaceIndexAndAreaFile(std::string_view bbsId, std::string_view inde
 
 bool finishInterruptedChanges(std::string_view bbsId) {
   if (!isValidBbsId(bbsId)) return true;
-  finishReplacement(boardJournalPath(bbsId));
+  // A journal that had to stay keeps its files for the next try.
+  if (!finishReplacement(boardJournalPath(bbsId))) return false;
   for (const char* ext : {".IND", ".BBS", ".INF", ".JRN"}) removeStagedLeftovers(dataFilePath(bbsId, ext));
   return finishInterruptedCompaction(bbsId);
 }

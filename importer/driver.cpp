@@ -81,8 +81,9 @@ int runImporter(const Config& config) {
     cleanWorkDirectory(workDir);
     first = false;
   }
+  // The lock file stays: one unlinked while another program has it open
+  // would let the next run lock a fresh file beside that program's lock.
   ::rmdir(workDir.c_str());
-  ::unlink((workDir + ".LCK").c_str());
   return 0;
 }
 

@@ -19,8 +19,8 @@ int runPacker(const Config& config, const RunStamp& stamp) {
     buildReplyPacket(run, name);
     cleanWorkDirectory(run.workDir);
   }
+  // The lock file stays, as the importer's does (see runImporter).
   removeWorkDirectory(run.workDir);
-  ::unlink(workDirLockPath(run.workDir).c_str());
   return 0;
 }
 

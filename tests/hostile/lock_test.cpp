@@ -248,7 +248,16 @@ TEST_F(LockTest, TheImporterAndThePackerDoNotShareTheWorkDirectoryAtOnce) {
   EXPECT_FALSE(fileExists(install().path("PAKETIT/TESTBBS.QWK")));
   EXPECT_EQ(run("kvlvast").status, 0);
   EXPECT_TRUE(fileExists(install().path("VASTAUS/TESTBBS.REP")));
-  EXPECT_FALSE(fileExists(install().path("TMP/KUVELO$.LCK")));
+  // The lock file is never unlinked: a program that opened it just before
+  // would hold its lock on a removed file while the next one locked anew.
+  EXPECT_TRUE(fileExists(install().path("TMP/KUVELO$.LCK")));
+  {
+    LockHolder other(install().path("TMP/KUVELO$.LCK"));
+    ASSERT_TRUE(other.held());
+    putPacket("TESTBBS.QWK", packetOf(2, "Toinen", "03-19-1997,08:00:00").files());
+    ProcessResult imported = run("kvlavaa");
+    EXPECT_NE(imported.out.find("paketteja ei avata"), std::string::npos) << imported.out;
+  }
 }
 
 }  // namespace
