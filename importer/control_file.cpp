@@ -88,7 +88,7 @@ void copySideFile(const ImportState& s, const std::optional<std::string>& name, 
 }
 
 void refuseDamaged(const ImportState& s) {
-  console::print("Virhe : Virheellinen viestipaketti %s \n"_cp.c_str(), s.packetName.c_str());
+  console::print("Virhe : Virheellinen viestipaketti %s \n"_cp.c_str(), printableText(s.packetName).c_str());
 }
 
 // Step 8 of the control phase: the stored area table and the stored total.
@@ -107,7 +107,7 @@ int loadStoredAreas(ImportState& s) {
   }
   if (s.unstatedSize && stored + AssumedPacketSize > MaxMessages) {
     console::print("\r\nKoska Kuvelon viestitiedostossa on jo %ld viestiä, ei KUVELO avaa\r\n"_cp.c_str(), stored);
-    console::print("%s:n paketteja ennen kuin olet poistanut %ld viestiä.\r\n"_cp.c_str(), s.info.bbsName.c_str(),
+    console::print("%s:n paketteja ennen kuin olet poistanut %ld viestiä.\r\n"_cp.c_str(), printableText(s.info.bbsName).c_str(),
                    stored - (MaxMessages - AssumedPacketSize));
     return ImportUnstatedFull;
   }
@@ -133,7 +133,7 @@ int importControlFile(ImportState& s) {
   // another program has open keeps its packet for the next run.
   if (!s.boardLock.tryAcquire(boardLockPath(c.bbsId)) && s.boardLock.busy()) {
     console::print("BBS %s on toisen ohjelman käytössä, paketti %s jää odottamaan\r\n"_cp.c_str(),
-                   c.bbsId.c_str(), s.packetName.c_str());
+                   c.bbsId.c_str(), printableText(s.packetName).c_str());
     return ImportCannotOpen;
   }
   // A change of the base that a stopped program left half done is finished
@@ -165,13 +165,13 @@ int importControlFile(ImportState& s) {
   }
   if (s.packetCount < 1) {
     console::write("VAROITUS! "_cp);
-    console::write(s.info.bbsName);
+    console::write(printableText(s.info.bbsName));
     console::write(" ei ilmoita paketissa olevien viestien määrää\r\n"_cp);
     console::write("Liian suuri kyseisen BBS-järjestelmän viestipaketti saattaa\r\n"_cp);
     console::write("aiheuttaa odottamattomia seuraamuksia!\r\n"_cp);
     s.unstatedSize = true;
   } else {
-    console::print("%s  %d viestiä paketissa \r\n"_cp.c_str(), s.info.bbsName.c_str(), static_cast<int>(s.packetCount));
+    console::print("%s  %d viestiä paketissa \r\n"_cp.c_str(), printableText(s.info.bbsName).c_str(), static_cast<int>(s.packetCount));
     s.unstatedSize = false;
   }
 

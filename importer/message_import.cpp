@@ -85,7 +85,7 @@ bool carryStoredRun(ImportState& s, int i, IndexReader& stored, long storedRecor
   AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
   // A run beyond the stored index cannot be found either.
   if (!stored.isOpen() || storedFirst >= storedRecords || !stored.seekRecord(storedFirst)) {
-    console::print(" Ei löydä vanhoja: %s (%ld) "_cp.c_str(), area.name.c_str(), storedFirst);
+    console::print(" Ei löydä vanhoja: %s (%ld) "_cp.c_str(), printableText(area.name).c_str(), storedFirst);
     return true;
   }
   MessageEntry entry;
@@ -170,7 +170,7 @@ int addAreaMessages(ImportState& s, NewMessages& in, int i, std::uint8_t firstMa
   QwkIndex index;
   if (!index.open(s.files.find(qwkIndexFileName(i)))) return ContinueImport;
   console::write("\r\n "_cp);
-  console::write(area.name);
+  console::write(printableText(area.name));
   console::write("  "_cp);
   area.state |= AreaState::HasNew;
   unsigned char record[QwkIndexRecordSize];
