@@ -303,12 +303,7 @@ TEST_P(DirFaultTest, EveryProgramCopesAndNothingIsLost) {
   std::vector<KeyCode> keys = {Key::Enter};
   if (fileExists(install().path("REPLY/TESTBBS.KND"))) keys.push_back(Key::Enter);
   for (KeyCode k : {Key::Right, Key::Esc, Key::Enter, Key::Esc, Key::Esc, Key::Esc}) keys.push_back(k);
-  int reader = forkChild(
-      [&] {
-        readerSession(keys);
-        return 0;
-      },
-      options);
+  int reader = forkChild([&] { return readerSession(keys) ? 0 : 3; }, options);
   EXPECT_EQ(reader, 0);
 
   if (std::string(f.dir) == "DATA/") {

@@ -30,13 +30,16 @@ class ReaderProcess {
   explicit ReaderProcess(const std::function<bool(const std::vector<KeyCode>&, MemoryTerminal*)>& session) {
     int keys[2], waiting[2];
     if (::pipe(keys) != 0 || ::pipe(waiting) != 0) return;
+    checks_ = std::make_unique<ChildChecks>();
     pid_ = ::fork();
     if (pid_ == 0) {
+      checks_->inChild();
       ::close(keys[1]);
       ::close(waiting[0]);
       PipeTerminal terminal(keys[0], waiting[1]);
-      session({}, &terminal);
-      _exit(0);
+      // The keys end only when the test closes them: the reader must have
+      // ended before that.
+      _exit(checks_->exitStatus(session({}, &terminal) ? 0 : 3));
     }
     ::close(keys[0]);
     ::close(waiting[1]);
@@ -47,6 +50,7 @@ class ReaderProcess {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
+      checks_->collect();
     }
     ::close(keys_);
     ::close(waiting_);
@@ -73,8 +77,10 @@ class ReaderProcess {
     ::close(keys_);
     keys_ = -1;
     int ws = 0;
+    checks_->drain();
     ::waitpid(pid_, &ws, 0);
     pid_ = -1;
+    checks_->collect();
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   }
 
@@ -108,6 +114,7 @@ class ReaderProcess {
  private:
   pid_t pid_ = -1;
   int keys_ = -1, waiting_ = -1;
+  std::unique_ptr<ChildChecks> checks_;
 };
 
 // Keeps the text of every screen presented.
