@@ -16,7 +16,7 @@ build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Builds build/, build/asan and build/fuzz side by side and runs their tests
+# Builds build/, build/asan and build/fuzzers side by side and runs their tests
 # and fuzzers at once (scripts/run-tests.sh).
 test: deps
 	@JOBS=$(JOBS) scripts/run-tests.sh $(BUILD) $(ASAN_BUILD)

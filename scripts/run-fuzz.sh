@@ -2,7 +2,7 @@
 # Builds the libFuzzer harnesses with clang++ and runs them side by side (at
 # most nproc at once): each first over its saved corpus (fuzz/corpus/<harness>/),
 # then fuzzing.
-# Usage: scripts/run-fuzz.sh <seconds>|fixed|build [build directory, default build/fuzz]
+# Usage: scripts/run-fuzz.sh <seconds>|fixed|build [build directory, default build/fuzzers]
 #   <seconds>  each harness fuzzes that long with a random seed (make fuzz)
 #   fixed      each harness makes its fixed number of executions below with
 #              seed 1, so that a run repeats itself (make test)
@@ -11,7 +11,7 @@
 # input that did it is left in <build>/artifacts/.
 set -uo pipefail
 mode=${1:?usage: run-fuzz.sh <seconds>|fixed|build [build dir]}
-build=${2:-build/fuzz}
+build=${2:-build/fuzzers}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 export LC_ALL=C

@@ -8,7 +8,7 @@
 set -uo pipefail
 build=$1
 asan=$2
-fuzz=${3:-build/fuzz}
+fuzz=${3:-build/fuzzers}
 here=$(dirname "$0")
 jobs=${JOBS:-$(nproc)}
 export LC_ALL=C
@@ -40,6 +40,7 @@ wait $normal_pid || status=1
 wait $asan_pid || status=1
 wait $fuzz_pid || { cat "$logs/build-fuzz"; status=1; }
 [ $status -eq 0 ] || exit 1
+echo "   ($SECONDS s)"
 
 # ctest fails when a selection finds no test, so that a broken discovery
 # is not taken for a pass.
@@ -56,15 +57,18 @@ run_ctest "$asan" "$logs/asan" -j "$jobs" -LE terminal & asan_pid=$!
 normal=0 asanStatus=0
 wait $normal_pid || normal=1
 wait $asan_pid || asanStatus=1
+echo "   ($SECONDS s: muut testit valmiit, terminaalitestit alkavat)"
 # The terminal tests of both builds, while only the fuzzers still run.
 run_ctest "$build" "$logs/normal-terminal" -j 4 -L terminal & normal_pid=$!
 run_ctest "$asan" "$logs/asan-terminal" -j 4 -L terminal & asan_pid=$!
 wait $normal_pid || normal=1
 wait $asan_pid || asanStatus=1
+echo "   ($SECONDS s: terminaalitestit valmiit)"
 fuzzStatus=0
 wait $fuzz_pid || fuzzStatus=1
+echo "   ($SECONDS s: sumeistus valmis)"
 
-summary() { grep -E 'tests passed|Total Test time|FAILED|Failed|Error|\*\*\*' "$1"; }
+summary() { grep -E 'tests passed|Total Test time' "$1"; }
 echo "== Testit (tavallinen käännös)"
 if [ $normal -eq 0 ]; then summary "$logs/normal"; summary "$logs/normal-terminal"
 else cat "$logs/normal" "$logs/normal-terminal"; status=1; fi
