@@ -46,6 +46,10 @@ artifacts="$build/artifacts"
 results="$build/results"
 rm -rf "$results"
 mkdir -p "$artifacts" "$results"
+# The harnesses write and remove files at every execution: in memory, when
+# there is a place for it, they run several times faster.
+scratch_root=${TMPDIR:-/tmp}
+[ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] && scratch_root=/dev/shm
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
@@ -55,10 +59,10 @@ fuzz_one() {
   local harness=$1 name saved work scratch log limit what runs
   name=$(basename "$harness")
   saved="fuzz/corpus/$name"
-  work=$(mktemp -d "${TMPDIR:-/tmp}/kvl-$name.XXXXXX")
+  work=$(mktemp -d "$scratch_root/kvl-$name.XXXXXX")
   # The harness's scratch files; libFuzzer may end without running exit
   # handlers, so they are removed here.
-  scratch=$(mktemp -d "${TMPDIR:-/tmp}/kvl-$name-scratch.XXXXXX")
+  scratch=$(mktemp -d "$scratch_root/kvl-$name-scratch.XXXXXX")
   [ -d "$saved" ] && cp "$saved"/* "$work"/ 2>/dev/null
   log="$build/$name.log"
   # The saved corpus alone, every input once.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the normal build, the ASan + UBSan build and the fuzz harnesses side
-# by side, then runs every test of both builds and the harnesses (a fixed
-# number of executions each, seed 1) at once. The tests labelled `terminal`
+# by side; the harnesses run (a fixed number of executions each, seed 1) once
+# built, every test of both builds once those are built. The tests labelled `terminal`
 # (tmux sessions, processes killed at a moment, lock waits) run last, once
 # the other tests are done, so that they never meet a machine loaded by them.
 # Usage: scripts/run-tests.sh <build> <asan build> [fuzz build]
@@ -31,15 +31,19 @@ build_tree() {
   fi
 }
 
-echo "== Käännös: $build, $asan (ASan + UBSan) ja $fuzz (libFuzzer) rinnakkain"
+echo "== Käännös: $build ja $asan (ASan + UBSan); $fuzz (libFuzzer) käännetään ja ajetaan samalla"
 build_tree "$build" RelWithDebInfo & normal_pid=$!
 build_tree "$asan" Debug -DKVL_SANITIZE=ON & asan_pid=$!
-"$here/run-fuzz.sh" build "$fuzz" >"$logs/build-fuzz" 2>&1 & fuzz_pid=$!
+# The harnesses run (a fixed number of executions each, seed 1) as soon as
+# they are built, beside the other builds and the tests.
+"$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
 status=0
 wait $normal_pid || status=1
 wait $asan_pid || status=1
-wait $fuzz_pid || { cat "$logs/build-fuzz"; status=1; }
-[ $status -eq 0 ] || exit 1
+if [ $status -ne 0 ]; then
+  wait $fuzz_pid
+  exit 1
+fi
 echo "   ($SECONDS s)"
 
 # ctest fails when a selection finds no test, so that a broken discovery
@@ -50,8 +54,7 @@ run_ctest() {
   ctest --test-dir "$dir" --output-on-failure --no-tests=error "$@" >"$out" 2>&1
 }
 
-echo "== Testit (tavallinen ja ASan + UBSan) ja sumeistus (libFuzzer, kiinteä määrä ajoja) yhtä aikaa"
-"$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
+echo "== Testit (tavallinen ja ASan + UBSan) yhtä aikaa"
 run_ctest "$build" "$logs/normal" -j "$jobs" -LE terminal & normal_pid=$!
 run_ctest "$asan" "$logs/asan" -j "$jobs" -LE terminal & asan_pid=$!
 normal=0 asanStatus=0
