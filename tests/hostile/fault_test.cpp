@@ -198,8 +198,8 @@ TEST_F(FaultTest, PackerUnderFileSizeLimits) {
       EXPECT_NE(r.out.find("Virhe"), std::string::npos) << "the user was not told:\n" << r.out;
     }
   }
-  // Not one byte can be written under the limit of 0 nor a packet of 10.
-  EXPECT_GE(failed, 2) << "the limits did not make the packer fail";
+  // No reply packet fits in 200 bytes: its MESSAGES.DAT alone is more.
+  EXPECT_EQ(failed, 3) << "a limit did not make the packer fail";
   ProcessResult r = run("kvlvast");
   EXPECT_EQ(r.status, 0) << r.out;
   std::vector<ZipMember> members;
