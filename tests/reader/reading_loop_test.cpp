@@ -45,7 +45,7 @@ TEST_F(ReadingLoopTest, StartsInTheFirstLayout) {
   EXPECT_EQ(text(0, 1, 76, 2), " \xfe");
   EXPECT_EQ(text(0, 4, 1, 79), std::string(79, ' '));
   for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(0, 6, c).bg, 0) << c;
-  EXPECT_EQ(text(0, 6, 1, 21), pad("Alue1", 21));
+  EXPECT_EQ(text(0, 6, 1, 21), padded("Alue1", 21));
   EXPECT_EQ(cell(0, 6, 1).fg, 14);  // first of its area
   EXPECT_EQ(cell(0, 6, 10).fg, 15);
   EXPECT_EQ(text(0, 6, 38, 23), " 1000    15.01.97 21.05");
@@ -162,7 +162,7 @@ TEST_F(ReadingLoopTest, DelOfAPersonalMarkedMessage) {
   EXPECT_EQ(writtenAreas()[6], "6 3 1 0 0 0 Alue6");
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 4u);
-  EXPECT_EQ(std::string(fieldText(written[1].subject)), pad("Aihe 3", 25));
+  EXPECT_EQ(std::string(fieldText(written[1].subject)), padded("Aihe 3", 25));
 }
 
 TEST_F(ReadingLoopTest, DelOnTheLastMessageKeepsItCurrent) {
@@ -272,7 +272,7 @@ TEST_F(AreaPickerDialog, ListsThe650LowestAreas) {
   keys.push_back(Key::Esc);
   ASSERT_EQ(run(keys), 0);
   // Row 2, column 13, 50 wide, cyan with a magenta bar.
-  EXPECT_EQ(text(1, 2, 13, 50), pad(" 0   " + pad("Alue0", 25) + "  340 339 0   0", 50));
+  EXPECT_EQ(text(1, 2, 13, 50), padded(" 0   " + padded("Alue0", 25) + "  340 339 0   0", 50));
   EXPECT_EQ(cell(1, 2, 13).bg, 5);
   EXPECT_EQ(cell(1, 2, 62).bg, 5);
   EXPECT_EQ(cell(1, 3, 13).bg, 3);
