@@ -17,6 +17,7 @@
 #include "platform/file_lock.h"
 #include "tests/hostile/hostile_support.h"
 #include "tests/hostile/lock_holder.h"
+#include "tests/support/frame_terminal.h"
 
 namespace kvl::test {
 namespace {
@@ -117,16 +118,6 @@ class ReaderProcess {
   std::unique_ptr<ChildChecks> checks_;
 };
 
-// Keeps the text of every screen presented.
-class RecordingTerminal : public MemoryTerminal {
- public:
-  void present(const Screen& screen) override {
-    MemoryTerminal::present(screen);
-    for (int r = 1; r <= Screen::Rows; ++r) screens += presentedRow(r) + "\n";
-  }
-  std::string screens;
-};
-
 class LockTest : public HostileTest {
  protected:
   void SetUp() override {
@@ -180,10 +171,10 @@ TEST_F(LockTest, TheReaderMenuRefusesALockedBoardWithANote) {
   const std::string ind = readFile(data_ + "TESTBBS.IND");
   LockHolder other(lock_);
   ASSERT_TRUE(other.held());
-  RecordingTerminal terminal;
+  FrameTerminal terminal;
   // Enter on the board, a key for the note, Esc ends the menu.
   EXPECT_TRUE(readerSession({Key::Enter, Key::Right, Key::Esc}, &terminal));
-  EXPECT_NE(terminal.screens.find("toisen ohjelman k\x84yt\x94ss\x84"), std::string::npos);
+  EXPECT_NE(framesText(terminal).find("toisen ohjelman k\x84yt\x94ss\x84"), std::string::npos);
   EXPECT_EQ(readFile(data_ + "TESTBBS.IND"), ind);
   EXPECT_EQ(terminal.keysLeft(), 0u);
 }
@@ -204,10 +195,10 @@ TEST_F(LockTest, AnOpenBoardInTheReaderIsLeftAloneByEveryOtherProgram) {
   EXPECT_TRUE(fileExists(install().path("PAKETIT/TESTBBS.QWK")));
   ProcessResult clean = run("kvlclean");
   EXPECT_NE(clean.out.find("toisen ohjelman k\x84yt\x94ss\x84"), std::string::npos) << clean.out;
-  RecordingTerminal second;
+  FrameTerminal second;
   const std::string ind = readFile(data_ + "TESTBBS.IND");
   EXPECT_TRUE(readerSession({Key::Enter, Key::Right, Key::Esc}, &second));
-  EXPECT_NE(second.screens.find("toisen ohjelman k\x84yt\x94ss\x84"), std::string::npos);
+  EXPECT_NE(framesText(second).find("toisen ohjelman k\x84yt\x94ss\x84"), std::string::npos);
   EXPECT_EQ(readFile(data_ + "TESTBBS.IND"), ind);
 
   // The first reader leaves, deleting what it read; then the import goes in.

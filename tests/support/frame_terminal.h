@@ -66,4 +66,13 @@ inline std::string frameText(const FrameTerminal::Frame& f, int row, int column,
   return out;
 }
 
+// The text of every recorded frame, a line per row: for finding a message
+// that was on the screen at some point.
+inline std::string framesText(const FrameTerminal& terminal) {
+  std::string out;
+  for (const FrameTerminal::Frame& f : terminal.frames)
+    for (int r = 1; r <= Screen::Rows; ++r) out += frameText(f, r, 1, Screen::Columns) + "\n";
+  return out;
+}
+
 }  // namespace kvl::test
