@@ -27,6 +27,37 @@
 
 namespace kvl::test {
 
+// The regions of the reader's screen in a kept frame, by name: the list
+// rows above the separator row, the separator row and its fields, the
+// viewer's rows below it. The separator stands on row 6 in the first
+// layout; the other layouts pass their own.
+inline constexpr int FirstSeparatorRow = 6;
+inline std::string listRow(const FrameTerminal::Frame& f, int n) { return frameText(f, n, 1, Screen::Columns); }
+inline std::string separatorRow(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
+  return frameText(f, row, 1, Screen::Columns);
+}
+inline std::string viewerRow(const FrameTerminal::Frame& f, int n, int separator = FirstSeparatorRow) {
+  return frameText(f, separator + n, 1, Screen::Columns);
+}
+// Fields of the separator row: the area's name (columns 1-21), the
+// message's number, date and time (38-60), its flags (61-65), its place in
+// the list (67-76) and how far it has been read (77-80).
+inline std::string areaField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
+  return frameText(f, row, 1, 21);
+}
+inline std::string numberAndDateField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
+  return frameText(f, row, 38, 23);
+}
+inline std::string flagsField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
+  return frameText(f, row, 61, 5);
+}
+inline std::string positionField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
+  return frameText(f, row, 67, 10);
+}
+inline std::string percentField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
+  return frameText(f, row, 77, 4);
+}
+
 // A temporary installation made current, with a session, list and viewer.
 class ReaderTest : public ::testing::Test {
  protected:
