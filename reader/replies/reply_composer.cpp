@@ -4,6 +4,7 @@
 
 #include "common/reply_store.h"
 #include "platform/cp437.h"
+#include "platform/locale_text.h"
 #include "platform/process.h"
 #include "reader/replies/replies.h"
 #include "reader/session.h"
@@ -220,7 +221,10 @@ bool runEditor(ReaderSession& session, const std::string& path) {
   bool ok = false;
   if (editor.find_first_not_of(" \t") != std::string::npos) {
     screen.suspend();
-    RunResult result = runShellCommand(editor + " " + shellQuote(path));
+    // The editor sees the text in the locale's form; the store keeps 437.
+    textFileToEditor(path);
+    RunResult result = runShellCommand(fileSystemName(editor) + " " + shellQuote(path));
+    textFileFromEditor(path);
     screen.resume();
     ok = result.started;
   }
