@@ -151,6 +151,11 @@ class Composer {
     }
     screen_.setPosition(1, 69);
     screen_.write(std::to_string(slot_));
+    // The same commands for a terminal that sends no function keys.
+    screen_.setTextColor(Colour::Cyan);
+    screen_.setPosition(25, 1);
+    screen_.write("Alt-2 Kenelle  Alt-3 Aihe  Alt-4 Alue  Alt-5 (F5)  Alt-T Muokkaus  Alt-0 Valmis");
+    screen_.setTextColor(Colour::LightGray);
     drawArea(false);
     drawPrivacy();
     to_.draw();
