@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "cp437.h"
+#include "locale_text.h"
 
 namespace kvl {
 
@@ -47,7 +48,6 @@ std::string printableText(std::string_view text) {
 namespace kvl::console {
 
 namespace {
-int utf8State = -1;
 
 // Code page 437 to UTF-8, a marked byte shown as its glyph; an Esc of any
 // other text is never sent as one.
@@ -67,18 +67,7 @@ std::string toUtf8(std::string_view cp437) {
 
 }  // namespace
 
-bool convertsToUtf8() {
-  if (utf8State < 0) {
-    // The locale comes from the environment without changing the program's own.
-    const char* old = std::setlocale(LC_CTYPE, nullptr);
-    std::string saved = old ? old : "C";
-    std::setlocale(LC_CTYPE, "");
-    const char* cs = nl_langinfo(CODESET);
-    utf8State = (cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0)) ? 1 : 0;
-    std::setlocale(LC_CTYPE, saved.c_str());
-  }
-  return utf8State == 1;
-}
+bool convertsToUtf8() { return localeIsUtf8(); }
 
 // Output goes through stdout's buffer, so a run of progress dots costs no
 // system call each; it is flushed before a child program runs or a key is

@@ -1,5 +1,7 @@
 #include "reader/reading_loop.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "reader/loaded_bbs.h"
@@ -352,6 +354,91 @@ TEST_F(ReadingLoopTest, BoardWhoseAreaFileCannotBeLoadedIsNotShown) {
   EXPECT_EQ(terminal.presents(), 0);
   EXPECT_EQ(screen.rowText(1), std::string(80, ' '));
   EXPECT_EQ(screen.cell(1, 1).bg, 0);
+}
+
+// Each letter of the reading screen does what its key does: the same
+// screens, the same files afterwards, in either case of the letter.
+class LetterCommands : public ReadingLoopTest {
+ protected:
+  struct Outcome {
+    std::vector<FrameTerminal::Frame> frames;
+    std::string index, areas;
+    std::vector<std::string> replyFiles;
+  };
+  // Where two runs' screens first differ, for the failure message.
+  static std::string firstDifference(const std::vector<FrameTerminal::Frame>& a,
+                                     const std::vector<FrameTerminal::Frame>& b) {
+    if (a.size() != b.size()) return std::to_string(a.size()) + " frames against " + std::to_string(b.size());
+    for (std::size_t f = 0; f < a.size(); ++f)
+      for (int r = 1; r <= Screen::Rows; ++r)
+        if (frameText(a[f], r, 1, 80) != frameText(b[f], r, 1, 80) ||
+            !std::equal(a[f].begin() + (r - 1) * 80, a[f].begin() + r * 80, b[f].begin() + (r - 1) * 80))
+          return "frame " + std::to_string(f) + " row " + std::to_string(r) + ": '" + frameText(a[f], r, 1, 80) +
+                 "' against '" + frameText(b[f], r, 1, 80) + "'";
+    return {};
+  }
+  // A few cells no screen draws keep what the run before left there; one
+  // run first, so that every compared run starts from the same screen.
+  void warmUp() { runOnce({}); }
+  Outcome runOnce(const Keys& keys) {
+    for (int i = 0; i < 12; ++i) board.add(1 + i / 6, 8);
+    writeFile(dir + "LUKU.KHL", "Ohje\r\nRivi 2\r\n");
+    terminal.frames.clear();
+    EXPECT_EQ(run(keys), 0);
+    Outcome out{terminal.frames, readFile(dataFile(".IND")), readFile(dataFile(".BBS")), entryNames(dir + "REPLY")};
+    std::sort(out.replyFiles.begin(), out.replyFiles.end());
+    // A fresh installation and session for the next run.
+    TearDown();
+    board.messages.clear();
+    SetUp();
+    return out;
+  }
+};
+
+TEST_F(LetterCommands, EachLetterIsItsKey) {
+  warmUp();
+  const Keys thenEsc = {Key::Esc};
+  const struct {
+    KeyCode letter;
+    KeyCode key;
+    Keys after;  // what leaves the screen the key opens
+  } rows[] = {
+      {'?', Key::F1, thenEsc},       {'a', Key::F4, thenEsc},  {'A', Key::F4, thenEsc},
+      {'v', Key::F5, thenEsc},       {'V', Key::F5, thenEsc},  {'e', Key::ShiftF5, thenEsc},
+      {'m', Key::F7, {}},            {'M', Key::F7, {}},       {'b', Key::F8, {}},
+      {'t', Key::F9, thenEsc},       {'u', Key::Ins, thenEsc}, {'U', Key::Ins, thenEsc},
+      {'p', Key::Del, {}},           {'P', Key::Del, {}},      {'1', Key::F12, {}},
+      {'2', Key::ShiftF12, {}},      {'3', Key::CtrlF12, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(row.letter)));
+    // A move first, so that a layout key or a mark has something to show.
+    Keys byKey = {Key::Right, Key::Right, Key::CtrlF12, row.key};
+    Keys byLetter = {Key::Right, Key::Right, Key::CtrlF12, row.letter};
+    byKey.insert(byKey.end(), row.after.begin(), row.after.end());
+    byLetter.insert(byLetter.end(), row.after.begin(), row.after.end());
+    byKey.push_back(Key::Right);
+    byLetter.push_back(Key::Right);
+    Outcome withKey = runOnce(byKey);
+    Outcome withLetter = runOnce(byLetter);
+    EXPECT_EQ(firstDifference(withKey.frames, withLetter.frames), "");
+    EXPECT_EQ(withKey.index, withLetter.index);
+    EXPECT_EQ(withKey.areas, withLetter.areas);
+    EXPECT_EQ(withKey.replyFiles, withLetter.replyFiles);
+  }
+}
+
+// Letters without a command, and the ones other commands keep, change nothing.
+TEST_F(LetterCommands, OtherLettersDoNothing) {
+  warmUp();
+  Outcome quiet = runOnce({Key::Right});
+  for (KeyCode letter : {KeyCode('x'), KeyCode('q'), KeyCode('4'), KeyCode('0'), KeyCode('!')}) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(letter)));
+    Outcome typed = runOnce({letter, Key::Right});
+    ASSERT_EQ(typed.frames.size(), quiet.frames.size() + 1);
+    EXPECT_EQ(firstDifference({typed.frames.back()}, {quiet.frames.back()}), "");
+    EXPECT_EQ(typed.index, quiet.index);
+  }
 }
 
 }  // namespace

@@ -150,6 +150,30 @@ for run in xterm-256color:C.UTF-8 screen:C tmux-256color:C.UTF-8; do
   tested=$((tested + 1))
 done
 
+# A terminal whose description lacks F5-F12: Alt-digit and the Alt-letters
+# stand for the function keys, and so does Esc followed at once by a digit.
+term=vt100
+if infocmp vt100 >/dev/null 2>&1; then
+  keys="$work/keys.vt100"
+  tm new-session -d -x 100 -y 30 -s t "env TERM=vt100 LC_ALL=C.UTF-8 $bin $keys; echo EXIT=\$?; sleep 60"
+  if wait_for "READY"; then
+    tm send-keys -t t M-1 M-2 M-3 M-4 M-5 M-6 M-7 M-8 M-9 M-0 M-t M-e M-z M-x M-c M-T
+    tm send-keys -t t Escape 5
+    alt_expected="1059 1060 1061 1062 1063 1064 1065 1066 1067 1068 1133 1088 1134 1136 1138 1133 1063"
+    wait_codes "CODES $alt_expected" || fail "decoded: $(code_rows)"
+    tm send-keys -t t q
+    wait_file "$keys" || fail "program did not end"
+    got=$(grep -v END "$keys" | tr '\n' ' ' | sed 's/ $//')
+    [ "$got" = "$alt_expected" ] || fail "codes: $got"
+  else
+    fail "screen never appeared"
+  fi
+  next_server
+  echo "TERM=vt100 done"
+else
+  echo "skipping TERM=vt100: not in the terminal database"
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 # No terminal type tested is no pass: ctest shows the run as skipped (77).
 if [ "$tested" -eq 0 ]; then

@@ -77,6 +77,9 @@ TEST_F(ComposerTest, ComposerScreenHoldsItsLabelsFieldsAndQuotedText) {
   EXPECT_EQ(f[4], padded("", 80));
   EXPECT_EQ(f[5], padded(">Kokous on huomenna.", 80));
   EXPECT_EQ(terminal.keyCells.front()[3][0].fg, 15);
+  // The last row names the Alt keys that stand for the function keys.
+  EXPECT_EQ(f[24], padded("Alt-2 Kenelle  Alt-3 Aihe  Alt-4 Alue  Alt-5 (F5)  Alt-T Muokkaus  Alt-0 Valmis", 80));
+  EXPECT_EQ(terminal.keyCells.front()[24][0].fg, 3);
 }
 
 TEST_F(ComposerTest, EscKeepsTheSlotFreeForTheNextReply) {
