@@ -1,0 +1,139 @@
+// Where the programs meet a Linux desktop, through the real programs: the
+// reader in tmux on a terminal whose description has no F5-F12, the
+// text and names that cross into a UTF-8 locale, and write-ini.sh.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archiver/zip_archive.h"
+#include "common/area_file.h"
+#include "common/message_entry.h"
+#include "platform/file_io.h"
+#include "tests/support/board.h"
+#include "tests/support/qwk_packet.h"
+#include "tests/support/temp_install.h"
+#include "tests/support/tmux_session.h"
+
+namespace kvl::test {
+namespace {
+
+const std::string E3 = "\xe3";
+
+// The 1-based row of the first pane line holding `text`; 0 when none does.
+int rowOf(const TmuxSession& tmux, const std::string& text) {
+  for (int row = 1; row <= 25; ++row)
+    if (tmux.line(row).find(text) != std::string::npos) return row;
+  return 0;
+}
+
+// An installation with kvlluku, its help file, a three-message board and
+// an editor script; the reader is started under `env` in tmux.
+class ReaderInstall {
+ public:
+  explicit ReaderInstall(const std::vector<std::string>& programs = {"kvlluku"}) : install(programs) {
+    writeFile(install.path("LUKU.KHL"), readFile(KVL_DATA_DIR "/LUKU.KHL"));
+    board.areas[1] = "Yleinen";
+    board.add(1).from = "Aku Ankka";
+    board.messages.back().body = {"Viesti yksi."};
+    board.add(1).from = "Iines Ankka";
+    board.messages.back().body = {"Viesti kaksi."};
+    board.add(1).from = "Liisa Lukija";
+    board.messages.back().body = {"K\x84vin kaupassa."};
+    board.write(install.dir());
+  }
+
+  void setIni(const std::string& saveDir) {
+    auto ini = install.defaultIniLines();
+    ini[5] = "sh " + install.path("editor.sh");
+    ini[6] = saveDir;
+    install.writeIni(ini);
+  }
+
+  void start(const TmuxSession& tmux, const std::string& env) const {
+    tmux.start("env " + env + " " + install.path("kvlluku") + "; echo EXIT=$?; sleep 60");
+  }
+
+  TempInstall install;
+  Board board;
+};
+
+TEST(TmuxKeys, OnATerminalWithoutF5ToF12LettersAndAltKeysDoWhatTheFunctionKeysDo) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
+  ReaderInstall r;
+  // vt100 with every function key past F4 taken out, compiled of its own.
+  const std::string terminfo = r.install.path("terminfo");
+  const ProcessResult compiled = runProcess(
+      {"/bin/sh", "-c",
+       "infocmp -1 vt100 | sed -e '/^\\s*kf\\([5-9]\\|[1-9][0-9]\\)=/d' -e 's/^vt100|[^,]*,/kvlnofk|vt100 without F5-F12,/' "
+       "> nofk.src && tic -o " + terminfo + " nofk.src && infocmp -1 -A " + terminfo + " kvlnofk"},
+      {}, r.install.dir());
+  ASSERT_EQ(compiled.status, 0) << compiled.out;
+  ASSERT_NE(compiled.out.find("kf4="), std::string::npos) << compiled.out;
+  for (const char* gone : {"kf5=", "kf10=", "kf11=", "kf12="})
+    ASSERT_EQ(compiled.out.find(gone), std::string::npos) << gone << "\n" << compiled.out;
+  r.setIni(r.install.path("TALLENNA/"));
+  writeFile(r.install.path("editor.sh"), "printf 'Omat terveiset\\r\\n' >> \"$1\"\n");
+  TmuxSession tmux(r.install.path("tmux.sock"));
+  r.start(tmux, "TERMINFO=" + terminfo + " TERM=kvlnofk LC_ALL=C");
+  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("Viesti yksi.")) << tmux.pane();
+
+  // Help by ? and by Alt-1.
+  for (const char* help : {"?", "M-1"}) {
+    tmux.keys({help});
+    ASSERT_TRUE(tmux.waitFor("Esc - poistu ohjeesta")) << help << "\n" << tmux.pane();
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitFor("Viesti yksi.")) << help << "\n" << tmux.pane();
+  }
+
+  // m marks the first message; p deletes the second and shows the third.
+  tmux.keys({"m", "Right"});
+  ASSERT_TRUE(tmux.waitFor("Viesti kaksi.")) << tmux.pane();
+  tmux.keys({"p"});
+  ASSERT_TRUE(tmux.waitFor("vin kaupassa.")) << tmux.pane();
+
+  // v replies, Alt-T runs the editor, Alt-0 accepts.
+  tmux.keys({"v"});
+  ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
+  tmux.keys({"M-t"});
+  ASSERT_TRUE(tmux.waitFor("Omat terveiset")) << tmux.pane();
+  tmux.keys({"M-0"});
+  ASSERT_TRUE(tmux.waitGone("Vastaus # 0")) << tmux.pane();
+  ASSERT_TRUE(tmux.waitFor("vin kaupassa.")) << tmux.pane();
+
+  // The layouts: the status line (holding "3/3") moves to each one's row.
+  ASSERT_EQ(rowOf(tmux, "3/3"), 6) << tmux.pane();
+  const std::vector<std::pair<std::string, int>> layouts = {{"M-x", 2}, {"M-c", 21}, {"M-z", 6}, {"2", 2}, {"1", 6}};
+  for (const auto& [key, row] : layouts) {
+    tmux.keys({key});
+    for (int i = 0; i < 50 && rowOf(tmux, "3/3") != row; ++i) ::usleep(100000);
+    EXPECT_EQ(rowOf(tmux, "3/3"), row) << key << "\n" << tmux.pane();
+  }
+
+  // Leaving: the packet update's first item removes only the deleted one.
+  tmux.escape();
+  ASSERT_TRUE(tmux.waitFor("Viestipaketin")) << tmux.pane();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitGone("Viestipaketin")) << tmux.pane();
+  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+  tmux.escape();
+  ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
+
+  EXPECT_EQ(readFile(r.install.path("REPLY/TESTBBS.KND")),
+            "1\r\n0 1 1 0 " + E3 + padded("Liisa Lukija", 25) + E3 + padded("Aihe 3", 25) + E3 + "1002    \r\n");
+  EXPECT_EQ(readFile(r.install.path("REPLY/TESTBBS.0")), ">K\x84vin kaupassa.\r\nOmat terveiset\r\n");
+  const auto index = readIndex(r.install.path("DATA/TESTBBS.IND"));
+  ASSERT_EQ(index.size(), 2u);
+  using namespace MessageFlag;
+  EXPECT_EQ(index[0].flags, Present | Read | MarkF7 | FirstInArea);
+  EXPECT_EQ(fieldText(index[0].from), padded("Aku Ankka", 25));
+  EXPECT_EQ(index[1].flags, Present | Read | Replied);
+  EXPECT_EQ(fieldText(index[1].from), padded("Liisa Lukija", 25));
+  AreaTable table = makeAreaTable();
+  table[1] = {1, "Yleinen", 0, 2, 0, 0, 1};
+  EXPECT_EQ(readFile(r.install.path("DATA/TESTBBS.BBS")), formatAreaFile(1, table, 2));
+}
+
+}  // namespace
+}  // namespace kvl::test
