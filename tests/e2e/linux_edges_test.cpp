@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "archiver/zip_archive.h"
 #include "common/area_file.h"
 #include "common/message_entry.h"
@@ -133,6 +135,86 @@ TEST(TmuxKeys, OnATerminalWithoutF5ToF12LettersAndAltKeysDoWhatTheFunctionKeysDo
   AreaTable table = makeAreaTable();
   table[1] = {1, "Yleinen", 0, 2, 0, 0, 1};
   EXPECT_EQ(readFile(r.install.path("DATA/TESTBBS.BBS")), formatAreaFile(1, table, 2));
+}
+
+
+// The same road under a UTF-8 locale and under C: the editor's file, the
+// stored reply, the reply packet, the save dialog's directory and name.
+struct LocaleCase {
+  std::string locale;
+  std::string editorGets;  // the file the editor was given
+  std::string replyLine;   // the editor's line as the store keeps it
+  std::string saveDirOnDisk, typedName, savedNameOnDisk;
+  std::string shownSaveDir;  // how the save field shows the setting, when checked
+};
+
+TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
+  const std::string utf8Line = "T\xc3\xa4n\xc3\xa4\xc3\xa4n \xe2\x80\x93 \xe2\x80\x9chyv\xc3\xa4\xe2\x80\x9d";
+  const std::vector<LocaleCase> cases = {
+      {"C.UTF-8", ">K\xc3\xa4vin kaupassa.\r\n", "T\x84n\x84\x84n - \"hyv\x84\"", "S\xc3\x84IL\xc3\x96",
+       "\xc3\xa4\xc3\xb6.txt", "\xc3\xa4\xc3\xb6.txt", "S\xc3\x84IL\xc3\x96/"},
+      {"C", ">K\x84vin kaupassa.\r\n", utf8Line, "S\x8eIL\x99", "ab.txt", "ab.txt", ""},
+  };
+  for (const LocaleCase& c : cases) {
+    SCOPED_TRACE(c.locale);
+    ReaderInstall r({"kvlluku", "kvlvast", "PKZIP"});
+    r.setIni("S\x8eIL\x99/");  // code page 437, relative to the installation
+    ASSERT_EQ(::mkdir(r.install.path(c.saveDirOnDisk).c_str(), 0755), 0);
+    // The editor keeps a copy of what it got and adds a line in UTF-8.
+    writeFile(r.install.path("editor.sh"), "cp \"$1\" " + r.install.path("got.txt") + "\nprintf '" + [&] {
+      std::string octal;
+      for (unsigned char ch : utf8Line) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\%03o", ch);
+        octal += ch < 0x80 && ch != '\\' && ch != '\'' ? std::string(1, static_cast<char>(ch)) : buf;
+      }
+      return octal;
+    }() + "\\r\\n' >> \"$1\"\n");
+
+    TmuxSession tmux(r.install.path("tmux.sock"));
+    r.start(tmux, "TERM=xterm LANG=" + c.locale + " LC_ALL=" + c.locale);
+    ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("Viesti yksi.")) << tmux.pane();
+    tmux.keys({"Right", "Right"});
+    ASSERT_TRUE(tmux.waitFor("vin kaupassa.")) << tmux.pane();
+
+    tmux.keys({"F5"});
+    ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
+    tmux.keys({"F11"});
+    ASSERT_TRUE(tmux.waitFor("hyv")) << tmux.pane();
+    tmux.keys({"F10"});
+    ASSERT_TRUE(tmux.waitGone("Vastaus # 0")) << tmux.pane();
+
+    tmux.keys({"F9"});
+    ASSERT_TRUE(tmux.waitFor("Talleta viesti tiedostoon")) << tmux.pane();
+    if (!c.shownSaveDir.empty()) EXPECT_TRUE(tmux.has(c.shownSaveDir)) << tmux.pane();
+    tmux.text(c.typedName);
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitGone("Talleta viesti tiedostoon")) << tmux.pane();
+
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitFor("Viestipaketin")) << tmux.pane();
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitGone("Viestipaketin")) << tmux.pane();
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
+
+    EXPECT_EQ(readFile(r.install.path("got.txt")), c.editorGets);
+    EXPECT_EQ(readFile(r.install.path("REPLY/TESTBBS.0")), ">K\x84vin kaupassa.\r\n" + c.replyLine + "\r\n");
+    const std::string saved = readFile(r.install.path(c.saveDirOnDisk + "/" + c.savedNameOnDisk));
+    EXPECT_NE(saved.find("K\x84vin kaupassa.\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(entryNames(r.install.path(c.saveDirOnDisk)), std::vector<std::string>({c.savedNameOnDisk}));
+
+    const ProcessResult packed = r.install.run("kvlvast", {}, {}, {"LC_ALL=" + c.locale, "LANG=" + c.locale});
+    ASSERT_EQ(packed.status, 0) << packed.out;
+    std::vector<ZipMember> members;
+    ASSERT_TRUE(readZip(r.install.path("VASTAUS/TESTBBS.REP"), members));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_NE(members[0].bytes.find(">K\x84vin kaupassa." + E3 + c.replyLine + E3), std::string::npos)
+        << members[0].bytes;
+  }
 }
 
 }  // namespace
