@@ -214,6 +214,11 @@ TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
     ASSERT_EQ(members.size(), 1u);
     EXPECT_NE(members[0].bytes.find(">K\x84vin kaupassa." + E3 + c.replyLine + E3), std::string::npos)
         << members[0].bytes;
+    if (c.locale != "C") {
+      // Nothing of UTF-8 reaches the packet: no lead byte of a letter or punctuation.
+      EXPECT_EQ(members[0].bytes.find("\xc3"), std::string::npos);
+      EXPECT_EQ(members[0].bytes.find("\xe2\x80"), std::string::npos);
+    }
   }
 }
 
