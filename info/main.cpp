@@ -1,9 +1,10 @@
 #include "common/startup.h"
+#include "common/usage_texts.h"
 #include "common/version_stamps.h"
 #include "info/info_screen.h"
 
 int main(int argc, char** argv) {
-  if (kvl::beginProgram(argc, argv, kvl::InfoStamp)) return 0;
+  if (auto status = kvl::beginProgram(argc, argv, {kvl::InfoStamp, kvl::InfoUsage})) return *status;
   kvl::showInfo();
   return 0;
 }

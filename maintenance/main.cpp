@@ -1,9 +1,10 @@
 #include "common/startup.h"
+#include "common/usage_texts.h"
 #include "common/version_stamps.h"
 #include "maintenance/compaction.h"
 
 int main(int argc, char** argv) {
-  if (kvl::beginProgram(argc, argv, kvl::CleanerStamp)) return 0;
+  if (auto status = kvl::beginProgram(argc, argv, {kvl::CleanerStamp, kvl::CleanerUsage})) return *status;
   kvl::compactMessageBase();
   return 0;
 }
