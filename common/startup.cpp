@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/paths.h"
+#include "platform/stop_request.h"
 
 namespace kvl {
 
@@ -61,6 +62,7 @@ std::optional<int> beginProgram(int argc, char** argv, const ProgramFacts& progr
     case Option::None: break;
   }
   std::signal(SIGXFSZ, SIG_IGN);
+  installStopHandlers();
   changeToProgramDirectory(argc > 0 ? argv[0] : nullptr);
   return std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include "platform/dir_search.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
+#include "platform/stop_request.h"
 
 namespace kvl {
 
@@ -80,10 +81,12 @@ int runImporter(const Config& config) {
     }
     cleanWorkDirectory(workDir);
     first = false;
+    // A stop waits for the packet in hand; the next ones stay for a later run.
+    if (stopRequested()) break;
   }
   ::rmdir(workDir.c_str());
   ::unlink((workDir + ".LCK").c_str());
-  return 0;
+  return stopRequested() ? stopExitStatus() : 0;
 }
 
 }  // namespace kvl

@@ -5,6 +5,7 @@
 #include "common/bbs_id.h"
 #include "packer/work_dir.h"
 #include "platform/dir_search.h"
+#include "platform/stop_request.h"
 
 namespace kvl {
 
@@ -18,10 +19,12 @@ int runPacker(const Config& config, const RunStamp& stamp) {
   for (const std::string& name : indexes) {
     buildReplyPacket(run, name);
     cleanWorkDirectory(run.workDir);
+    // A stop waits for the board in hand.
+    if (stopRequested()) break;
   }
   removeWorkDirectory(run.workDir);
   ::unlink(workDirLockPath(run.workDir).c_str());
-  return 0;
+  return stopRequested() ? stopExitStatus() : 0;
 }
 
 }  // namespace kvl
