@@ -52,6 +52,12 @@ void deleteImportedPacket(const Config& config, const std::string& packetName) {
 }  // namespace
 
 int runImporter(const Config& config) {
+  // An empty setting means the current directory, which is there.
+  if (!config.packetDir.empty() && !isDirectory(config.packetDir)) {
+    console::print("Pakettihakemistoa %s ei ole: paketteja ei avata. Korjaa hakemisto asennusohjelmalla\r\n"_cp.c_str(),
+                   printableText(config.packetDir).c_str());
+    return 0;
+  }
   const std::vector<std::string> packets = findFiles(config.packetDir, "*.qwk");
   if (packets.empty()) return 0;
   const std::string workDir = config.workDir + WorkDirName;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/reply_store.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/process.h"
 #include "reader/replies/replies.h"
@@ -56,7 +57,7 @@ class Composer {
     drawScreen();
     loadText();
     for (;;) {
-      KeyCode key = screen_.readKey();
+      KeyCode key = session_.note.readKey();
       if (key == Key::Esc || key == Key::F10) {
         viewer_.reset();
         // The reading screen shows no cursor, whichever field had it.
@@ -220,9 +221,16 @@ bool runEditor(ReaderSession& session, const std::string& path) {
   bool ok = false;
   if (editor.find_first_not_of(" \t") != std::string::npos) {
     screen.suspend();
-    RunResult result = runShellCommand(editor + " " + shellQuote(path));
+    const std::string command = editor + " " + shellQuote(path);
+    RunResult result = runShellCommand(command);
     screen.resume();
     ok = result.started;
+    if (!ok) {
+      const std::string status = result.status != 0 ? " (" + std::to_string(result.status) + ")" : "";
+      session.note.show("Editoria ei voi käynnistää"_cp.str() + status + ": "_cp.str() + printableText(command));
+    }
+  } else {
+    session.note.show("Editoria ei ole asetettu (KUVELO.INI, rivi 6)"_cp);
   }
   if (!ok) screen.tone(880, 1);
   return ok;

@@ -1,5 +1,7 @@
 #include "reader/save/save_message.h"
 
+#include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "reader/commands.h"
@@ -9,6 +11,8 @@
 #include "toolkit/screen.h"
 
 namespace kvl {
+
+using namespace literals;
 
 std::string formatSavedMessage(const MessageEntry& entry, const AreaTable& areas,
                                const std::vector<std::string>& lines) {
@@ -63,11 +67,19 @@ void saveMessage(ReaderSession& session) {
   screen.setCursorShape(CursorHidden);
   if (key == Key::Esc) return;
 
+  // The line over the last row says what became of the save.
+  const std::string shownName = printableText(name.text);
   const std::string path = localPath(name.text);
-  if (path.empty()) return;
+  if (path.empty()) {
+    session.note.show("Tiedoston nimi puuttuu: viestiä ei tallennettu"_cp);
+    return;
+  }
   MessageText text;
   readCurrentText(session, text);
-  appendToFile(path, formatSavedMessage(*entry, session.areas, text.lines));
+  if (appendToFile(path, formatSavedMessage(*entry, session.areas, text.lines)))
+    session.note.show("Viesti tallennettu tiedostoon "_cp.str() + shownName);
+  else
+    session.note.show("Tiedostoon "_cp.str() + shownName + " ei voi kirjoittaa: viestiä ei tallennettu"_cp.str());
 }
 
 }  // namespace kvl
