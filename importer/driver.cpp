@@ -20,14 +20,14 @@ using namespace literals;
 
 bool unpackPacket(const Config& config, const std::string& packetName, const std::string& workDir) {
   const std::string packetPath = config.packetDir + packetName;
-  console::write(config.unpackPrefix + " " + packetPath + " " + workDir);
+  console::write(config.unpackPrefix + " " + printableText(packetPath) + " " + workDir);
   // No shell: the names go to PKUNZIP as they are, and a name that looks
   // like an option is given a directory part.
   std::string packetArg = packetPath[0] == '-' ? "./" + packetPath : packetPath;
   std::string workArg = workDir[0] == '-' ? "./" + workDir : workDir;
   RunResult r = runProgram({config.pkzipDir + "PKUNZIP", packetArg, workArg});
   if (r.started && r.status == 0) return true;
-  console::print("Virhe: ei pysty purkamaan viestipakettia %s [%d ] \r\n"_cp.c_str(), packetName.c_str(),
+  console::print("Virhe: ei pysty purkamaan viestipakettia %s [%d ] \r\n"_cp.c_str(), printableText(packetName).c_str(),
                  r.started ? r.status : -1);
   if (!r.started) {
     if (r.errorKind == E2BIG) {
@@ -47,7 +47,7 @@ namespace {
 void deleteImportedPacket(const Config& config, const std::string& packetName) {
   if (!config.deletePackets) return;
   std::string path = config.packetDir + packetName;
-  if (removeFile(path)) console::print(" %s poistettu \n", path.c_str());
+  if (removeFile(path)) console::print(" %s poistettu \n", printableText(path).c_str());
 }
 }  // namespace
 
@@ -90,8 +90,9 @@ int runImporter(const Config& config) {
     // A stop waits for the packet in hand; the next ones stay for a later run.
     if (stopRequested()) break;
   }
+  // The lock file stays: one unlinked while another program has it open
+  // would let the next run lock a fresh file beside that program's lock.
   ::rmdir(workDir.c_str());
-  ::unlink((workDir + ".LCK").c_str());
   return stopRequested() ? stopExitStatus() : 0;
 }
 

@@ -85,7 +85,7 @@ bool carryStoredRun(ImportState& s, int i, IndexReader& stored, long storedRecor
   AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
   // A run beyond the stored index cannot be found either.
   if (!stored.isOpen() || storedFirst >= storedRecords || !stored.seekRecord(storedFirst)) {
-    console::print(" Ei löydä vanhoja: %s (%ld) "_cp.c_str(), area.name.c_str(), storedFirst);
+    console::print(" Ei löydä vanhoja: %s (%ld) "_cp.c_str(), printableText(area.name).c_str(), storedFirst);
     return true;
   }
   MessageEntry entry;
@@ -170,7 +170,7 @@ int addAreaMessages(ImportState& s, NewMessages& in, int i, std::uint8_t firstMa
   QwkIndex index;
   if (!index.open(s.files.find(qwkIndexFileName(i)))) return ContinueImport;
   console::write("\r\n "_cp);
-  console::write(area.name);
+  console::write(printableText(area.name));
   console::write("  "_cp);
   area.state |= AreaState::HasNew;
   unsigned char record[QwkIndexRecordSize];
@@ -183,8 +183,9 @@ int addAreaMessages(ImportState& s, NewMessages& in, int i, std::uint8_t firstMa
 }
 
 // Each area's messages in one run by subject, its first marked first.
-void sortAreas(ImportState& s) {
-  console::write("Lajittelee viestejä "_cp);
+// Returns the number of areas sorted: each is one dot on the console.
+int sortAreas(ImportState& s) {
+  int sorted = 0;
   for (int i = 0; i < MaxAreas; ++i) {
     const AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
     if (!(area.state & (AreaState::HasStored | AreaState::HasNew))) continue;
@@ -195,8 +196,9 @@ void sortAreas(ImportState& s) {
       std::sort(first, end, subjectBefore);
       first->flags |= MessageFlag::FirstInArea;
     }
-    console::write(".");
+    ++sorted;
   }
+  return sorted;
 }
 
 // Renames the staged files into place as one change; the info file is
@@ -205,8 +207,10 @@ int commitBase(const std::string& id, StagedFile& indexFile, StagedFile& areaFil
                bool infStaged) {
   // One change: a stop between the renames is finished by the next start.
   const std::string journal = boardJournalPath(id);
+  // The info file has its own rule: when it alone cannot be replaced the
+  // new index and area file stay.
   if (infStaged)
-    commitTogether(journal, {&indexFile, &areaFile, &infFile});
+    commitTogether(journal, {&indexFile, &areaFile}, {&infFile});
   else
     commitTogether(journal, {&indexFile, &areaFile});
   if (!indexFile.committed()) {
@@ -224,7 +228,9 @@ int commitBase(const std::string& id, StagedFile& indexFile, StagedFile& areaFil
   return ImportOk;
 }
 
-// The info, area and index files written anew, the areas sorted between.
+// The info, area and index files written anew. The index is sorted
+// before anything is renamed, so the info file's failure line comes where
+// the info file is written: before the sort's progress line.
 int writeBase(ImportState& s) {
   const std::string& id = s.info.bbsId;
   const long entryCount = static_cast<long>(s.messages.size());
@@ -245,7 +251,7 @@ int writeBase(ImportState& s) {
   bool ok = areaFile.write(formatAreaFile(areaLines, s.areas, entryCount));
   if (!ok) reportUnwritable(areaFile.target());
 
-  sortAreas(s);
+  const int sorted = sortAreas(s);
 
   StagedFile indexFile(dataFilePath(id, ".IND"));
   if (ok && !indexFile.write(encodeIndex(s.messages))) {
@@ -253,6 +259,8 @@ int writeBase(ImportState& s) {
     ok = false;
   }
   const int result = ok ? commitBase(id, indexFile, areaFile, infFile, infStaged) : ImportCannotOpen;
+  console::write("Lajittelee viestejä "_cp);
+  console::write(std::string(static_cast<std::size_t>(sorted), '.'));
   console::write("\r\n");
   return result;
 }

@@ -22,8 +22,8 @@ int runPacker(const Config& config, const RunStamp& stamp) {
     // A stop waits for the board in hand.
     if (stopRequested()) break;
   }
+  // The lock file stays, as the importer's does (see runImporter).
   removeWorkDirectory(run.workDir);
-  ::unlink(workDirLockPath(run.workDir).c_str());
   return stopRequested() ? stopExitStatus() : 0;
 }
 

@@ -27,8 +27,10 @@ class ReadingLoopTest : public ReaderTest {
     return frameText(frame(f), row, column, n);
   }
   const Cell& cell(std::size_t f, int row, int column) const { return frameCell(frame(f), row, column); }
-  // Columns 67-76 of the separator row: "   9/1305 ".
-  std::string number(std::size_t f, int separatorRow = 6) const { return text(f, separatorRow, 67, 10); }
+  // The separator row's place in the list: "   9/1305 ".
+  std::string number(std::size_t f, int separator = FirstSeparatorRow) const {
+    return positionField(frame(f), separator);
+  }
   std::map<int, std::string> writtenAreas() const { return areaLines(readFile(dataFile(".BBS"))); }
 };
 
@@ -38,29 +40,29 @@ TEST_F(ReadingLoopTest, StartsInTheFirstLayout) {
   board.add(2, 1);
   ASSERT_EQ(run({Key::Right}), 0);
   // List rows 1-5, separator 6, viewer 7-25.
-  EXPECT_EQ(text(0, 1, 1, 4), "1   ");
+  EXPECT_EQ(listRow(frame(0), 1).substr(0, 4), "1   ");
   EXPECT_EQ(cell(0, 1, 1).bg, 5);
   EXPECT_EQ(cell(0, 2, 1).bg, 1);
   // Drawn before the message was marked shown: still the unread marker.
-  EXPECT_EQ(text(0, 1, 76, 2), " \xfe");
-  EXPECT_EQ(text(0, 4, 1, 79), std::string(79, ' '));
-  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(0, 6, c).bg, 0) << c;
-  EXPECT_EQ(text(0, 6, 1, 21), pad("Alue1", 21));
-  EXPECT_EQ(cell(0, 6, 1).fg, 14);  // first of its area
-  EXPECT_EQ(cell(0, 6, 10).fg, 15);
-  EXPECT_EQ(text(0, 6, 38, 23), " 1000    15.01.97 21.05");
+  EXPECT_EQ(listRow(frame(0), 1).substr(75, 2), " \xfe");
+  EXPECT_EQ(listRow(frame(0), 4).substr(0, 79), std::string(79, ' '));
+  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(0, FirstSeparatorRow, c).bg, 0) << c;
+  EXPECT_EQ(areaField(frame(0)), padded("Alue1", 21));
+  EXPECT_EQ(cell(0, FirstSeparatorRow, 1).fg, 14);  // first of its area
+  EXPECT_EQ(cell(0, FirstSeparatorRow, 10).fg, 15);
+  EXPECT_EQ(numberAndDateField(frame(0)), " 1000    15.01.97 21.05");
   EXPECT_EQ(number(0), "   1/3    ");
-  EXPECT_EQ(text(0, 7, 1, 7), "Rivi 1 ");
-  EXPECT_EQ(cell(0, 7, 1).bg, 1);
-  EXPECT_EQ(text(0, 6, 77, 4), "    ");
+  EXPECT_EQ(viewerRow(frame(0), 1).substr(0, 7), "Rivi 1 ");
+  EXPECT_EQ(cell(0, FirstSeparatorRow + 1, 1).bg, 1);
+  EXPECT_EQ(percentField(frame(0)), "    ");
 
   // The second message: not first in its area, flags P and F, 25 lines.
-  EXPECT_EQ(cell(1, 6, 1).fg, 15);
-  EXPECT_EQ(text(1, 6, 61, 5), "   PF");
-  EXPECT_EQ(cell(1, 6, 64).fg, 14);
+  EXPECT_EQ(cell(1, FirstSeparatorRow, 1).fg, 15);
+  EXPECT_EQ(flagsField(frame(1)), "   PF");
+  EXPECT_EQ(cell(1, FirstSeparatorRow, 64).fg, 14);
   EXPECT_EQ(number(1), "   2/3    ");
-  EXPECT_EQ(text(1, 6, 77, 4), "76% ");
-  EXPECT_EQ(text(1, 1, 76, 1), " ");  // the first row redrawn: read now
+  EXPECT_EQ(percentField(frame(1)), "76% ");
+  EXPECT_EQ(listRow(frame(1), 1).substr(75, 1), " ");  // the first row redrawn: read now
   EXPECT_EQ(writtenAreas()[1], "1 2 0 0 0 0 Alue1");
 }
 
@@ -68,14 +70,14 @@ TEST_F(ReadingLoopTest, EnterPagesThroughAMessageThenMovesOn) {
   board.add(1, 50);
   board.add(1, 4);
   ASSERT_EQ(run({Key::Enter, Key::Enter, Key::Enter}), 0);
-  EXPECT_EQ(text(1, 7, 1, 8), "Rivi 20 ");
-  EXPECT_EQ(text(1, 6, 77, 4), "76% ");
-  EXPECT_EQ(text(2, 7, 1, 8), "Rivi 32 ");
-  EXPECT_EQ(text(2, 25, 1, 8), "Rivi 50 ");
-  EXPECT_EQ(text(2, 6, 77, 4), "100%");
+  EXPECT_EQ(viewerRow(frame(1), 1).substr(0, 8), "Rivi 20 ");
+  EXPECT_EQ(percentField(frame(1)), "76% ");
+  EXPECT_EQ(viewerRow(frame(2), 1).substr(0, 8), "Rivi 32 ");
+  EXPECT_EQ(viewerRow(frame(2), 19).substr(0, 8), "Rivi 50 ");
+  EXPECT_EQ(percentField(frame(2)), "100%");
   EXPECT_EQ(number(3), "   2/2    ");
-  EXPECT_EQ(text(3, 7, 1, 8), "Rivi 1  ");
-  EXPECT_EQ(text(3, 6, 77, 4), "    ");
+  EXPECT_EQ(viewerRow(frame(3), 1).substr(0, 8), "Rivi 1  ");
+  EXPECT_EQ(percentField(frame(3)), "    ");
 }
 
 TEST_F(ReadingLoopTest, EnterOnTheLastMessageShowsItAgain) {
@@ -162,7 +164,7 @@ TEST_F(ReadingLoopTest, DelOfAPersonalMarkedMessage) {
   EXPECT_EQ(writtenAreas()[6], "6 3 1 0 0 0 Alue6");
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 4u);
-  EXPECT_EQ(std::string(fieldText(written[1].subject)), pad("Aihe 3", 25));
+  EXPECT_EQ(std::string(fieldText(written[1].subject)), padded("Aihe 3", 25));
 }
 
 TEST_F(ReadingLoopTest, DelOnTheLastMessageKeepsItCurrent) {
@@ -272,7 +274,7 @@ TEST_F(AreaPickerDialog, ListsThe650LowestAreas) {
   keys.push_back(Key::Esc);
   ASSERT_EQ(run(keys), 0);
   // Row 2, column 13, 50 wide, cyan with a magenta bar.
-  EXPECT_EQ(text(1, 2, 13, 50), pad(" 0   " + pad("Alue0", 25) + "  340 339 0   0", 50));
+  EXPECT_EQ(text(1, 2, 13, 50), padded(" 0   " + padded("Alue0", 25) + "  340 339 0   0", 50));
   EXPECT_EQ(cell(1, 2, 13).bg, 5);
   EXPECT_EQ(cell(1, 2, 62).bg, 5);
   EXPECT_EQ(cell(1, 3, 13).bg, 3);

@@ -81,6 +81,7 @@ next_server
 expected="1059 1133 1134 1088 1136 1138 1115 1116 1082 1083 1081 132 1072 1080 1075 1077 1073 13 27 8 8 97 1060 1061 1062 1063 1065 1066 1067 1068 43 45 148 98"
 # Each terminal type once; one of them with the C locale, where the line
 # characters must still come out as the terminal's UTF-8.
+tested=0
 for run in xterm-256color:C.UTF-8 screen:C tmux-256color:C.UTF-8; do
   term=${run%%:*}
   locale=${run#*:}
@@ -146,7 +147,13 @@ for run in xterm-256color:C.UTF-8 screen:C tmux-256color:C.UTF-8; do
   tm capture-pane -p -t t | grep -qF "terminal restored" || fail "no output after the screen ended"
   next_server
   echo "TERM=$term done"
+  tested=$((tested + 1))
 done
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+# No terminal type tested is no pass: ctest shows the run as skipped (77).
+if [ "$tested" -eq 0 ]; then
+  echo "skipped: none of the terminal types is in the terminal database" >&2
+  exit 77
+fi
 echo "all passed"
