@@ -193,6 +193,9 @@ TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
     tmux.text(c.typedName);
     tmux.keys({"Enter"});
     ASSERT_TRUE(tmux.waitGone("Talleta viesti tiedostoon")) << tmux.pane();
+    // The note names the file as it was typed, shown in the locale's form.
+    if (!c.shownSaveDir.empty())
+      EXPECT_TRUE(tmux.waitFor("Viesti tallennettu tiedostoon " + c.shownSaveDir + c.typedName)) << tmux.pane();
 
     tmux.escape();
     ASSERT_TRUE(tmux.waitFor("Viestipaketin")) << tmux.pane();
