@@ -189,13 +189,16 @@ TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
 
     tmux.keys({"F9"});
     ASSERT_TRUE(tmux.waitFor("Talleta viesti tiedostoon")) << tmux.pane();
-    if (!c.shownSaveDir.empty()) EXPECT_TRUE(tmux.has(c.shownSaveDir)) << tmux.pane();
+    if (!c.shownSaveDir.empty()) {
+      EXPECT_TRUE(tmux.has(c.shownSaveDir)) << tmux.pane();
+    }
     tmux.text(c.typedName);
     tmux.keys({"Enter"});
     ASSERT_TRUE(tmux.waitGone("Talleta viesti tiedostoon")) << tmux.pane();
     // The note names the file as it was typed, shown in the locale's form.
-    if (!c.shownSaveDir.empty())
+    if (!c.shownSaveDir.empty()) {
       EXPECT_TRUE(tmux.waitFor("Viesti tallennettu tiedostoon " + c.shownSaveDir + c.typedName)) << tmux.pane();
+    }
 
     tmux.escape();
     ASSERT_TRUE(tmux.waitFor("Viestipaketin")) << tmux.pane();
