@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "cp437.h"
+#include "file_io.h"
 #include "locale_text.h"
 
 namespace kvl {
@@ -69,27 +71,46 @@ std::string toUtf8(std::string_view cp437) {
 
 bool convertsToUtf8() { return localeIsUtf8(); }
 
-// Output goes through stdout's buffer, so a run of progress dots costs no
-// system call each; it is flushed before a child program runs or a key is
-// waited for, and at least every 50 ms so that progress stays visible.
+namespace {
+// Output waits here, so that a run of progress dots costs no system call
+// each. It is written with writeAll rather than stdio: the stop handlers
+// interrupt system calls, and stdio gives up on an interrupted write.
+// Never destroyed: it is flushed by an exit handler, after the statics.
+std::string& pending() {
+  static std::string* buffer = new std::string;
+  return *buffer;
+}
+
+void flushAtExit() { flush(); }
+}  // namespace
+
+// Flushed before a child program runs or a key is waited for, at exit, and
+// at least every 50 ms so that progress stays visible.
 void write(std::string_view cp437) {
+  static const bool registered = std::atexit(flushAtExit) == 0;
+  (void)registered;
   if (convertsToUtf8()) {
-    std::string utf8 = toUtf8(cp437);
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    pending() += toUtf8(cp437);
   } else {
-    std::fwrite(cp437.data(), 1, cp437.size(), stdout);
+    pending() += cp437;
   }
   static long lastFlush = 0;
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   const long ms = now.tv_sec * 1000L + now.tv_nsec / 1000000L;
   if (ms - lastFlush >= 50) {
-    std::fflush(stdout);
+    flush();
     lastFlush = ms;
   }
 }
 
-void flush() { std::fflush(stdout); }
+void flush() {
+  std::string& buffer = pending();
+  if (buffer.empty()) return;
+  // A closed or full output loses the text, never the program's work.
+  writeAll(STDOUT_FILENO, buffer);
+  buffer.clear();
+}
 
 void print(const char* format, ...) {
   char small[512];

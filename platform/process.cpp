@@ -10,6 +10,7 @@
 
 #include <utility>
 
+#include "console.h"
 #include "file_io.h"
 #include "stop_request.h"
 
@@ -70,6 +71,7 @@ RunResult spawnAndWait(const std::vector<std::string>& argv, bool passStop) {
   }
   // What this program has written comes before what the child writes.
   std::fflush(nullptr);
+  console::flush();
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

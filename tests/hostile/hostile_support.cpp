@@ -1,3 +1,4 @@
+#include "platform/console.h"
 #include "tests/hostile/hostile_support.h"
 
 #include <fcntl.h>
@@ -192,6 +193,7 @@ int ChildChecks::exitStatus(int status) const {
     if (out)
       std::fprintf(out, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
   }
+  kvl::console::flush();
   std::fflush(nullptr);
   return status == 0 && failed ? ChildCheckFailed : status;
 }
@@ -215,6 +217,7 @@ void ChildChecks::collect() {
 }
 
 int forkChild(const std::function<int()>& body, const ChildOptions& options) {
+  kvl::console::flush();
   std::fflush(nullptr);
   ChildChecks checks;
   pid_t pid = ::fork();

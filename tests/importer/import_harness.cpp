@@ -1,3 +1,4 @@
+#include "platform/console.h"
 #include "import_harness.h"
 
 #include <algorithm>
@@ -17,11 +18,13 @@ namespace kvl::test {
 std::string captureOutput(const std::function<void()>& body) {
   std::string path = makeTempDir("kvl-out") + "out";
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  kvl::console::flush();
   std::fflush(stdout);
   int saved = ::dup(1);
   ::dup2(fd, 1);
   ::close(fd);
   body();
+  kvl::console::flush();
   std::fflush(stdout);
   ::dup2(saved, 1);
   ::close(saved);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "common/area_file.h"
 #include "common/bbs_info.h"
 #include "common/qwk_format.h"
@@ -509,6 +510,7 @@ int importWithFileLimit(ImportTest* test, const std::vector<QwkFile>& files, rli
       rlimit r{limit, limit};
       ::setrlimit(RLIMIT_FSIZE, &r);
       const int result = importPacket(WorkDir, "TESTBBS.QWK");
+      kvl::console::flush();
       std::fflush(nullptr);
       ::_exit(result);
     }

@@ -1,3 +1,4 @@
+#include "platform/console.h"
 #include "maintenance/compaction.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ class CompactionTest : public ::testing::Test {
   int compact(const std::string& id) {
     ::testing::internal::CaptureStdout();
     int result = compactBbs(id);
+    console::flush();
     output_ = ::testing::internal::GetCapturedStdout();
     return result;
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/console.h"
 #include "packer/reply_packet.h"
 #include "packer/zip_packet.h"
 #include "platform/cp437.h"
@@ -67,6 +68,7 @@ TEST(ZipFailure, LinesByHowTheArchiverFailed) {
     SCOPED_TRACE(c.result.errorKind);
     ::testing::internal::CaptureStdout();
     reportZipFailure("MYBBS", c.result);
+    console::flush();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
   }
 }

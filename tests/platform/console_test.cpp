@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "platform/stop_request.h"
+
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -63,6 +69,47 @@ TEST(PrintableText, ControlBytesAndDeleteBecomeQuestionMarks) {
     const char expected = b < 0x20 || b == 0x7F ? '?' : byte;
     EXPECT_EQ(printableText(std::string(1, byte)), std::string(1, expected)) << "byte " << b;
   }
+}
+
+}  // namespace
+}  // namespace kvl
+
+namespace kvl {
+namespace {
+
+// The stop handlers do not restart interrupted system calls; console output
+// written to a slow reader while signals arrive must still arrive whole.
+TEST(ConsoleOutput, ArrivesWholeWhileStopSignalsInterruptItsWrites) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  constexpr std::size_t Total = 512 * 1024;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setenv("LC_ALL", "C", 1);
+    installStopHandlers();
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    const std::string chunk(4096, 'x');
+    for (std::size_t sent = 0; sent < Total; sent += chunk.size()) console::write(chunk);
+    console::flush();
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::size_t received = 0;
+  char buf[1024];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
+    if (n < 0) continue;
+    received += static_cast<std::size_t>(n);
+    ::kill(pid, SIGHUP);  // lands while the child waits on the full pipe
+    ::usleep(50);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(received, Total);
 }
 
 }  // namespace
