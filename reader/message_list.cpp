@@ -29,6 +29,9 @@ MessageList::MessageList(Screen& s, ReaderSession& session)
 void MessageList::setLoaded(int count) {
   messageCount = count;
   countText = std::to_string(count);
+  wideAreas = false;
+  for (int i = 0; i < count; ++i)
+    if (entries[static_cast<std::size_t>(i)].area >= 1000) wideAreas = true;
   currentIndex = 0;
   topIndex = 0;
 }
@@ -123,14 +126,15 @@ void MessageList::drawRow(int firstColumn, const MessageEntry& e) {
     text.clear();
   };
 
+  const std::size_t areaDigits = wideAreas ? 5 : 3;
   text = std::to_string(e.area);
-  if (text.size() < 3) text.append(3 - text.size(), ' ');
+  if (text.size() < areaDigits) text.append(areaDigits - text.size(), ' ');
   text += ' ';
   part(colour);
   appendField(text, fieldText(e.date), 5);
   text += ' ';
   part(colour);
-  appendField(text, fieldText(e.from), 19);
+  appendField(text, fieldText(e.from), wideAreas ? 17 : 19);
   text += ' ';
   part(present ? Colour::LightGreen : DeletedColour);
   appendField(text, fieldText(e.to), 19);

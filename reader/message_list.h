@@ -25,8 +25,12 @@ class MessageList : public Control {
   int topIndex = 0;        // entry shown in the first row
   int separatorRow = 6;    // screen row of the separator line below the list
   std::string countText = "0";
+  // A board with an area numbered 1000 or more: the area column is 6 wide
+  // and the sender 18, so a row keeps its 80 columns.
+  bool wideAreas = false;
 
-  // After an index load: the count, its text, position at the start.
+  // After an index load: the count, its text, the area column's width,
+  // position at the start.
   void setLoaded(int count);
 
   // +1 next, -1 previous, +2 page down, -2 page up; ends with draw().

@@ -98,6 +98,35 @@ TEST_F(MessageListTest, ReadRowIsExactly80ColumnsInItsColours) {
   EXPECT_EQ(cell(3, 40).bg, 1);
 }
 
+// A board with areas numbered 1000 or more: every row's area column is six
+// wide and the sender seventeen characters, so the markers keep columns
+// 77-80 and the columns line up across areas.
+TEST_F(MessageListTest, WideAreaNumbersKeepTheRowAt80Columns) {
+  make(3);
+  entry(0).area = 0;
+  entry(1).area = 2001;
+  entry(2).area = 32767;
+  for (int i = 0; i < 3; ++i)
+    entry(i).flags = MessageFlag::Present | MessageFlag::Read | MessageFlag::MarkF7 | MessageFlag::MarkF8 | MessageFlag::Replied;
+  list->setLoaded(3);
+  list->draw();
+  const char* areas[] = {"0     ", "2001  ", "32767 "};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(screen.rowText(i + 1), std::string(areas[i]) + "15.01 " + padded("Lähettäjä "_cp.str() + std::to_string(i), 17) +
+                                         " " + padded("Vastaanottaja", 19) + " " + padded("Aihe " + std::to_string(i), 25) +
+                                         " " + " \xfe" + "\xfe\xfe")
+        << i;
+    EXPECT_EQ(cell(i + 1, 13).fg, 10) << i;  // the sender starts after the wider area column
+    EXPECT_EQ(cell(i + 1, 80).fg, 2) << i;   // the replied marker is still in column 80
+  }
+  // A board without such areas keeps the narrow column.
+  entry(1).area = 999;
+  entry(2).area = 7;
+  list->setLoaded(3);
+  list->draw();
+  EXPECT_EQ(screen.rowText(2).substr(0, 10), "999 15.01 ");
+}
+
 TEST_F(MessageListTest, UnreadRowIsCutAtColumn80) {
   make(1, 1);
   entry(0).flags = MessageFlag::Present | MessageFlag::MarkF8;
