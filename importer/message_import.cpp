@@ -8,9 +8,11 @@
 
 #include "common/bbs_id.h"
 #include "common/board_recovery.h"
+#include "common/body_lines.h"
 #include "common/message_text.h"
 #include "common/qwk_format.h"
 #include "importer/import.h"
+#include "importer/headers_dat.h"
 #include "importer/import_state.h"
 #include "importer/message_file.h"
 #include "importer/packet_index.h"
@@ -19,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/safe_replace.h"
+#include "platform/utf8_text.h"
 
 namespace kvl {
 
@@ -30,17 +33,21 @@ namespace {
 constexpr int MaxPersonal = MaxMessages;
 // The two header lines of a text block, at their longest.
 constexpr off_t HeaderLinesRoom = 128;
+// The record's name and subject fields.
+constexpr std::size_t FieldLength = 25;
 // Offsets into the text file are signed 32-bit.
 constexpr off_t MaxTextFileSize = 0x7FFFFFFF;
 
 // What adding the packet's new messages works with.
 struct NewMessages {
   MessageFile& packet;
+  const HeadersFile& headers;
   TextBatch& batch;
   const std::vector<long>& personal;
   const std::string textPath;  // the board's .MSG
   const off_t startOffset;     // of the batch when the import began
   const off_t textBudget;      // what the import may add to the text file
+  off_t prefixAllowance = 0;   // the prefixes and line ends of long-header lines written
 };
 
 // Unsigned bytes up to the terminator; a prefix comes first.
@@ -104,6 +111,44 @@ bool carryStoredRun(ImportState& s, AreaRecord& area, int i, IndexReader& stored
   return true;
 }
 
+std::string trimmedEnd(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// The full subject, sender and addressee of a message, in that order: from
+// HEADERS.DAT, else from the QWKE lines at the very top of its body.
+struct FullHeaders {
+  std::optional<std::string> value[3];
+};
+constexpr LongHeader LongHeaderOrder[3] = {LongHeader::Subject, LongHeader::From, LongHeader::To};
+
+FullHeaders fullHeaders(const LongHeaders* fromFile, std::string_view raw) {
+  FullHeaders full;
+  if (fromFile) {
+    full.value[0] = fromFile->subject;
+    full.value[1] = fromFile->from;
+    full.value[2] = fromFile->to;
+  }
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = raw.find(static_cast<char>(QwkLineEnd), at);
+    if (end == std::string_view::npos) break;
+    const std::string_view line = raw.substr(at, end - at);
+    bool isQwke = false;
+    for (int k = 0; k < 3; ++k) {
+      std::optional<std::string_view> v = qwkeHeaderValue(LongHeaderOrder[k], line);
+      if (!v) continue;
+      isQwke = true;
+      if (!full.value[k]) full.value[k] = trimmedEnd(*v);
+      break;
+    }
+    if (!isQwke) break;
+    at = end + 1;
+  }
+  return full;
+}
+
 MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, long offset, int lineCount,
                       bool isPersonal, std::uint8_t firstMark) {
   MessageEntry entry;
@@ -135,6 +180,13 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i,
     console::print(" @Virhe@ %d %d %d %d = %ld @ ", record[0], record[1], record[2], record[3], number);
     return ContinueImport;
   }
+  const LongHeaders* fromFile = in.headers.find(static_cast<long long>(at));
+  const bool utf8 = fromFile && fromFile->utf8;
+  if (utf8) {
+    h.subject = utf8TextToCp437(h.subject);
+    h.from = utf8TextToCp437(h.from);
+    h.to = utf8TextToCp437(h.to);
+  }
   // Text blocks that run past the end of the file end with it.
   const off_t textAt = at + static_cast<off_t>(QwkBlockSize);
   const off_t left = std::max<off_t>(0, in.packet.size() - textAt);
@@ -142,9 +194,26 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i,
   const off_t textLength = std::min(wanted, left);
   // Text offsets are 32-bit, and a packet naming one long message over
   // and over must not fill the disk: an import stores at most twice
-  // MESSAGES.DAT (each 0xE3 may become CR LF) and its header lines.
-  const off_t end = static_cast<off_t>(in.batch.offset()) + 2 * textLength + HeaderLinesRoom;
-  if (end > MaxTextFileSize || end - in.startOffset > in.textBudget) {
+  // MESSAGES.DAT (each 0xE3 may become CR LF), its header lines and the
+  // long-header lines.
+  const std::string_view raw = in.packet.read(textAt, static_cast<std::size_t>(textLength));
+  // Values longer than the record holds go whole at the top of the body.
+  std::vector<std::string> longLines;
+  off_t longRoom = 0, prefixRoom = 0;
+  const FullHeaders full = fullHeaders(fromFile, raw);
+  for (int k = 0; k < 3; ++k) {
+    if (!full.value[k]) continue;
+    std::string value = trimmedEnd(*full.value[k]);
+    if (utf8) value = utf8TextToCp437(value);
+    if (value.size() <= FieldLength) continue;
+    longLines.push_back(longHeaderLine(LongHeaderOrder[k], value));
+    longRoom += static_cast<off_t>(longLines.back().size()) + 2;
+    prefixRoom += static_cast<off_t>(longHeaderPrefix(LongHeaderOrder[k]).size()) + 2;
+  }
+  const off_t end = static_cast<off_t>(in.batch.offset()) + 2 * textLength + HeaderLinesRoom + longRoom;
+  // A value repeats bytes of its body or of HEADERS.DAT, both in the
+  // budget; only the prefixes add to it.
+  if (end > MaxTextFileSize || end - in.startOffset > in.textBudget + in.prefixAllowance + prefixRoom) {
     console::print("\r\nVIRHE! Tiedosto %s kasvaisi liian suureksi, paketti jätetään tuomatta\r\n"_cp.c_str(),
                    in.textPath.c_str());
     return ImportCannotOpen;
@@ -156,7 +225,10 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i,
   in.batch.line({"(", std::to_string(i), ":", area.name, ") ", h.subject});
   console::write(isPersonal ? "*" : ".");
 
-  const int lineCount = in.batch.text(in.packet.read(textAt, static_cast<std::size_t>(textLength)));
+  for (const std::string& line : longLines) in.batch.line({line});
+  in.prefixAllowance += prefixRoom;
+  const int headerLines = static_cast<int>(longLines.size());
+  const int lineCount = utf8 ? in.batch.utf8Text(raw, headerLines) : in.batch.text(raw, headerLines);
   if (tableFull(s)) return ImportTableFull;
   s.messages.push_back(newEntry(h, date, i, offset, lineCount, isPersonal, firstMark));
   firstMark = 0;
@@ -311,8 +383,16 @@ int importMessages(ImportState& s) {
     console::write("Ei vanhoja viestejä tallessa \r\n"_cp);
 
   TextBatch batch(text);
-  NewMessages in{packet, batch, personal, dataFilePath(id, ".MSG"), batch.offset(),
-                 2 * packet.size() + static_cast<off_t>(MaxMessages) * HeaderLinesRoom};
+  HeadersFile headers;
+  headers.read(s.files.find("HEADERS.DAT"), static_cast<long long>(packet.size()));
+  NewMessages in{packet,
+                 headers,
+                 batch,
+                 personal,
+                 dataFilePath(id, ".MSG"),
+                 batch.offset(),
+                 2 * packet.size() + static_cast<off_t>(headers.bytes()) +
+                     static_cast<off_t>(MaxMessages) * HeaderLinesRoom};
   // No area is added from here on: the references hold.
   for (AreaTable::Entry& e : s.areas) {
     AreaRecord& area = e.record;
