@@ -245,6 +245,17 @@ TEST_F(DriverTest, SamplePacketImports) {
   EXPECT_EQ(r.out.find("Paina"), std::string::npos) << r.out;
   std::string info = readFile(install.path("DATA/DEMOBBS.INF"));
   EXPECT_TRUE(info.starts_with("DEMOBBS\r\nKuvelon Demo-BBS\r\n")) << info;
+  // The areas of today's boards are there with their messages and full headers.
+  const std::string bbs = readFile(install.path("DATA/DEMOBBS.BBS"));
+  for (const char* line : {"\r\n1001 1 1 0 0 ", "\r\n2001 1 1 1 0 ", "\r\n2002 1 1 0 0 "})
+    EXPECT_NE(bbs.find(line), std::string::npos) << line << bbs;
+  const std::string msg = readFile(install.path("DATA/DEMOBBS.MSG"));
+  for (const std::string& line :
+       {"\r\nAihe: Uusi verkkoyhteys toimii - kokeile \"nykyaikaista\" QWK-pakettia\r\n@MSGID: "_cp.str(),
+        "\r\nVastaanottaja: KALLE KOEKANIN, retrokerhon puheenjohtaja\r\n"_cp.str(),
+        "\r\nLähettäjä: Retrokerhon sihteeri Annukka Äänekoski\r\n"_cp.str(),
+        "kaikki näkyvät oikein...\r\nYmpyrän kehä on 2πr.\r\n"_cp.str()})
+    EXPECT_NE(msg.find(line), std::string::npos) << line;
 }
 
 TEST(UnpackTest, OverlongCommandLineIsReported) {
