@@ -9,6 +9,7 @@
 #include "common/board_recovery.h"
 #include "common/message_entry.h"
 #include "common/message_text.h"
+#include "platform/stop_request.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/file_lock.h"
@@ -45,15 +46,6 @@ void cannotOpen(const std::string& id, const char* extension) {
   console::print("Virhe! Ei avaa: %s%s", id.c_str(), extension);
 }
 
-// A name from the directory shown without control bytes, which a terminal
-// would act on.
-std::string printable(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
-}
-
 }  // namespace
 
 namespace {
@@ -73,7 +65,7 @@ int takeBoard(const std::string& id, FileLock& lock) {
     console::print("\r\nVirhe! Ei avaa: %s.INF", id.c_str());
     return CompactCannotOpen;
   }
-  console::print("\r\n %s ", printable(bbsName).c_str());
+  console::print("\r\n %s ", printableText(bbsName).c_str());
   if (!finishInterruptedChanges(id)) {
     console::write(SeriousError);
     return CompactFailed;
@@ -175,10 +167,12 @@ void compactMessageBase() {
   for (const std::string& name : findAreaFiles()) {
     std::string id = areaFileBbsId(name);
     if (!isValidBbsId(id)) {
-      console::print("\r\nOhitetaan %s: nimi ei kelpaa BBS-tunnukseksi"_cp.c_str(), printable(name).c_str());
+      console::print("\r\nOhitetaan %s: nimi ei kelpaa BBS-tunnukseksi"_cp.c_str(), printableText(name).c_str());
       continue;
     }
     compactBbs(id);
+    // A stop waits for the board in hand.
+    if (stopRequested()) return;
   }
 }
 

@@ -5,6 +5,8 @@
 #include "common/bbs_id.h"
 #include "packer/work_dir.h"
 #include "platform/dir_search.h"
+#include "platform/locale_text.h"
+#include "platform/stop_request.h"
 
 namespace kvl {
 
@@ -12,16 +14,23 @@ int runPacker(const Config& config, const RunStamp& stamp) {
   const std::vector<std::string> indexes = findFiles(ReplyDir, "*.KND");
   if (indexes.empty()) return 0;
 
-  PackerRun run{config, config.workDir + WorkDirName, stamp};
+  // The settings are code page 437 text; the file system takes the locale's form.
+  Config onDisk = config;
+  onDisk.replyPacketDir = fileSystemName(config.replyPacketDir);
+  onDisk.pkzipDir = fileSystemName(config.pkzipDir);
+  onDisk.workDir = fileSystemName(config.workDir);
+  PackerRun run{onDisk, onDisk.workDir + WorkDirName, stamp};
   FileLock workLock;
   if (!prepareWorkDir(run.workDir, workLock)) return 0;
   for (const std::string& name : indexes) {
     buildReplyPacket(run, name);
     cleanWorkDirectory(run.workDir);
+    // A stop waits for the board in hand.
+    if (stopRequested()) break;
   }
+  // The lock file stays, as the importer's does (see runImporter).
   removeWorkDirectory(run.workDir);
-  ::unlink(workDirLockPath(run.workDir).c_str());
-  return 0;
+  return stopRequested() ? stopExitStatus() : 0;
 }
 
 }  // namespace kvl

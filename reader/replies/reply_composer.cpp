@@ -4,6 +4,7 @@
 
 #include "common/reply_store.h"
 #include "platform/cp437.h"
+#include "platform/locale_text.h"
 #include "platform/process.h"
 #include "reader/replies/replies.h"
 #include "reader/session.h"
@@ -56,7 +57,7 @@ class Composer {
     drawScreen();
     loadText();
     for (;;) {
-      KeyCode key = screen_.readKey();
+      KeyCode key = session_.note.readKey();
       if (key == Key::Esc || key == Key::F10) {
         viewer_.reset();
         // The reading screen shows no cursor, whichever field had it.
@@ -150,6 +151,11 @@ class Composer {
     }
     screen_.setPosition(1, 69);
     screen_.write(std::to_string(slot_));
+    // The same commands for a terminal that sends no function keys.
+    screen_.setTextColor(Colour::Cyan);
+    screen_.setPosition(25, 1);
+    screen_.write("Alt-2 Kenelle  Alt-3 Aihe  Alt-4 Alue  Alt-5 (F5)  Alt-T Muokkaus  Alt-0 Valmis");
+    screen_.setTextColor(Colour::LightGray);
     drawArea(false);
     drawPrivacy();
     to_.draw();
@@ -220,9 +226,19 @@ bool runEditor(ReaderSession& session, const std::string& path) {
   bool ok = false;
   if (editor.find_first_not_of(" \t") != std::string::npos) {
     screen.suspend();
-    RunResult result = runShellCommand(editor + " " + shellQuote(path));
+    // The editor sees the text in the locale's form; the store keeps 437.
+    const std::string command = editor + " " + shellQuote(path);
+    textFileToEditor(path);
+    RunResult result = runShellCommand(fileSystemName(command));
+    textFileFromEditor(path);
     screen.resume();
     ok = result.started;
+    if (!ok) {
+      const std::string status = result.status != 0 ? " (" + std::to_string(result.status) + ")" : "";
+      session.note.show("Editoria ei voi käynnistää"_cp.str() + status + ": "_cp.str() + command);
+    }
+  } else {
+    session.note.show("Editoria ei ole asetettu (KUVELO.INI, rivi 6)"_cp);
   }
   if (!ok) screen.tone(880, 1);
   return ok;

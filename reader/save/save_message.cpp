@@ -1,6 +1,8 @@
 #include "reader/save/save_message.h"
 
+#include "platform/cp437.h"
 #include "platform/file_io.h"
+#include "platform/locale_text.h"
 #include "platform/paths.h"
 #include "reader/commands.h"
 #include "reader/replies/current_text.h"
@@ -9,6 +11,8 @@
 #include "toolkit/screen.h"
 
 namespace kvl {
+
+using namespace literals;
 
 std::string formatSavedMessage(const MessageEntry& entry, const AreaTable& areas,
                                const std::vector<std::string>& lines) {
@@ -62,11 +66,19 @@ void saveMessage(ReaderSession& session) {
   screen.setCursorShape(CursorHidden);
   if (key == Key::Esc) return;
 
-  const std::string path = localPath(name.text);
-  if (path.empty()) return;
+  // The line over the last row says what became of the save. Typed in code
+  // page 437; the file system wants the locale's form.
+  const std::string path = fileSystemName(localPath(name.text));
+  if (path.empty()) {
+    session.note.show("Tiedoston nimi puuttuu: viestiä ei tallennettu"_cp);
+    return;
+  }
   MessageText text;
   readCurrentText(session, text);
-  appendToFile(path, formatSavedMessage(*entry, session.areas, text.lines));
+  if (appendToFile(path, formatSavedMessage(*entry, session.areas, text.lines)))
+    session.note.show("Viesti tallennettu tiedostoon "_cp.str() + name.text);
+  else
+    session.note.show("Tiedostoon "_cp.str() + name.text + " ei voi kirjoittaa: viestiä ei tallennettu"_cp.str());
 }
 
 }  // namespace kvl

@@ -40,7 +40,7 @@ TEST_F(MessageViewerTest, ShortMessageLeavesRowsEmptyAndNoPercentage) {
   board.add(2, 10);
   screen.setBackground(0);
   ASSERT_EQ(load(0), 0);
-  EXPECT_EQ(text(7, 1, 79), pad("Rivi 1", 79));
+  EXPECT_EQ(text(7, 1, 79), padded("Rivi 1", 79));
   EXPECT_EQ(text(16, 1, 7), "Rivi 10");
   for (int r = 17; r <= 25; ++r) EXPECT_EQ(text(r, 1, 79), std::string(79, ' ')) << r;
   EXPECT_EQ(screen.cell(25, 79).bg, 1);
@@ -84,7 +84,7 @@ TEST_F(MessageViewerTest, PageDownThroughAHundredLines) {
     viewer->scroll(+2);
     EXPECT_EQ(viewer->topLine, top);
     EXPECT_EQ(percentage(), shown);
-    EXPECT_EQ(text(7, 1, 8), pad("Rivi " + std::to_string(top + 1), 8));
+    EXPECT_EQ(text(7, 1, 8), padded("Rivi " + std::to_string(top + 1), 8));
   }
   viewer->scroll(-2);
   EXPECT_EQ(viewer->topLine, 62);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "board_fixture.h"
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "reader/commands.h"
 #include "reader/save/save_message.h"
@@ -11,6 +12,13 @@
 
 namespace kvl::test {
 namespace {
+
+using namespace kvl::literals;
+
+std::string pad(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
 
 class SaveTest : public BoardTest {
  protected:
@@ -48,8 +56,8 @@ TEST_F(SaveTest, SavingTwiceGivesTwoCopiesEachWithItsDashes) {
 
 TEST_F(SaveTest, DialogOffersTheSaveDirectory) {
   save("X.TXT");
-  const auto& f = terminal.frames.front();
-  const auto& c = terminal.frameCells.front();
+  const auto& f = terminal.keyRows.front();
+  const auto& c = terminal.keyCells.front();
   EXPECT_EQ(f[9].substr(19, 25), "Talleta viesti tiedostoon");
   EXPECT_EQ(c[9][19].fg, 15);
   EXPECT_EQ(c[9][18].bg, 3);
@@ -69,7 +77,7 @@ TEST_F(SaveTest, LongSaveDirectoryIsCutToFortyCharacters) {
   save("b");  // the field is full: refused
   ASSERT_EQ(terminal.tones().size(), 1u);
   EXPECT_EQ(terminal.tones()[0], std::make_pair(880u, 2u));
-  EXPECT_EQ(terminal.frames.front()[11].substr(19, 40), "S/" + std::string(38, 'a'));
+  EXPECT_EQ(terminal.keyRows.front()[11].substr(19, 40), "S/" + std::string(38, 'a'));
   EXPECT_EQ(readFile(dir + "S/" + std::string(38, 'a')), Expected);
 }
 
@@ -89,6 +97,28 @@ TEST_F(SaveTest, FilesThatCannotBeOpenedWriteNothing) {
   save("VIESTIT");
   EXPECT_TRUE(terminal.tones().empty());
   EXPECT_EQ(terminal.keysLeft(), 0u);
+}
+
+TEST_F(SaveTest, TheLastRowSaysWhatBecameOfTheSave) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"KOKOUS.TXT", " Viesti tallennettu tiedostoon VIESTIT/KOKOUS.TXT"},
+      {"EIOLE/KOKOUS.TXT", " Tiedostoon VIESTIT/EIOLE/KOKOUS.TXT ei voi kirjoittaa: viestiä ei tallennettu"_cp.str()},
+  };
+  for (const auto& [name, note] : cases) {
+    save(name);
+    ASSERT_TRUE(session.note.pending()) << name;
+    terminal.pushKey(Key::Down);
+    session.note.readKey();
+    EXPECT_EQ(terminal.presentedRow(25), pad(note, 80)) << name;
+    EXPECT_EQ(terminal.presentedCell(25, 1).bg, Colour::NoteBackground);
+    EXPECT_FALSE(session.note.pending());
+  }
+  session.config.saveDir = "";
+  save("");
+  terminal.pushKey(Key::Down);
+  session.note.readKey();
+  EXPECT_EQ(terminal.presentedRow(25), pad(" Tiedoston nimi puuttuu: viestiä ei tallennettu"_cp.str(), 80));
+  EXPECT_TRUE(terminal.tones().empty());
 }
 
 TEST_F(SaveTest, TextIsSavedAsTheViewerHoldsIt) {
