@@ -49,9 +49,9 @@ class TextBatch {
   // The same for a UTF-8 body: its lines are found in the bytes as they
   // came, then turned into code page 437, whose 0xE3 is a character.
   int utf8Text(std::string_view raw, int lines = 0) {
-    std::string stored(storedTextRoom(raw), '\0');
-    stored.resize(static_cast<std::size_t>(storeText(stored.data(), raw, lines) - stored.data()));
-    const std::string converted = utf8TextToCp437(stored);
+    if (scratch_.size() < storedTextRoom(raw)) scratch_.resize(storedTextRoom(raw));
+    const std::size_t length = static_cast<std::size_t>(storeText(scratch_.data(), raw, lines) - scratch_.data());
+    const std::string converted = utf8TextToCp437(std::string_view(scratch_.data(), length));
     std::memcpy(room(converted.size()), converted.data(), converted.size());
     used_ += converted.size();
     if (used_ >= FlushSize) flush();
@@ -81,6 +81,7 @@ class TextBatch {
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
   std::size_t used_ = 0;
+  std::string scratch_;  // a UTF-8 text as stored, before it is converted
 };
 
 }  // namespace kvl

@@ -1,5 +1,8 @@
 #include "platform/utf8_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/cp437.h"
 
 namespace kvl {
@@ -50,17 +53,49 @@ const char* asciiStandIn(char32_t cp) {
 
 }  // namespace
 
+namespace {
+
+// The byte (or stand-in) of every code point below U+0800, the one- and
+// two-byte sequences that make up nearly all non-ASCII text here, looked
+// up once instead of searched for at each character.
+struct TwoByteTable {
+  // The byte, or -1 for a stand-in or none (decided below as before).
+  short byte[0x800];
+  TwoByteTable() {
+    for (char32_t cp = 0; cp < 0x800; ++cp) {
+      if (asciiStandIn(cp))
+        byte[cp] = -1;
+      else
+        byte[cp] = static_cast<short>(unicodeToCp437(cp));
+    }
+  }
+};
+const TwoByteTable& twoByteTable() {
+  static const TwoByteTable table;
+  return table;
+}
+
+}  // namespace
+
 std::string utf8TextToCp437(std::string_view text) {
+  const TwoByteTable& table = twoByteTable();
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
+    // A run of ASCII goes over whole.
+    std::size_t run = i;
+    for (std::uint64_t word; run + 8 <= text.size(); run += 8) {
+      std::memcpy(&word, text.data() + run, 8);
+      if (word & 0x8080808080808080ULL) break;
+    }
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    if (run > i) {
+      out.append(text.data() + i, run - i);
+      i = run;
       continue;
     }
+    unsigned char c = static_cast<unsigned char>(text[i]);
     char32_t cp = 0;
     std::size_t length = validSequence(text, i, cp);
     if (length == 0) {
@@ -69,6 +104,10 @@ std::string utf8TextToCp437(std::string_view text) {
       continue;
     }
     i += length;
+    if (cp < 0x800 && table.byte[cp] >= 0) {
+      out += static_cast<char>(table.byte[cp]);
+      continue;
+    }
     // Stand-ins first: the no-break space has a code page 437 byte, but a
     // plain blank is what wraps and searches as a blank.
     if (const char* ascii = asciiStandIn(cp)) {
