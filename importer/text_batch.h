@@ -51,9 +51,8 @@ class TextBatch {
   int utf8Text(std::string_view raw, int lines = 0) {
     if (scratch_.size() < storedTextRoom(raw)) scratch_.resize(storedTextRoom(raw));
     const std::size_t length = static_cast<std::size_t>(storeText(scratch_.data(), raw, lines) - scratch_.data());
-    const std::string converted = utf8TextToCp437(std::string_view(scratch_.data(), length));
-    std::memcpy(room(converted.size()), converted.data(), converted.size());
-    used_ += converted.size();
+    char* const start = room(length);
+    used_ += static_cast<std::size_t>(utf8TextToCp437(std::string_view(scratch_.data(), length), start) - start);
     if (used_ >= FlushSize) flush();
     return lines;
   }
