@@ -273,6 +273,25 @@ TEST_F(DriverTest, MissingPacketDirectoryIsSaid) {
   EXPECT_EQ(run().out.find("Pakettihakemistoa"), std::string::npos);
 }
 
+TEST_F(DriverTest, BaseOfTheOldShapeIsWrittenAsBefore) {
+  const std::string golden = KVL_OLD_BASE_DIR;
+  const char* const files[] = {"BENCH.BBS", "BENCH.IND", "BENCH.INF", "BENCH.MSG"};
+  // From an empty base, then a second packet onto a base the earlier
+  // importer wrote: the same bytes as that importer wrote.
+  writeFile(packetDir() + "BENCH.QWK", readFile(golden + "/FIRST.QWK"));
+  ASSERT_EQ(run().status, 0);
+  for (const char* name : files)
+    EXPECT_EQ(readFile(install.path("DATA/") + name), readFile(golden + "/first/" + name)) << name;
+  for (const char* name : files) writeFile(install.path("DATA/") + name, readFile(golden + "/first/" + name));
+  writeFile(packetDir() + "BENCH.QWK", readFile(golden + "/SECOND.QWK"));
+  ASSERT_EQ(run().status, 0);
+  for (const char* name : files) {
+    const std::string expected = readFile(golden + "/second/" + name);
+    ASSERT_FALSE(expected.empty()) << name;
+    EXPECT_EQ(readFile(install.path("DATA/") + name), expected) << name;
+  }
+}
+
 TEST(UnpackTest, OverlongCommandLineIsReported) {
   ::setenv("LC_ALL", "C", 1);
   Config config;
