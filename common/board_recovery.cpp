@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "bbs_id.h"
 #include "message_entry.h"
 #include "message_text.h"
+#include "platform/file_handle.h"
 #include "platform/file_io.h"
 #include "platform/safe_replace.h"
 #include "platform/text_reader.h"
@@ -84,19 +87,18 @@ namespace {
 // Creates `path` as a new file with the permissions of `replaces`, the file
 // it is to replace. A stale file of an earlier run is removed first, so that
 // a link left in its place cannot lead the write elsewhere.
-std::FILE* createNew(const std::string& path, const std::string& replaces) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0) return nullptr;
+FileHandle createNew(const std::string& path, const std::string& replaces) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {};
+  FdHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
+  if (!fd) return {};
   struct stat old{};
-  if (::stat(replaces.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  std::FILE* f = ::fdopen(fd, "wb");
+  if (::stat(replaces.c_str(), &old) == 0) ::fchmod(fd.get(), old.st_mode & 07777);
+  FileHandle f = FileHandle::adopt(std::move(fd), "wb");
   if (!f) {
-    ::close(fd);
     ::unlink(path.c_str());
-    return nullptr;
+    return {};
   }
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 16);
   return f;
 }
 }  // namespace
@@ -119,24 +121,23 @@ bool CompactionFiles::createText() {
   // read as a run stopped between its renames.
   ::unlink(indexPath_.c_str());
   text_ = createNew(textPath_, dataFilePath(bbsId_, ".MSG"));
-  textCreated_ = text_ != nullptr;
+  textCreated_ = static_cast<bool>(text_);
   return textCreated_;
 }
 
 bool CompactionFiles::createIndex() {
   index_ = createNew(indexPath_, dataFilePath(bbsId_, ".IND"));
-  indexCreated_ = index_ != nullptr;
+  indexCreated_ = static_cast<bool>(index_);
   return indexCreated_;
 }
 
 bool CompactionFiles::closeAll(bool toDisk) {
   bool ok = true;
-  for (std::FILE** f : {&index_, &text_}) {
+  for (FileHandle* f : {&index_, &text_}) {
     if (!*f) continue;
-    ok = std::fflush(*f) == 0 && ok;
-    if (ok && toDisk) ::sync_file_range(::fileno(*f), 0, 0, SYNC_FILE_RANGE_WRITE);
-    ok = std::fclose(*f) == 0 && ok;
-    *f = nullptr;
+    ok = std::fflush(f->get()) == 0 && ok;
+    if (ok && toDisk) ::sync_file_range(::fileno(f->get()), 0, 0, SYNC_FILE_RANGE_WRITE);
+    ok = f->close() && ok;
   }
   return ok;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_handle.h"
+
 namespace kvl {
 
 // The journal that lists the files of a board being replaced together.
@@ -39,8 +41,8 @@ class CompactionFiles {
   // replace; false when that fails.
   bool createText();
   bool createIndex();
-  std::FILE* text() const { return text_; }
-  std::FILE* index() const { return index_; }
+  std::FILE* text() const { return text_.get(); }
+  std::FILE* index() const { return index_.get(); }
   // False when a write or a close failed. With `toDisk` the data is also
   // sent on its way to the disk now, so that the renames that follow take
   // no time of their own and the two happen as nearly together as they can.
@@ -54,8 +56,8 @@ class CompactionFiles {
   std::string bbsId_;
   std::string textPath_;
   std::string indexPath_;
-  std::FILE* text_ = nullptr;
-  std::FILE* index_ = nullptr;
+  FileHandle text_;
+  FileHandle index_;
   bool textCreated_ = false, indexCreated_ = false, kept_ = false;
 };
 

@@ -1,11 +1,9 @@
 #include "fuzz/board_fixture.h"
 
-#include <set>
-
 #include "common/area_file.h"
 #include "common/bbs_id.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/text_reader.h"
+#include "tests/support/board.h"
 
 namespace kvl::fuzz {
 
@@ -53,37 +51,8 @@ std::string storedAreaFile(int perArea) {
 }
 
 void checkBaseConsistent() {
-  IndexReader index;
-  KVL_FUZZ_CHECK(index.open(dataFilePath(BoardId, ".IND")));
-  std::vector<MessageEntry> records;
-  MessageEntry e;
-  while (index.next(e)) records.push_back(e);
-  KVL_FUZZ_CHECK(records.size() <= static_cast<std::size_t>(MaxMessages));
-
-  TextReader in;
-  KVL_FUZZ_CHECK(in.open(dataFilePath(BoardId, ".BBS")));
-  long n = -1;
-  KVL_FUZZ_CHECK(in.readInt(n));
-  std::set<long> seen;
-  std::vector<bool> covered(records.size(), false);
-  for (long i = 0; i < n; ++i) {
-    AreaNumbers v = readAreaNumbers(in);
-    KVL_FUZZ_CHECK(v.read == 6);
-    in.readLine(255);
-    const long area = v.value[0], total = v.value[1], first = v.value[5];
-    KVL_FUZZ_CHECK(area >= 0 && area <= MaxAreaNumber && seen.insert(area).second);
-    KVL_FUZZ_CHECK(total >= 0 && first >= 0 && first + total <= static_cast<long>(records.size()));
-    for (long r = first; r < first + total; ++r) {
-      KVL_FUZZ_CHECK(records[r].area == area);
-      KVL_FUZZ_CHECK(((records[r].flags & MessageFlag::FirstInArea) != 0) == (r == first));
-      KVL_FUZZ_CHECK(!covered[r]);
-      covered[r] = true;
-    }
-  }
-  long recordCount = -1;
-  KVL_FUZZ_CHECK(in.readInt(recordCount));
-  KVL_FUZZ_CHECK(recordCount == static_cast<long>(records.size()));
-  for (bool c : covered) KVL_FUZZ_CHECK(c);
+  const std::string why = test::baseInconsistency(DataDir, BoardId);
+  if (!why.empty()) violated(why.c_str());
 }
 
 }  // namespace kvl::fuzz

@@ -21,9 +21,8 @@ std::vector<MessageEntry> storedEntries(int perArea);
 // The area file matching storedEntries(perArea).
 std::string storedAreaFile(int perArea);
 
-// Checks the base the importer left in DATA/: every area line names a run of
-// records of that area inside the index, FirstInArea on each run's first and
-// nowhere else, and the last line equals the record count.
+// Checks the base the importer left in DATA/ (test::baseInconsistency); a
+// break fails the harness, named.
 void checkBaseConsistent();
 
 }  // namespace kvl::fuzz

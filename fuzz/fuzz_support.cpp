@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_handle.h"
+#include "platform/file_io.h"
+
 namespace kvl::fuzz {
 
 namespace {
@@ -54,15 +57,8 @@ const std::string& scratchDir() {
 
 std::string writeScratch(std::string_view name, std::string_view bytes) {
   std::string path = scratchDir() + std::string(name);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-  if (fd < 0) violated("cannot write a scratch file");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) violated("cannot write a scratch file");
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+  FdHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644));
+  if (!fd || !writeAll(fd.get(), bytes)) violated("cannot write a scratch file");
   return path;
 }
 

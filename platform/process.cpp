@@ -2,10 +2,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <spawn.h>
 #include <csignal>
 #include <sys/wait.h>
 
+#include <utility>
+
+#include "file_io.h"
 #include "stop_request.h"
 
 extern char** environ;
@@ -13,6 +18,48 @@ extern char** environ;
 namespace kvl {
 
 namespace {
+// Every process started under `root`, found through the parents /proc
+// names. The shell runs the user's command as a child of its own: a signal
+// for the shell alone would end the shell and leave the editor running,
+// unwaited for, on the terminal the reader takes back.
+std::vector<pid_t> descendantsOf(pid_t root) {
+  std::vector<std::pair<pid_t, pid_t>> parents;  // pid, its parent
+  if (DIR* d = ::opendir("/proc")) {
+    while (dirent* e = ::readdir(d)) {
+      char* end = nullptr;
+      const long pid = std::strtol(e->d_name, &end, 10);
+      if (pid <= 0 || *end != '\0') continue;
+      std::string stat;
+      if (!readWholeFile(std::string("/proc/") + e->d_name + "/stat", stat)) continue;
+      // The command name in parentheses may hold anything, even ") ".
+      const std::size_t close = stat.rfind(')');
+      char state = 0;
+      long parent = 0;
+      if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) == 2)
+        parents.emplace_back(static_cast<pid_t>(pid), static_cast<pid_t>(parent));
+    }
+    ::closedir(d);
+  }
+  std::vector<pid_t> found{root};
+  for (std::size_t i = 0; i < found.size(); ++i)
+    for (const auto& [pid, parent] : parents)
+      if (parent == found[i]) found.push_back(pid);
+  found.erase(found.begin());
+  return found;
+}
+
+// The stop reaches what the shell runs, as the terminal's Ctrl-C reaches a
+// whole job; the shell itself then ends with it and is waited for. Only
+// when it runs nothing yet is the shell signalled.
+void passStopOn(pid_t shell, int sig) {
+  const std::vector<pid_t> under = descendantsOf(shell);
+  if (under.empty()) {
+    ::kill(shell, sig);
+    return;
+  }
+  for (pid_t pid : under) ::kill(pid, sig);
+}
+
 RunResult spawnAndWait(const std::vector<std::string>& argv, bool passStop) {
   RunResult result;
   std::size_t length = 0;
@@ -38,7 +85,7 @@ RunResult spawnAndWait(const std::vector<std::string>& argv, bool passStop) {
     // The child gets the stop once and is waited for; what it leaves is
     // taken as after any other end.
     if (passStop && !passed && stopSignal() != 0) {
-      ::kill(pid, stopSignal());
+      passStopOn(pid, stopSignal());
       passed = true;
     }
     if (::waitpid(pid, &ws, 0) >= 0) break;

@@ -22,8 +22,8 @@ RunResult runProgram(const std::vector<std::string>& argv);
 
 // Runs `command` through /bin/sh -c and waits; status 126 and 127 (the
 // shell could not run the command) are reported as not started, ENOENT,
-// with the status kept. A stop request is passed on to the shell (the
-// user's editor), which is then waited for.
+// with the status kept. A stop request is passed on to what the shell runs
+// (the user's editor), and the shell is waited for.
 RunResult runShellCommand(const std::string& command);
 
 // Single-quotes a word for the shell.

@@ -343,44 +343,8 @@ void HostileTest::expectOnlyChanged(const std::vector<std::string>& allowed) {
   EXPECT_EQ(canaryLog(), "") << "a command was started";
 }
 
-std::vector<MessageEntry> readIndexFile(const std::string& path) {
-  std::vector<MessageEntry> out;
-  IndexReader in;
-  if (!in.open(path)) return out;
-  MessageEntry e;
-  while (in.next(e)) out.push_back(e);
-  return out;
-}
-
 void expectBaseConsistent(const std::string& dataDir, const std::string& id) {
-  std::vector<MessageEntry> records = readIndexFile(dataDir + id + ".IND");
-  EXPECT_LE(records.size(), static_cast<std::size_t>(MaxMessages));
-  TextReader in;
-  ASSERT_TRUE(in.open(dataDir + id + ".BBS"));
-  long n = -1;
-  ASSERT_TRUE(in.readInt(n));
-  std::set<long> seen;
-  std::vector<bool> covered(records.size(), false);
-  for (long i = 0; i < n; ++i) {
-    AreaNumbers v = readAreaNumbers(in);
-    ASSERT_EQ(v.read, 6) << "area line " << i;
-    in.readLine(255);
-    const long area = v.value[0], total = v.value[1], first = v.value[5];
-    ASSERT_TRUE(area >= 0 && area <= MaxAreaNumber) << area;
-    EXPECT_TRUE(seen.insert(area).second) << "area " << area << " twice";
-    ASSERT_TRUE(total >= 0 && first >= 0 && first + total <= static_cast<long>(records.size()))
-        << "area " << area << " run " << first << "+" << total << " of " << records.size();
-    for (long r = first; r < first + total; ++r) {
-      EXPECT_EQ(records[r].area, area) << "record " << r;
-      EXPECT_EQ((records[r].flags & MessageFlag::FirstInArea) != 0, r == first) << "record " << r;
-      EXPECT_FALSE(covered[r]) << "record " << r << " in two runs";
-      covered[r] = true;
-    }
-  }
-  long last = -1;
-  ASSERT_TRUE(in.readInt(last));
-  EXPECT_EQ(last, static_cast<long>(records.size()));
-  EXPECT_EQ(std::count(covered.begin(), covered.end(), false), 0) << "records outside every run";
+  EXPECT_EQ(baseInconsistency(dataDir, id), "") << "base " << dataDir << id;
 }
 
 std::vector<std::string> subjects(const std::vector<MessageEntry>& entries) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/message_entry.h"
+#include "tests/support/board.h"
 #include "tests/support/qwk_packet.h"
 #include "tests/support/temp_install.h"
 #include "toolkit/keys.h"
@@ -126,12 +127,8 @@ class HostileTest : public ::testing::Test {
   Snapshot before_;
 };
 
-// The records of an index file.
-std::vector<MessageEntry> readIndexFile(const std::string& path);
-
-// The base of `id` in `dataDir` keeps its invariants: each area line names a
-// run of that area's records, FirstInArea on exactly the runs' first
-// records, N and the last line right. Adds failures to the running test.
+// The base of `id` in `dataDir` keeps its invariants (baseInconsistency);
+// adds a failure naming the first break to the running test.
 void expectBaseConsistent(const std::string& dataDir, const std::string& id);
 
 // The subjects of the base, in index order.

@@ -1,9 +1,11 @@
-// The real kvlluku in tmux, stopped from outside after a reply taken with
-// F10 and a Del: by SIGTERM and by the terminal going away (the tmux
-// session killed). Either way the reply index, the reply text and the
-// board's write-back are on disk afterwards.
+// The real kvlluku in tmux, stopped from outside: by each of the stop
+// signals and by the terminal going away (the tmux session killed) after a
+// reply taken with F10 and a Del, and by SIGTERM while the editor runs.
+// Either way the reply index, the reply text and the board's write-back are
+// on disk afterwards. Also the note of an editor that cannot be started.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,9 +29,13 @@ std::string padded(std::string_view text, std::size_t width) {
   return out;
 }
 
-enum class Stop { Term, SessionKilled };
+void pause(long millis) {
+  timespec t{millis / 1000, (millis % 1000) * 1'000'000L};
+  ::nanosleep(&t, nullptr);
+}
 
-class ReaderStop : public ::testing::TestWithParam<Stop> {
+// A two-message board in area 12 and an editor script.
+class StopBoard : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
@@ -73,19 +79,55 @@ class ReaderStop : public ::testing::TestWithParam<Stop> {
                "'; echo EXIT=$?; sleep 60");
   }
 
+  pid_t readerPid() const { return static_cast<pid_t>(std::stol(readFile(install.path("pid")))); }
+
   static bool running(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+  // The reader has shown both messages and taken a Del on the first.
+  void openBoardAndDeleteFirst(const TmuxSession& tmux) {
+    ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("Teksti: Poistettava")) << tmux.pane();
+    tmux.keys({"DC"});
+    ASSERT_TRUE(tmux.waitFor("Teksti: Kokous")) << tmux.pane();
+  }
+
+  // Item 0 of the packet update: the deleted message has left the index,
+  // the one left is read, and the counters follow.
+  void expectBoardWrittenBack(int keptFlags) {
+    const std::vector<MessageEntry> index = decodeIndex(readFile(install.path("DATA/TESTBBS.IND")));
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(fieldText(index[0].subject), padded("Kokous", 25));
+    EXPECT_EQ(index[0].flags & (MessageFlag::Read | MessageFlag::Replied), keptFlags);
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(install.dir().c_str()), 0);
+    AreaTable areas = makeAreaTable();
+    const bool read = readAreaFileForReader("TESTBBS", areas);
+    ASSERT_EQ(::chdir(cwd), 0);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(areas[12].totalCount, 1);
+    EXPECT_EQ(areas[12].unreadCount, 0);
+  }
 
   TempInstall install;
 };
 
+// A stop from outside: a signal to the reader, or 0 for the session killed.
+struct StopCase {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class ReaderStop : public StopBoard, public ::testing::WithParamInterface<StopCase> {};
+
 TEST_P(ReaderStop, AcceptedReplyAndDeletionAreWrittenBack) {
   TmuxSession tmux(install.path("tmux.sock"));
   startReader(tmux);
-  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
-  tmux.keys({"Enter"});
-  ASSERT_TRUE(tmux.waitFor("Teksti: Poistettava")) << tmux.pane();
-  tmux.keys({"DC"});
-  ASSERT_TRUE(tmux.waitFor("Teksti: Kokous")) << tmux.pane();
+  openBoardAndDeleteFirst(tmux);
+  if (HasFatalFailure()) return;
   tmux.keys({"F5"});
   ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
   tmux.keys({"F11"});
@@ -94,11 +136,11 @@ TEST_P(ReaderStop, AcceptedReplyAndDeletionAreWrittenBack) {
   ASSERT_TRUE(tmux.waitGone("Vastaus # 0")) << tmux.pane();
   ASSERT_TRUE(tmux.waitFor("Teksti: Kokous")) << tmux.pane();
 
-  const pid_t pid = static_cast<pid_t>(std::stol(readFile(install.path("pid"))));
+  const pid_t pid = readerPid();
   ASSERT_GT(pid, 1);
-  if (GetParam() == Stop::Term) {
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    ASSERT_TRUE(tmux.waitFor("EXIT=143")) << tmux.pane();
+  if (GetParam().signal != 0) {
+    ASSERT_EQ(::kill(pid, GetParam().signal), 0);
+    ASSERT_TRUE(tmux.waitFor("EXIT=" + std::to_string(128 + GetParam().signal))) << tmux.pane();
   } else {
     tmux.kill();
     // At most about ten seconds for the write-back.
@@ -112,25 +154,102 @@ TEST_P(ReaderStop, AcceptedReplyAndDeletionAreWrittenBack) {
   EXPECT_EQ(readFile(install.path("REPLY/TESTBBS.KND")),
             "1\r\n0 1 12 0 " + E3 + "SYSOP" + padded("", 20) + E3 + padded("Kokous", 25) + E3 + "   1234 \r\n");
   EXPECT_EQ(readFile(install.path("REPLY/TESTBBS.0")), ">Teksti: Kokous\r\nOmat terveiset\r\n");
-  // Item 0 of the packet update: the deleted message leaves the index.
-  const std::vector<MessageEntry> index = decodeIndex(readFile(install.path("DATA/TESTBBS.IND")));
-  ASSERT_EQ(index.size(), 1u);
-  EXPECT_EQ(fieldText(index[0].subject), padded("Kokous", 25));
-  EXPECT_EQ(index[0].flags & (MessageFlag::Read | MessageFlag::Replied), MessageFlag::Read | MessageFlag::Replied);
-  // The counters follow: one message left, read.
-  char cwd[4096];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(::chdir(install.dir().c_str()), 0);
-  AreaTable areas = makeAreaTable();
-  const bool read = readAreaFileForReader("TESTBBS", areas);
-  ASSERT_EQ(::chdir(cwd), 0);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(areas[12].totalCount, 1);
-  EXPECT_EQ(areas[12].unreadCount, 0);
+  expectBoardWrittenBack(MessageFlag::Read | MessageFlag::Replied);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, ReaderStop, ::testing::Values(Stop::Term, Stop::SessionKilled),
-                         [](const auto& p) { return p.param == Stop::Term ? "Sigterm" : "SessionKilled"; });
+INSTANTIATE_TEST_SUITE_P(Stops, ReaderStop,
+                         ::testing::Values(StopCase{"Sigterm", SIGTERM}, StopCase{"Sighup", SIGHUP},
+                                           StopCase{"Sigint", SIGINT}, StopCase{"Sigquit", SIGQUIT},
+                                           StopCase{"SessionKilled", 0}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// SIGTERM while the editor runs: the editor gets it, the reader waits for
+// it, takes its text back into code page 437 and drops the reply in the
+// composer as Esc would; the reply accepted before it stays.
+class TmuxEditorStop : public StopBoard {};
+
+TEST_F(TmuxEditorStop, TheEditorGetsTheSignalAndIsWaitedForAndTheOpenReplyIsDropped) {
+  // The first run of the editor adds a line; the second waits for a signal
+  // and answers it late, in UTF-8, so that a reader that did not wait would
+  // take the file back before the line is there.
+  const std::string first = install.path("FIRST"), editing = install.path("EDITING"), got = install.path("GOT");
+  writeFile(install.path("editor.sh"),
+            "if [ ! -e " + first + " ]; then : > " + first + "; printf 'Omat terveiset\\r\\n' >> \"$1\"; exit 0; fi\n"
+            "printf 'Kirjoitettu ennen\\r\\n' >> \"$1\"\n"
+            "trap '/bin/sleep 1; printf \"Sain signaalin \\342\\200\\223 hyv\\303\\244\\r\\n\" >> \"$1\"; "
+            ": > " + got + "; kill $! 2>/dev/null; exit 0' TERM\n"
+            ": > " + editing + "\n"
+            "/bin/sleep 60 & wait $!\n");
+  TmuxSession tmux(install.path("tmux.sock"));
+  startReader(tmux);
+  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("Teksti: Poistettava")) << tmux.pane();
+  tmux.keys({"F5"});
+  ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
+  tmux.keys({"F11"});
+  ASSERT_TRUE(tmux.waitFor("Omat terveiset")) << tmux.pane();
+  tmux.keys({"F10"});
+  ASSERT_TRUE(tmux.waitGone("Vastaus # 0")) << tmux.pane();
+  tmux.keys({"DC"});
+  ASSERT_TRUE(tmux.waitFor("Teksti: Kokous")) << tmux.pane();
+  tmux.keys({"F5"});
+  ASSERT_TRUE(tmux.waitFor("Vastaus # 1")) << tmux.pane();
+  tmux.keys({"F11"});
+  for (int i = 0; i < 200 && !fileExists(editing); ++i) pause(50);
+  ASSERT_TRUE(fileExists(editing)) << tmux.pane();
+
+  ASSERT_EQ(::kill(readerPid(), SIGTERM), 0);
+  ASSERT_TRUE(tmux.waitFor("EXIT=143")) << tmux.pane();
+  EXPECT_TRUE(fileExists(got)) << "the editor never got the signal";
+  EXPECT_EQ(readFile(install.path("REPLY/TESTBBS.1")),
+            ">Teksti: Kokous\r\nKirjoitettu ennen\r\nSain signaalin - hyv\x84\r\n");
+  // Only the reply accepted with F10 is in the index; slot 1 stays free.
+  EXPECT_EQ(readFile(install.path("REPLY/TESTBBS.KND")),
+            "1\r\n0 1 12 0 " + E3 + "SYSOP" + padded("", 20) + E3 + padded("Poistettava", 25) + E3 + "   1234 \r\n");
+  expectBoardWrittenBack(MessageFlag::Read);
+}
+
+// An editor the shell cannot start (127: not found, 126: not executable):
+// the note on the last row names the command and goes at the next key,
+// and the composer's key legend is back on that row.
+class TmuxEditorNote : public StopBoard {};
+
+TEST_F(TmuxEditorNote, TheCommandThatFailedIsShownOnTheLastRowUntilTheNextKey) {
+  const std::string legend = "Alt-2 Kenelle  Alt-3 Aihe  Alt-4 Alue  Alt-5 (F5)  Alt-T Muokkaus  Alt-0 Valmis";
+  writeFile(install.path("EDITORI.TXT"), "ei ohjelma\n");
+  ASSERT_EQ(::chmod(install.path("EDITORI.TXT").c_str(), 0644), 0);
+  const std::pair<std::string, int> cases[] = {{"kvl-ei-editoria", 127}, {"./EDITORI.TXT", 126}};
+  for (const auto& [command, status] : cases) {
+    SCOPED_TRACE(command);
+    auto ini = install.defaultIniLines();
+    ini[5] = command;
+    install.writeIni(ini);
+    TmuxSession tmux(install.path("tmux.sock"));
+    startReader(tmux);
+    ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("Teksti: Poistettava")) << tmux.pane();
+    tmux.keys({"F5"});
+    ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
+    ASSERT_EQ(tmux.line(25), legend);
+    tmux.keys({"F11"});
+    const std::string note =
+        "Editoria ei voi k\xc3\xa4ynnist\xc3\xa4\xc3\xa4 (" + std::to_string(status) + "): " + command + " 'REPLY/TESTBBS.0'";
+    ASSERT_TRUE(tmux.waitFor(note)) << tmux.pane();
+    EXPECT_NE(tmux.line(25).find(note), std::string::npos) << tmux.pane();
+    for (int row = 1; row < 25; ++row) EXPECT_EQ(tmux.line(row).find("Editoria"), std::string::npos) << row;
+    EXPECT_EQ(tmux.line(4), ">Teksti: Poistettava");
+    // F3 only moves the focus to the subject field.
+    tmux.keys({"F3"});
+    ASSERT_TRUE(tmux.waitGone("Editoria")) << tmux.pane();
+    EXPECT_EQ(tmux.line(25), legend);
+    EXPECT_EQ(tmux.line(4), ">Teksti: Poistettava");
+    // The next case opens the board again only after this reader is gone.
+    ASSERT_EQ(::kill(readerPid(), SIGTERM), 0);
+    ASSERT_TRUE(tmux.waitFor("EXIT=143")) << tmux.pane();
+  }
+}
 
 }  // namespace
 }  // namespace kvl::test

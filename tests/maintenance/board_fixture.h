@@ -1,4 +1,5 @@
-// Message bases written the way the importer leaves them, for compaction tests.
+// Message bases with dead texts for the compaction tests, written by the
+// shared board builder (tests/support/board.h).
 #pragma once
 
 #include <string>
@@ -19,13 +20,10 @@ struct FixtureMessage {
 // `count` messages of various shapes; message i has i % 7 body lines.
 std::vector<FixtureMessage> makeMessages(int count, int area = 1);
 
-// Appends each block (with its closing line) to `msgPath` and sets the
-// entry's msgOffset to where the block starts.
-void appendBlocks(const std::string& msgPath, std::vector<FixtureMessage>& messages);
-
 // The .INF, .BBS, .IND and .MSG of a board in `installDir`/DATA/. The
 // text file holds every message's block; the index only the records of
-// `kept` (positions into `messages`), in that order.
+// `kept` (positions into `messages`), in that order. Sets each entry's
+// msgOffset to where its block starts.
 void writeBoard(const std::string& installDir, const std::string& bbsId, const std::string& bbsName,
                 std::vector<FixtureMessage>& messages, const std::vector<int>& kept);
 

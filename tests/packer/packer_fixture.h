@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "archiver/zip_archive.h"
+#include "tests/support/board.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl::test {
@@ -96,11 +97,6 @@ inline std::string clockText(std::time_t when) {
   char buf[32];
   std::strftime(buf, sizeof buf, "%m-%d-%y%H:%M", &t);
   return buf;
-}
-
-inline std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
 }
 
 }  // namespace kvl::test

@@ -86,8 +86,8 @@ TEST_F(ReadingLoopTest, EnterOnTheLastMessageShowsItAgain) {
   board.add(1, 3);
   board.add(1, 25);
   ASSERT_EQ(run({Key::Right, Key::PgDn, Key::Enter}), 0);
-  EXPECT_EQ(text(2, 7, 1, 7), "Rivi 7 ");
-  EXPECT_EQ(text(3, 7, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(viewerRow(frame(2), 1).substr(0, 7), "Rivi 7 ");
+  EXPECT_EQ(viewerRow(frame(3), 1).substr(0, 7), "Rivi 1 ");
   EXPECT_EQ(number(3), "   2/2    ");
 }
 
@@ -106,9 +106,9 @@ TEST_F(AreaJumps, MinusGoesToTheStartOfTheAreaThenTheOneBefore) {
   EXPECT_EQ(number(1), "   1/11   ");  // - on the first message: nothing
   EXPECT_EQ(number(6), "   6/11   ");
   EXPECT_EQ(number(7), "   4/11   ");
-  EXPECT_EQ(text(7, 1, 1, 2), "3 ");  // shown in the first list row
+  EXPECT_EQ(listRow(frame(7), 1).substr(0, 2), "3 ");  // shown in the first list row
   EXPECT_EQ(cell(7, 1, 1).bg, 5);
-  EXPECT_EQ(text(7, 1, 76, 1), " ");  // marked read before the list was drawn
+  EXPECT_EQ(listRow(frame(7), 1).substr(75, 1), " ");  // marked read before the list was drawn
   EXPECT_EQ(number(8), "   1/11   ");
 }
 
@@ -138,12 +138,12 @@ TEST_F(ReadingLoopTest, MarksAndTheirCounters) {
   board.add(4, 1);
   ASSERT_EQ(run({Key::F7, Key::F7, Key::Right, Key::F7, Key::Right, Key::F8, Key::F8, Key::F8}), 0);
   // A read row: F7 marker at 77-78, F8 at 79.
-  EXPECT_EQ(text(1, 1, 77, 2), " \xfe");
+  EXPECT_EQ(listRow(frame(1), 1).substr(76, 2), " \xfe");
   EXPECT_EQ(cell(1, 1, 78).fg, 28);
-  EXPECT_EQ(text(2, 1, 77, 2), "  ");
-  EXPECT_EQ(text(6, 3, 79, 1), "\xfe");
+  EXPECT_EQ(listRow(frame(2), 1).substr(76, 2), "  ");
+  EXPECT_EQ(listRow(frame(6), 3).substr(78, 1), "\xfe");
   EXPECT_EQ(cell(6, 3, 79).fg, 11);
-  EXPECT_EQ(text(7, 3, 79, 1), " ");
+  EXPECT_EQ(listRow(frame(7), 3).substr(78, 1), " ");
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 3u);
   EXPECT_EQ(written[0].flags, MessageFlag::Present | MessageFlag::Read | MessageFlag::FirstInArea);
@@ -161,7 +161,7 @@ TEST_F(ReadingLoopTest, DelOfAPersonalMarkedMessage) {
   ASSERT_EQ(run({Key::Right, Key::Del}), 0);
   EXPECT_EQ(number(2), "   3/5    ");
   EXPECT_EQ(cell(2, 2, 1).fg, 9);
-  EXPECT_EQ(text(2, 2, 76, 5), "     ");  // Read, marks gone
+  EXPECT_EQ(listRow(frame(2), 2).substr(75, 5), "     ");  // Read, marks gone
   // Total, personal and marked down by one; the fourth stays unread.
   EXPECT_EQ(writtenAreas()[6], "6 3 1 0 0 0 Alue6");
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
@@ -176,7 +176,7 @@ TEST_F(ReadingLoopTest, DelOnTheLastMessageKeepsItCurrent) {
   EXPECT_EQ(number(2), "   2/2    ");
   EXPECT_EQ(cell(2, 2, 1).fg, 9);
   EXPECT_EQ(cell(2, 2, 1).bg, 5);
-  EXPECT_EQ(text(2, 7, 1, 6), "Rivi 1");
+  EXPECT_EQ(viewerRow(frame(2), 1).substr(0, 6), "Rivi 1");
   EXPECT_EQ(writtenAreas()[1], "1 1 0 0 0 0 Alue1");
 }
 
@@ -186,8 +186,8 @@ TEST_F(ReadingLoopTest, MarkOnADeletedMessageIsNotCounted) {
   // Del on the last message keeps it current; F7 then marks a message
   // that is not written back.
   ASSERT_EQ(run({Key::Right, Key::Del, Key::F7, Key::F7, Key::F7}), 0);
-  EXPECT_EQ(text(3, 2, 77, 2), " \xfe");
-  EXPECT_EQ(text(4, 2, 77, 2), "  ");
+  EXPECT_EQ(listRow(frame(3), 2).substr(76, 2), " \xfe");
+  EXPECT_EQ(listRow(frame(4), 2).substr(76, 2), "  ");
   EXPECT_EQ(readIndex(dataFile(".IND")).size(), 1u);
   EXPECT_EQ(writtenAreas()[2], "2 1 0 0 0 0 Alue2");
 }
@@ -201,45 +201,45 @@ TEST_F(ReadingLoopTest, Layouts) {
   EXPECT_EQ(cell(7, 5, 1).bg, 5);
   // Ctrl-F12: 20 list rows, separator 21, viewer 22-25.
   EXPECT_EQ(cell(8, 1, 1).bg, 5);
-  EXPECT_EQ(text(8, 20, 1, 1), "3");  // entry 26
+  EXPECT_EQ(listRow(frame(8), 20).substr(0, 1), "3");  // entry 26
   for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(8, 21, c).bg, 0);
   EXPECT_EQ(number(8, 21), "   8/30   ");
-  EXPECT_EQ(text(8, 22, 1, 7), "Rivi 1 ");
-  EXPECT_EQ(text(8, 25, 1, 7), "Rivi 4 ");
-  EXPECT_EQ(text(8, 21, 77, 4), "13% ");
+  EXPECT_EQ(viewerRow(frame(8), 1, 21).substr(0, 7), "Rivi 1 ");
+  EXPECT_EQ(viewerRow(frame(8), 4, 21).substr(0, 7), "Rivi 4 ");
+  EXPECT_EQ(percentField(frame(8), 21), "13% ");
   // Shift-F12: one list row, separator 2, viewer 3-25.
   EXPECT_EQ(cell(9, 1, 1).bg, 5);
   EXPECT_EQ(number(9, 2), "   8/30   ");
-  EXPECT_EQ(text(9, 3, 1, 7), "Rivi 1 ");
-  EXPECT_EQ(text(9, 25, 1, 8), "Rivi 23 ");
-  EXPECT_EQ(text(9, 2, 77, 4), "76% ");
+  EXPECT_EQ(viewerRow(frame(9), 1, 2).substr(0, 7), "Rivi 1 ");
+  EXPECT_EQ(viewerRow(frame(9), 23, 2).substr(0, 8), "Rivi 23 ");
+  EXPECT_EQ(percentField(frame(9), 2), "76% ");
   // F12: back to the first layout, the current message on the first row.
   EXPECT_EQ(cell(10, 1, 1).bg, 5);
   EXPECT_EQ(cell(10, 2, 1).bg, 1);
   EXPECT_EQ(number(10), "   8/30   ");
-  EXPECT_EQ(text(10, 7, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(viewerRow(frame(10), 1).substr(0, 7), "Rivi 1 ");
 }
 
 TEST_F(ReadingLoopTest, LineUpInATallerWindowShowsThePercentage) {
   board.add(1, 20);
   ASSERT_EQ(run({Key::Down, Key::ShiftF12, Key::Up}), 0);
-  EXPECT_EQ(text(1, 6, 77, 4), "100%");
+  EXPECT_EQ(percentField(frame(1)), "100%");
   // The 20 lines fit the 23 rows: no percentage after the redraw ...
-  EXPECT_EQ(text(2, 2, 77, 4), "    ");
-  EXPECT_EQ(text(2, 3, 1, 7), "Rivi 2 ");
+  EXPECT_EQ(percentField(frame(2), 2), "    ");
+  EXPECT_EQ(viewerRow(frame(2), 1, 2).substr(0, 7), "Rivi 2 ");
   // ... but the line move back to the first line shows it.
-  EXPECT_EQ(text(3, 3, 1, 7), "Rivi 1 ");
-  EXPECT_EQ(text(3, 2, 77, 4), "100%");
+  EXPECT_EQ(viewerRow(frame(3), 1, 2).substr(0, 7), "Rivi 1 ");
+  EXPECT_EQ(percentField(frame(3), 2), "100%");
   EXPECT_EQ(cell(3, 2, 77).fg, 10);
 }
 
 TEST_F(ReadingLoopTest, LayoutChangeKeepsTheViewerPosition) {
   board.add(1, 30);
   ASSERT_EQ(run({Key::PgDn, Key::ShiftF12, Key::Up}), 0);
-  EXPECT_EQ(text(2, 3, 1, 8), "Rivi 12 ");
-  EXPECT_EQ(text(2, 21, 1, 8), "Rivi 30 ");
-  EXPECT_EQ(text(2, 22, 1, 79), std::string(79, ' '));
-  EXPECT_EQ(text(3, 3, 1, 8), "Rivi 11 ");
+  EXPECT_EQ(viewerRow(frame(2), 1, 2).substr(0, 8), "Rivi 12 ");
+  EXPECT_EQ(viewerRow(frame(2), 19, 2).substr(0, 8), "Rivi 30 ");
+  EXPECT_EQ(viewerRow(frame(2), 20, 2).substr(0, 79), std::string(79, ' '));
+  EXPECT_EQ(viewerRow(frame(3), 1, 2).substr(0, 8), "Rivi 11 ");
 }
 
 TEST_F(ReadingLoopTest, StatusLineOfMessagesNineAndTenOf1305) {
@@ -251,7 +251,7 @@ TEST_F(ReadingLoopTest, StatusLineOfMessagesNineAndTenOf1305) {
   EXPECT_EQ(number(9), "  10/1305 ");
   // The last entry is shown, marked and deleted like the first.
   EXPECT_EQ(number(10), "1305/1305 ");
-  EXPECT_EQ(text(11, 1, 77, 2), " \xfe");
+  EXPECT_EQ(listRow(frame(11), 1).substr(76, 2), " \xfe");
   EXPECT_EQ(cell(12, 1, 1).fg, 9);
   EXPECT_EQ(readIndex(dataFile(".IND")).size(), 1304u);
   EXPECT_EQ(writtenAreas()[1], "1 0 0 0 0 1304 Alue1");
@@ -302,11 +302,11 @@ TEST_F(AreaPickerDialog, EnterJumpsToTheAreasFirstMessage) {
   EXPECT_EQ(cell(13, 14, 13).bg, 5);
   const std::size_t after = keys.size();
   EXPECT_EQ(number(after), " 341/342  ");
-  EXPECT_EQ(text(after, 1, 1, 4), "12  ");
+  EXPECT_EQ(listRow(frame(after), 1).substr(0, 4), "12  ");
   EXPECT_EQ(cell(after, 1, 1).bg, 5);
-  EXPECT_EQ(text(after, 1, 76, 1), " ");
-  EXPECT_EQ(text(after, 7, 1, 7), "Rivi 1 ");
-  EXPECT_EQ(text(after, 6, 1, 7), "Alue12 ");
+  EXPECT_EQ(listRow(frame(after), 1).substr(75, 1), " ");
+  EXPECT_EQ(viewerRow(frame(after), 1).substr(0, 7), "Rivi 1 ");
+  EXPECT_EQ(areaField(frame(after)).substr(0, 7), "Alue12 ");
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   EXPECT_TRUE(written[340].flags & MessageFlag::Read);
   EXPECT_FALSE(written[341].flags & MessageFlag::Read);
@@ -321,8 +321,8 @@ TEST_F(ReadingLoopTest, BoardWithoutIndexShowsBlankRowsAndChangesNothing) {
   viewer->lines[0] = "vanha";
   viewer->lineTotal = 1;
   ASSERT_EQ(run({Key::F7, Key::F8, Key::Del, Key::Right, Key::Enter, Key::Plus, Key::F4, Key::Enter}, false), 0);
-  for (int r = 1; r <= 5; ++r) EXPECT_EQ(text(0, r, 1, 79), std::string(79, ' ')) << r;
-  EXPECT_EQ(text(0, 7, 1, 79), std::string(79, ' '));
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(listRow(frame(0), r).substr(0, 79), std::string(79, ' ')) << r;
+  EXPECT_EQ(viewerRow(frame(0), 1).substr(0, 79), std::string(79, ' '));
   EXPECT_EQ(number(0), "   0/0    ");
   EXPECT_EQ(number(8), "   0/0    ");
   // The missing index is not replaced by an empty one.
@@ -340,8 +340,8 @@ TEST_F(ReadingLoopTest, UnreadableTextDoesNotShowTheLastBoards) {
   viewer->areaTitle = "Vanha alue";
   ASSERT_EQ(run({Key::Down, Key::F12}, false), 0);
   for (std::size_t f : {0u, 2u}) {
-    EXPECT_EQ(text(f, 7, 1, 79), std::string(79, ' ')) << f;
-    EXPECT_EQ(text(f, 6, 1, 62), std::string(62, ' ')) << f;
+    EXPECT_EQ(viewerRow(frame(f), 1).substr(0, 79), std::string(79, ' ')) << f;
+    EXPECT_EQ(separatorRow(frame(f)).substr(0, 62), std::string(62, ' ')) << f;
     EXPECT_EQ(number(f), "   1/1    ") << f;
   }
 }

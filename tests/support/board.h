@@ -1,13 +1,16 @@
-// Boards written into a temporary installation's DATA/ the way the importer
-// leaves them, the one padding helper of the tests, and readers of what a
-// program left behind.
+// Boards written into an installation's DATA/ the way the importer leaves
+// them, the one padding helper of the tests, readers of what a program left
+// behind and the base's consistency check. Free of GoogleTest, so that the
+// fuzz harnesses build on it too; a writing failure is thrown.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <unistd.h>
 
 #include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "common/bbs_info.h"
 #include "common/message_entry.h"
 #include "common/message_text.h"
+#include "platform/text_reader.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl::test {
@@ -35,17 +39,23 @@ struct TestMessage {
   std::uint8_t flags = MessageFlag::Present;
   std::uint8_t flags2 = 0;
   std::string number = "   1001";
+  std::string closing = std::string(40, ' ');  // the line an import writes after the body
 };
 
 // A board's four files written the way the importer leaves them: runs by
 // area in ascending order, FirstInArea on each run's first record, counters
-// from the flags.
+// from the flags of the index's records.
 struct Board {
   std::string id = "TESTBBS";
   std::string name = "Testilauta";
   std::string packetTime = "01-15-1997,21:45:02";
+  std::string userName = "Lukija";
   std::map<int, std::string> areas;  // number -> name
   std::vector<TestMessage> messages;
+  // When set, the index holds only the records of these messages (positions
+  // into `messages`), in this order; the other texts stay in the text file
+  // as dead texts.
+  std::optional<std::vector<int>> indexOrder;
 
   // Message `count` lines long: "Rivi 1" ... "Rivi <count>".
   static std::vector<std::string> lines(int count, const std::string& stem = "Rivi ") {
@@ -66,59 +76,78 @@ struct Board {
     return messages.back();
   }
 
+  // The first two lines of a message's text block.
+  std::string numberLine(const TestMessage& m) const { return m.number + " " + m.date + " 21.05"; }
+  std::string areaLine(const TestMessage& m) {
+    return "(" + std::to_string(m.area) + ":" + areas[m.area] + ") " + padded(m.subject, 25);
+  }
+
+  // A message's index record, before its run and text offset are known.
+  static MessageEntry entryOf(const TestMessage& m) {
+    MessageEntry e;
+    e.flags = m.flags;
+    e.flags2 = m.flags2;
+    setField(e.from, padded(m.from, 25));
+    setField(e.to, padded(m.to, 25));
+    setField(e.subject, padded(m.subject, 25));
+    setField(e.date, m.date);
+    e.area = static_cast<std::int16_t>(m.area);
+    e.lineCount = static_cast<std::int16_t>(m.body.size());
+    return e;
+  }
+
   // The entries as written to the .IND, in order.
   std::vector<MessageEntry> entries;
+  // One record per message, in the order of `messages`, offsets set.
+  std::vector<MessageEntry> messageEntries;
 
   void write(const std::string& dir) {
     const std::string base = dir + "DATA/" + id;
     ::unlink((base + ".MSG").c_str());
     MessageTextAppender msg;
-    if (!msg.open(base + ".MSG")) ADD_FAILURE() << "cannot write " << base;
-    entries.clear();
+    if (!msg.open(base + ".MSG")) throw std::runtime_error("cannot write " + base + ".MSG");
+    messageEntries.clear();
     AreaTable table = makeAreaTable();
     for (auto& [k, n] : areas) {
       table[static_cast<std::size_t>(k)].state = 1;
       table[static_cast<std::size_t>(k)].name = n;
     }
     int previous = -1;
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-      const TestMessage& m = messages[i];
-      MessageEntry e;
-      e.flags = m.flags;
-      if (m.area != previous) {
-        e.flags |= MessageFlag::FirstInArea;
-        table[static_cast<std::size_t>(m.area)].firstIndex = static_cast<std::int16_t>(i);
-      }
+    for (const TestMessage& m : messages) {
+      MessageEntry e = entryOf(m);
+      if (m.area != previous) e.flags |= MessageFlag::FirstInArea;
       previous = m.area;
-      e.flags2 = m.flags2;
-      setField(e.from, padded(m.from, 25));
-      setField(e.to, padded(m.to, 25));
-      setField(e.subject, padded(m.subject, 25));
-      setField(e.date, m.date);
-      e.area = static_cast<std::int16_t>(m.area);
       e.msgOffset = static_cast<std::int32_t>(msg.offset());
-      e.lineCount = static_cast<std::int16_t>(m.body.size());
-      msg.writeLine(m.number + " " + m.date + " 21.05");
-      msg.writeLine("(" + std::to_string(m.area) + ":" + areas[m.area] + ") " + padded(m.subject, 25));
+      msg.writeLine(numberLine(m));
+      msg.writeLine(areaLine(m));
       for (const std::string& line : m.body) msg.writeLine(line);
-      msg.writeLine(std::string(40, ' '));
-      AreaRecord& a = table[static_cast<std::size_t>(m.area)];
+      msg.writeLine(m.closing);
+      messageEntries.push_back(e);
+    }
+    if (!msg.close()) throw std::runtime_error("cannot write " + base + ".MSG");
+    entries.clear();
+    if (indexOrder)
+      for (int k : *indexOrder) entries.push_back(messageEntries.at(static_cast<std::size_t>(k)));
+    else
+      entries = messageEntries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const MessageEntry& e = entries[i];
+      AreaRecord& a = table[static_cast<std::size_t>(e.area)];
+      if (e.flags & MessageFlag::FirstInArea) a.firstIndex = static_cast<std::int16_t>(i);
       if (e.flags & MessageFlag::Present) {
         ++a.totalCount;
         if (!(e.flags & MessageFlag::Read)) ++a.unreadCount;
         if (e.flags & MessageFlag::Personal) ++a.personalCount;
         if (e.flags & MessageFlag::MarkF7) ++a.markedCount;
       }
-      entries.push_back(e);
     }
-    msg.close();
     writeFile(base + ".IND", encodeIndex(entries));
     writeFile(base + ".BBS", formatAreaFile(static_cast<long>(areas.size()), table, static_cast<long>(entries.size())));
     BbsInfo info;
     info.bbsId = id;
     info.bbsName = name;
     info.sysopName = "Sysop";
-    info.userName = "Lukija";
+    info.userName = userName;
     info.packetTime = packetTime;
     info.messageTotal = static_cast<long>(entries.size());
     info.areaTotal = static_cast<long>(areas.size());
@@ -155,6 +184,58 @@ inline std::vector<std::string> entryNames(const std::string& path) {
 
 inline std::vector<MessageEntry> readIndex(const std::string& path) {
   return decodeIndex(readFile(path));
+}
+
+// The records of an index file, read as the programs read it.
+inline std::vector<MessageEntry> readIndexFile(const std::string& path) {
+  std::vector<MessageEntry> out;
+  IndexReader in;
+  if (!in.open(path)) return out;
+  MessageEntry e;
+  while (in.next(e)) out.push_back(e);
+  return out;
+}
+
+// Why the base of `id` in `dataDir` breaks its invariants, or empty when it
+// keeps them: each area line names a run of that area's records,
+// FirstInArea on exactly the runs' first records, N and the last line right.
+inline std::string baseInconsistency(const std::string& dataDir, const std::string& id) {
+  const std::vector<MessageEntry> records = readIndexFile(dataDir + id + ".IND");
+  if (records.size() > static_cast<std::size_t>(MaxMessages))
+    return std::to_string(records.size()) + " records, more than " + std::to_string(MaxMessages);
+  TextReader in;
+  if (!in.open(dataDir + id + ".BBS")) return "no " + id + ".BBS";
+  long n = -1;
+  if (!in.readInt(n)) return "no area count";
+  std::set<long> seen;
+  std::vector<bool> covered(records.size(), false);
+  for (long i = 0; i < n; ++i) {
+    AreaNumbers v = readAreaNumbers(in);
+    if (v.read != 6) return "area line " + std::to_string(i) + ": " + std::to_string(v.read) + " numbers";
+    in.readLine(255);
+    const long area = v.value[0], total = v.value[1], first = v.value[5];
+    const std::string where = "area " + std::to_string(area);
+    if (area < 0 || area > MaxAreaNumber) return where + " out of range";
+    if (!seen.insert(area).second) return where + " twice";
+    if (total < 0 || first < 0 || first + total > static_cast<long>(records.size()))
+      return where + " run " + std::to_string(first) + "+" + std::to_string(total) + " of " +
+             std::to_string(records.size());
+    for (long r = first; r < first + total; ++r) {
+      const std::string record = "record " + std::to_string(r);
+      if (records[r].area != area) return record + " of area " + std::to_string(records[r].area) + " in " + where;
+      if (((records[r].flags & MessageFlag::FirstInArea) != 0) != (r == first))
+        return record + (r == first ? " starts a run without FirstInArea" : " has FirstInArea inside a run");
+      if (covered[r]) return record + " in two runs";
+      covered[r] = true;
+    }
+  }
+  long last = -1;
+  if (!in.readInt(last)) return "no record count";
+  if (last != static_cast<long>(records.size()))
+    return "record count " + std::to_string(last) + ", index holds " + std::to_string(records.size());
+  for (std::size_t r = 0; r < covered.size(); ++r)
+    if (!covered[r]) return "record " + std::to_string(r) + " outside every run";
+  return {};
 }
 
 }  // namespace kvl::test
