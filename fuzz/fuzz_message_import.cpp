@@ -1,5 +1,5 @@
-// Message import: MESSAGES.DAT, 000.NDX, 001.NDX and PERSONAL.NDX from the
-// input (parts split at "\n--\n"), with a fixed control file, onto a stored
+// Message import: MESSAGES.DAT, 000.NDX, 001.NDX, PERSONAL.NDX and
+// HEADERS.DAT from the input (parts split at "\n--\n"), with a fixed control file, onto a stored
 // board of eight messages. A finished import keeps every stored message,
 // leaves a consistent base whose every new text block reads back whole; any
 // other result leaves the index as it was.
@@ -16,8 +16,8 @@
 using namespace kvl;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string parts[4];
-  fuzz::splitParts(data, size, parts, 4);
+  std::string parts[5];
+  fuzz::splitParts(data, size, parts, 5);
   fuzz::Installation installation(fuzz::scratchDir() + "install");
   ::mkdir("TMP", 0755);
   fuzz::writeScratch("install/TMP/CONTROL.DAT", fuzz::controlFile(5));
@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeScratch("install/TMP/000.NDX", parts[1]);
   fuzz::writeScratch("install/TMP/001.NDX", parts[2]);
   fuzz::writeScratch("install/TMP/PERSONAL.NDX", parts[3]);
+  fuzz::writeScratch("install/TMP/HEADERS.DAT", parts[4]);
   const std::vector<MessageEntry> stored = fuzz::storedEntries(2);
   const std::string oldIndex = encodeIndex(stored);
   fuzz::writeScratch("install/DATA/FUZZ.BBS", fuzz::storedAreaFile(2));

@@ -147,10 +147,14 @@ int importControlFile(ImportState& s) {
   s.packetCount = c.messageCount;
   s.areaTotal = static_cast<long>(c.conferences.size());
   for (const auto& conference : c.conferences) {
-    if (conference.number < 0 || conference.number >= MaxAreas) continue;  // cannot be held
-    AreaRecord& r = s.areas[static_cast<std::size_t>(conference.number)];
-    r.state = AreaState::Defined;
-    r.name = conference.name;
+    const bool inRange = conference.number >= 0 && conference.number <= MaxAreaNumber;
+    AreaRecord* r = inRange ? s.areas.add(static_cast<int>(conference.number)) : nullptr;
+    if (!r) {
+      s.skipped.push_back({conference.number, conference.name, inRange});
+      continue;
+    }
+    r->state = AreaState::Defined;
+    r->name = conference.name;
   }
 
   copySideFile(s, c.welcomeFile, ".WEL");

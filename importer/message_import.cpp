@@ -1,15 +1,18 @@
 // The message phase of an import: the stored messages carried over, the
 // packet's new ones added, each area sorted, the base's files replaced.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/bbs_id.h"
 #include "common/board_recovery.h"
+#include "common/body_lines.h"
 #include "common/message_text.h"
 #include "common/qwk_format.h"
 #include "importer/import.h"
+#include "importer/headers_dat.h"
 #include "importer/import_state.h"
 #include "importer/message_file.h"
 #include "importer/packet_index.h"
@@ -18,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/safe_replace.h"
+#include "platform/utf8_text.h"
 
 namespace kvl {
 
@@ -25,20 +29,25 @@ using namespace literals;
 
 namespace {
 
-constexpr int MaxPersonal = 50;
+// As many as the base can hold: a busy user's every message is flagged.
+constexpr int MaxPersonal = MaxMessages;
 // The two header lines of a text block, at their longest.
 constexpr off_t HeaderLinesRoom = 128;
+// The record's name and subject fields.
+constexpr std::size_t FieldLength = 25;
 // Offsets into the text file are signed 32-bit.
 constexpr off_t MaxTextFileSize = 0x7FFFFFFF;
 
 // What adding the packet's new messages works with.
 struct NewMessages {
   MessageFile& packet;
+  const HeadersFile& headers;
   TextBatch& batch;
   const std::vector<long>& personal;
   const std::string textPath;  // the board's .MSG
   const off_t startOffset;     // of the batch when the import began
   const off_t textBudget;      // what the import may add to the text file
+  off_t prefixAllowance = 0;   // the prefixes and line ends of long-header lines written
 };
 
 // Unsigned bytes up to the terminator; a prefix comes first.
@@ -61,7 +70,8 @@ bool tableFull(const ImportState& s) {
   return true;
 }
 
-// The record numbers PERSONAL.NDX lists, at most MaxPersonal.
+// The record numbers PERSONAL.NDX lists, at most MaxPersonal; sorted
+// after the count is shown.
 std::vector<long> readPersonalNumbers(const PacketFiles& files) {
   std::vector<long> personal;
   QwkIndex index;
@@ -75,14 +85,14 @@ std::vector<long> readPersonalNumbers(const PacketFiles& files) {
   }
   if (!personal.empty())
     console::print(" %d sinulle osoitttua viestiä\r\n"_cp.c_str(), static_cast<int>(personal.size()));
+  std::sort(personal.begin(), personal.end());
   return personal;
 }
 
 // Carries area i's stored run of `storedTotal` records from record
 // `storedFirst` of the stored index. False when the table is full.
-bool carryStoredRun(ImportState& s, int i, IndexReader& stored, long storedRecords, long storedFirst,
-                    long storedTotal) {
-  AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
+bool carryStoredRun(ImportState& s, AreaRecord& area, int i, IndexReader& stored, long storedRecords,
+                    long storedFirst, long storedTotal) {
   // A run beyond the stored index cannot be found either.
   if (!stored.isOpen() || storedFirst >= storedRecords || !stored.seekRecord(storedFirst)) {
     console::print(" Ei löydä vanhoja: %s (%ld) "_cp.c_str(), printableText(area.name).c_str(), storedFirst);
@@ -99,6 +109,44 @@ bool carryStoredRun(ImportState& s, int i, IndexReader& stored, long storedRecor
     ++area.totalCount;
   }
   return true;
+}
+
+std::string trimmedEnd(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// The full subject, sender and addressee of a message, in that order: from
+// HEADERS.DAT, else from the QWKE lines at the very top of its body.
+struct FullHeaders {
+  std::optional<std::string> value[3];
+};
+constexpr LongHeader LongHeaderOrder[3] = {LongHeader::Subject, LongHeader::From, LongHeader::To};
+
+FullHeaders fullHeaders(const LongHeaders* fromFile, std::string_view raw) {
+  FullHeaders full;
+  if (fromFile) {
+    full.value[0] = fromFile->subject;
+    full.value[1] = fromFile->from;
+    full.value[2] = fromFile->to;
+  }
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = raw.find(static_cast<char>(QwkLineEnd), at);
+    if (end == std::string_view::npos) break;
+    const std::string_view line = raw.substr(at, end - at);
+    bool isQwke = false;
+    for (int k = 0; k < 3; ++k) {
+      std::optional<std::string_view> v = qwkeHeaderValue(LongHeaderOrder[k], line);
+      if (!v) continue;
+      isQwke = true;
+      if (!full.value[k]) full.value[k] = trimmedEnd(*v);
+      break;
+    }
+    if (!isQwke) break;
+    at = end + 1;
+  }
+  return full;
 }
 
 MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, long offset, int lineCount,
@@ -120,9 +168,8 @@ MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, lon
 
 // Adds the message an NDX record of area i names. ContinueImport when the
 // import goes on, the message added or skipped.
-int addNewMessage(ImportState& s, NewMessages& in, int i, const unsigned char record[QwkIndexRecordSize],
-                  std::uint8_t& firstMark) {
-  AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
+int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i,
+                  const unsigned char record[QwkIndexRecordSize], std::uint8_t& firstMark) {
   const long number = qwkIndexRecordNumber(record);
   const off_t at = static_cast<off_t>(qwkBlockOffset(number));
   QwkHeader h;
@@ -133,6 +180,13 @@ int addNewMessage(ImportState& s, NewMessages& in, int i, const unsigned char re
     console::print(" @Virhe@ %d %d %d %d = %ld @ ", record[0], record[1], record[2], record[3], number);
     return ContinueImport;
   }
+  const LongHeaders* fromFile = in.headers.find(static_cast<long long>(at));
+  const bool utf8 = fromFile && fromFile->utf8;
+  if (utf8) {
+    h.subject = utf8TextToCp437(h.subject);
+    h.from = utf8TextToCp437(h.from);
+    h.to = utf8TextToCp437(h.to);
+  }
   // Text blocks that run past the end of the file end with it.
   const off_t textAt = at + static_cast<off_t>(QwkBlockSize);
   const off_t left = std::max<off_t>(0, in.packet.size() - textAt);
@@ -140,21 +194,41 @@ int addNewMessage(ImportState& s, NewMessages& in, int i, const unsigned char re
   const off_t textLength = std::min(wanted, left);
   // Text offsets are 32-bit, and a packet naming one long message over
   // and over must not fill the disk: an import stores at most twice
-  // MESSAGES.DAT (each 0xE3 may become CR LF) and its header lines.
-  const off_t end = static_cast<off_t>(in.batch.offset()) + 2 * textLength + HeaderLinesRoom;
-  if (end > MaxTextFileSize || end - in.startOffset > in.textBudget) {
+  // MESSAGES.DAT (each 0xE3 may become CR LF), its header lines and the
+  // long-header lines.
+  const std::string_view raw = in.packet.read(textAt, static_cast<std::size_t>(textLength));
+  // Values longer than the record holds go whole at the top of the body.
+  std::vector<std::string> longLines;
+  off_t longRoom = 0, prefixRoom = 0;
+  const FullHeaders full = fullHeaders(fromFile, raw);
+  for (int k = 0; k < 3; ++k) {
+    if (!full.value[k]) continue;
+    std::string value = trimmedEnd(*full.value[k]);
+    if (utf8) value = utf8TextToCp437(value);
+    if (value.size() <= FieldLength) continue;
+    longLines.push_back(longHeaderLine(LongHeaderOrder[k], value));
+    longRoom += static_cast<off_t>(longLines.back().size()) + 2;
+    prefixRoom += static_cast<off_t>(longHeaderPrefix(LongHeaderOrder[k]).size()) + 2;
+  }
+  const off_t end = static_cast<off_t>(in.batch.offset()) + 2 * textLength + HeaderLinesRoom + longRoom;
+  // A value repeats bytes of its body or of HEADERS.DAT, both in the
+  // budget; only the prefixes add to it.
+  if (end > MaxTextFileSize || end - in.startOffset > in.textBudget + in.prefixAllowance + prefixRoom) {
     console::print("\r\nVIRHE! Tiedosto %s kasvaisi liian suureksi, paketti jätetään tuomatta\r\n"_cp.c_str(),
                    in.textPath.c_str());
     return ImportCannotOpen;
   }
-  const bool isPersonal = std::find(in.personal.begin(), in.personal.end(), number) != in.personal.end();
+  const bool isPersonal = std::binary_search(in.personal.begin(), in.personal.end(), number);
   const long offset = in.batch.offset();
   const std::string date = h.indexDate();
   in.batch.line({h.number, " ", date, " ", h.indexTime()});
   in.batch.line({"(", std::to_string(i), ":", area.name, ") ", h.subject});
   console::write(isPersonal ? "*" : ".");
 
-  const int lineCount = in.batch.text(in.packet.read(textAt, static_cast<std::size_t>(textLength)));
+  for (const std::string& line : longLines) in.batch.line({line});
+  in.prefixAllowance += prefixRoom;
+  const int headerLines = static_cast<int>(longLines.size());
+  const int lineCount = utf8 ? in.batch.utf8Text(raw, headerLines) : in.batch.text(raw, headerLines);
   if (tableFull(s)) return ImportTableFull;
   s.messages.push_back(newEntry(h, date, i, offset, lineCount, isPersonal, firstMark));
   firstMark = 0;
@@ -165,8 +239,7 @@ int addNewMessage(ImportState& s, NewMessages& in, int i, const unsigned char re
 }
 
 // The new messages area i's NDX lists, when the packet has one.
-int addAreaMessages(ImportState& s, NewMessages& in, int i, std::uint8_t firstMark) {
-  AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
+int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, std::uint8_t firstMark) {
   QwkIndex index;
   if (!index.open(s.files.find(qwkIndexFileName(i)))) return ContinueImport;
   console::write("\r\n "_cp);
@@ -176,18 +249,46 @@ int addAreaMessages(ImportState& s, NewMessages& in, int i, std::uint8_t firstMa
   unsigned char record[QwkIndexRecordSize];
   while (index.next(record)) {
     if (qwkIndexRecordNumber(record) < 1) break;
-    const int result = addNewMessage(s, in, i, record, firstMark);
+    const int result = addNewMessage(s, in, area, i, record, firstMark);
     if (result != ContinueImport) return result;
   }
   return ContinueImport;
+}
+
+// The messages an index file lists, counted as an import would take them.
+long countIndexed(const PacketFiles& files, long conference) {
+  if (conference < INT_MIN || conference > INT_MAX) return 0;
+  QwkIndex index;
+  if (!index.open(files.find(qwkIndexFileName(static_cast<int>(conference))))) return 0;
+  unsigned char record[QwkIndexRecordSize];
+  long count = 0;
+  while (index.next(record) && qwkIndexRecordNumber(record) >= 1) ++count;
+  return count;
+}
+
+// A line for each conference the table could not hold, so that its
+// messages are not lost without a word.
+void reportSkipped(const ImportState& s) {
+  std::vector<long> reported;
+  for (const ImportState::SkippedConference& c : s.skipped) {
+    if (std::find(reported.begin(), reported.end(), c.number) != reported.end()) continue;
+    reported.push_back(c.number);
+    const long count = countIndexed(s.files, c.number);
+    if (c.pastLimit)
+      console::print("\r\n Alue %ld (%s) ohitetaan: enintään %d aluetta, %ld viestiä jää tallentamatta"_cp.c_str(),
+                     c.number, printableText(c.name).c_str(), MaxAreas, count);
+    else
+      console::print("\r\n Alue %ld (%s) ohitetaan: numero ei ole välillä 0-%d, %ld viestiä jää tallentamatta"_cp.c_str(),
+                     c.number, printableText(c.name).c_str(), MaxAreaNumber, count);
+  }
 }
 
 // Each area's messages in one run by subject, its first marked first.
 // Returns the number of areas sorted: each is one dot on the console.
 int sortAreas(ImportState& s) {
   int sorted = 0;
-  for (int i = 0; i < MaxAreas; ++i) {
-    const AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
+  for (const AreaTable::Entry& e : s.areas) {
+    const AreaRecord& area = e.record;
     if (!(area.state & (AreaState::HasStored | AreaState::HasNew))) continue;
     if (area.totalCount > 0) {
       auto first = s.messages.begin() + area.firstIndex;
@@ -245,8 +346,8 @@ int writeBase(ImportState& s) {
   if (!infStaged) console::print("VIRHE! %s \r\n", infFile.target().c_str());
 
   long areaLines = 0;
-  for (const AreaRecord& r : s.areas)
-    if (r.state != 0) ++areaLines;
+  for (const AreaTable::Entry& e : s.areas)
+    if (e.record.state != 0) ++areaLines;
   StagedFile areaFile(dataFilePath(id, ".BBS"));
   bool ok = areaFile.write(formatAreaFile(areaLines, s.areas, entryCount));
   if (!ok) reportUnwritable(areaFile.target());
@@ -290,10 +391,20 @@ int importMessages(ImportState& s) {
     console::write("Ei vanhoja viestejä tallessa \r\n"_cp);
 
   TextBatch batch(text);
-  NewMessages in{packet, batch, personal, dataFilePath(id, ".MSG"), batch.offset(),
-                 2 * packet.size() + static_cast<off_t>(MaxMessages) * HeaderLinesRoom};
-  for (int i = 0; i < MaxAreas; ++i) {
-    AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
+  HeadersFile headers;
+  headers.read(s.files.find("HEADERS.DAT"), static_cast<long long>(packet.size()));
+  NewMessages in{packet,
+                 headers,
+                 batch,
+                 personal,
+                 dataFilePath(id, ".MSG"),
+                 batch.offset(),
+                 2 * packet.size() + static_cast<off_t>(headers.bytes()) +
+                     static_cast<off_t>(MaxMessages) * HeaderLinesRoom};
+  // No area is added from here on: the references hold.
+  for (AreaTable::Entry& e : s.areas) {
+    AreaRecord& area = e.record;
+    const int i = e.number;
     if (area.state == 0) continue;
     const long storedFirst = area.firstIndex;
     const long storedTotal = area.totalCount;
@@ -302,12 +413,13 @@ int importMessages(ImportState& s) {
     std::uint8_t firstMark = MessageFlag::FirstInArea;
     if (area.state & AreaState::HasStored) {
       firstMark = 0;
-      if (!carryStoredRun(s, i, stored, storedRecords, storedFirst, storedTotal)) return ImportTableFull;
+      if (!carryStoredRun(s, area, i, stored, storedRecords, storedFirst, storedTotal)) return ImportTableFull;
     }
-    const int result = addAreaMessages(s, in, i, firstMark);
+    const int result = addAreaMessages(s, in, area, i, firstMark);
     if (result != ContinueImport) return result;
   }
 
+  reportSkipped(s);
   console::print("\r\n %ld viestiä, joista %d uutta \r\n"_cp.c_str(), static_cast<long>(s.messages.size()),
                  static_cast<int>(s.packetCount));
   stored.close();

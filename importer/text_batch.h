@@ -5,10 +5,12 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/message_text.h"
 #include "importer/stored_text.h"
+#include "platform/utf8_text.h"
 
 namespace kvl {
 
@@ -36,11 +38,21 @@ class TextBatch {
     *w++ = '\n';
     used_ += length;
   }
-  // Appends a message's text blocks as stored; returns its line count.
-  int text(std::string_view raw) {
+  // Appends a message's text blocks as stored; returns the line count,
+  // counted on from `lines` (the lines already written for it).
+  int text(std::string_view raw, int lines = 0) {
     char* const start = room(storedTextRoom(raw));
-    int lines = 0;
     used_ += static_cast<std::size_t>(storeText(start, raw, lines) - start);
+    if (used_ >= FlushSize) flush();
+    return lines;
+  }
+  // The same for a UTF-8 body: its lines are found in the bytes as they
+  // came, then turned into code page 437, whose 0xE3 is a character.
+  int utf8Text(std::string_view raw, int lines = 0) {
+    if (scratch_.size() < storedTextRoom(raw)) scratch_.resize(storedTextRoom(raw));
+    const std::size_t length = static_cast<std::size_t>(storeText(scratch_.data(), raw, lines) - scratch_.data());
+    char* const start = room(length);
+    used_ += static_cast<std::size_t>(utf8TextToCp437(std::string_view(scratch_.data(), length), start) - start);
     if (used_ >= FlushSize) flush();
     return lines;
   }
@@ -68,6 +80,7 @@ class TextBatch {
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
   std::size_t used_ = 0;
+  std::string scratch_;  // a UTF-8 text as stored, before it is converted
 };
 
 }  // namespace kvl

@@ -1,5 +1,8 @@
 #include "platform/utf8_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/cp437.h"
 
 namespace kvl {
@@ -50,36 +53,89 @@ const char* asciiStandIn(char32_t cp) {
 
 }  // namespace
 
+namespace {
+
+// The byte (or stand-in) of every code point below U+0800, the one- and
+// two-byte sequences that make up nearly all non-ASCII text here, looked
+// up once instead of searched for at each character.
+struct TwoByteTable {
+  // The byte, or -1 for a stand-in or none (decided below as before).
+  short byte[0x800];
+  TwoByteTable() {
+    for (char32_t cp = 0; cp < 0x800; ++cp) {
+      if (asciiStandIn(cp))
+        byte[cp] = -1;
+      else
+        byte[cp] = static_cast<short>(unicodeToCp437(cp));
+    }
+  }
+};
+const TwoByteTable& twoByteTable() {
+  static const TwoByteTable table;
+  return table;
+}
+
+}  // namespace
+
 std::string utf8TextToCp437(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  std::string out(text.size(), '\0');
+  out.resize(static_cast<std::size_t>(utf8TextToCp437(text, out.data()) - out.data()));
+  return out;
+}
+
+char* utf8TextToCp437(std::string_view text, char* w) {
+  const TwoByteTable& table = twoByteTable();
+  const std::size_t n = text.size();
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (i < n) {
+    // A run of ASCII goes over whole.
+    std::size_t run = i;
+    for (std::uint64_t word; run + 8 <= n; run += 8) {
+      std::memcpy(&word, text.data() + run, 8);
+      if (word & 0x8080808080808080ULL) break;
+    }
+    while (run < n && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    if (run > i) {
+      std::memcpy(w, text.data() + i, run - i);
+      w += run - i;
+      i = run;
+      if (i == n) break;
+    }
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
+    // The common case, a two-byte sequence of a character the table has.
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+      const char32_t cp = (char32_t(c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+      if (table.byte[cp] >= 0) {
+        *w++ = static_cast<char>(table.byte[cp]);
+        i += 2;
+        continue;
+      }
     }
     char32_t cp = 0;
     std::size_t length = validSequence(text, i, cp);
     if (length == 0) {
-      out += static_cast<char>(c);
+      *w++ = static_cast<char>(c);
       ++i;
       continue;
     }
     i += length;
+    if (cp < 0x800 && table.byte[cp] >= 0) {
+      *w++ = static_cast<char>(table.byte[cp]);
+      continue;
+    }
     // Stand-ins first: the no-break space has a code page 437 byte, but a
     // plain blank is what wraps and searches as a blank.
     if (const char* ascii = asciiStandIn(cp)) {
-      out += ascii;
+      const std::size_t k = std::strlen(ascii);
+      std::memcpy(w, ascii, k);
+      w += k;
     } else if (int b = unicodeToCp437(cp); b >= 0) {
-      out += static_cast<char>(b);
+      *w++ = static_cast<char>(b);
     } else {
-      out += '?';
+      *w++ = '?';
     }
   }
-  return out;
+  return w;
 }
 
 }  // namespace kvl

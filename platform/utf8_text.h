@@ -13,5 +13,9 @@ namespace kvl {
 // part of a valid UTF-8 sequence is kept as it is, so CP437 text that was
 // never UTF-8 passes unchanged apart from what happens to read as UTF-8.
 std::string utf8TextToCp437(std::string_view text);
+// The same written at `out`, which has room for text.size() bytes: the
+// result is never longer (each sequence gives at most as many bytes as it
+// has). Returns the end.
+char* utf8TextToCp437(std::string_view text, char* out);
 
 }  // namespace kvl

@@ -1,12 +1,16 @@
 // Times kvlavaa importing a maximal packet against PKUNZIP alone unpacking
-// it, alternating in one run, and a second import onto a base of 1000
-// stored messages. Prints the medians and the ratio; fails when a round
-// stores the wrong count or the ratio is above its target.
+// it, alternating in one run: a packet laid out as boards of old wrote them
+// and one of the same MESSAGES.DAT size as today's boards write them
+// (conferences 1001 ..., HEADERS.DAT, kludge and QWKE lines, UTF-8), side
+// by side; and a second import onto a base of 1000 stored messages. Prints
+// the medians and the ratios; fails when a round stores the wrong count or
+// a ratio is above its target.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -66,6 +70,61 @@ QwkPacket benchPacket(int messages, int areas, const std::string& time, unsigned
   return p;
 }
 
+// The same messages as today's boards send them, MESSAGES.DAT of the same
+// size: conferences numbered (group + 1) * 1000 + sub-board + 1, every
+// message in HEADERS.DAT (a quarter UTF-8, every third with a subject
+// past 25 characters), kludge lines and QWKE lines at the top of each body
+// in place of as many bytes of its first lines, every fifth with a line of
+// 200-300 characters.
+QwkPacket todaysShape(QwkPacket p) {
+  std::map<int, int> renumbered;
+  for (std::size_t a = 0; a < p.conferences.size(); ++a) {
+    const int number = static_cast<int>((a / 8 + 1) * 1000 + a % 8 + 1);
+    renumbered[p.conferences[a].first] = number;
+    p.conferences[a] = {number, "Alue " + std::to_string(number)};
+  }
+  std::size_t before = p.messagesDat().size();
+  for (std::size_t i = 0; i < p.messages.size(); ++i) {
+    QwkMessage& m = p.messages[i];
+    m.conference = renumbered[m.conference];
+    std::vector<std::string> top = {"@MSGID: 1:222/333." + std::to_string(i) + " 5f3e2a10", "@TZ: 0200",
+                                    "\x01PID: Mittaus 1.0"};
+    if (i % 3 == 0) {
+      m.fullSubject = m.subject + " ja paljon muuta, mit\x84 otsikkoon ei mahtunut";
+      top.insert(top.begin(), "Subject: " + *m.fullSubject);
+    }
+    m.fullFrom = "Matti Meik\x84l\x84inen";
+    if (i % 4 == 0) {
+      m.utf8 = "true";
+      m.fullFrom = "Matti Meik\xC3\xA4l\xC3\xA4inen";
+      for (std::string& line : m.lines) {
+        std::string utf8;
+        for (char c : line) utf8 += c == '\x84' ? "\xC3\xA4" : c == '\x94' ? "\xC3\xB6" : std::string(1, c);
+        line = utf8;
+      }
+    }
+    if (i % 5 == 0 && m.lines.size() > 4) {
+      std::string joined;
+      while (joined.size() < 200 && m.lines.size() > 2) {
+        joined += m.lines.back() + " ";
+        m.lines.pop_back();
+      }
+      m.lines.push_back(joined);
+    }
+    std::size_t added = 0;
+    for (const std::string& line : top) added += line.size() + 1;
+    while (added > 0 && m.lines.size() > 1) {
+      added -= std::min(added, m.lines.front().size() + 1);
+      m.lines.erase(m.lines.begin());
+    }
+    m.lines.insert(m.lines.begin(), top.begin(), top.end());
+  }
+  // The removed lines' bytes rarely match exactly: trim the last messages.
+  for (std::size_t i = p.messages.size(); i-- > 0 && p.messagesDat().size() > before;)
+    if (p.messages[i].lines.size() > 4) p.messages[i].lines.pop_back();
+  return p;
+}
+
 // Wall time of one run, its output thrown away.
 double timedRun(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_t actions;
@@ -109,14 +168,17 @@ void copyDir(const std::string& from, const std::string& to) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--packet") {
-    // Only writes a packet, for profiling by hand: the maximal one, or
+    // Only writes a packet, for profiling by hand: the maximal one (of
+    // either shape), or
     // `--packet FILE MESSAGES SEED TIME` as for the second import.
     if (argc == 6)
       return writeQwkZip(argv[2], benchPacket(std::atoi(argv[3]), 20, argv[5],
                                               static_cast<unsigned>(std::atoi(argv[4]))).files())
                  ? 0
                  : 1;
-    return writeQwkZip(argv[2], benchPacket(1305, 20, "03-17-1997,21:05:00", 1).files()) ? 0 : 1;
+    QwkPacket maximal = benchPacket(1305, 20, "03-17-1997,21:05:00", 1);
+    if (argc == 4 && std::string(argv[3]) == "today") maximal = todaysShape(maximal);  // `--packet FILE today`
+    return writeQwkZip(argv[2], maximal.files()) ? 0 : 1;
   }
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
   TempInstall install({"kvlavaa", "PKUNZIP"});
@@ -127,26 +189,46 @@ int main(int argc, char** argv) {
   const std::string scratch = install.path("PURETTU");
   mkdir(scratch.c_str(), 0700);
 
+  // The two shapes lie in two packet directories, each the one named by
+  // KUVELO.INI in its turn; PKUNZIP alone unpacks the same file.
   QwkPacket full = benchPacket(1305, 20, "03-17-1997,21:05:00", 1);
+  QwkPacket today = todaysShape(full);
+  const std::string todayPackets = install.path("NYKYPAKETIT/");
+  mkdir(todayPackets.c_str(), 0700);
   if (!writeQwkZip(packets + "BENCH.QWK", full.files())) return 1;
-  std::printf("Maximal packet: 1305 messages in 20 areas, %ld bytes (MESSAGES.DAT %zu bytes)\n",
+  if (!writeQwkZip(todayPackets + "BENCH.QWK", today.files())) return 1;
+  std::printf("Maximal packet, old shape:   1305 messages in 20 areas, %ld bytes (MESSAGES.DAT %zu bytes)\n",
               kvl::fileSize(packets + "BENCH.QWK"), full.messagesDat().size());
+  std::printf("Maximal packet, today's shape: areas 1001-3004, %ld bytes (MESSAGES.DAT %zu, HEADERS.DAT %zu bytes)\n",
+              kvl::fileSize(todayPackets + "BENCH.QWK"), today.messagesDat().size(), today.headersDat().size());
+  auto iniFor = [&](const std::string& dir) {
+    auto lines = ini;
+    lines[2] = dir;
+    install.writeIni(lines);
+  };
 
-  std::vector<double> importMs, unzipMs;
+  std::vector<double> importMs, unzipMs, todayMs, todayUnzipMs;
   for (int r = 0; r < rounds; ++r) {
-    emptyDir(data);
-    importMs.push_back(timedRun({install.path("kvlavaa")}));
-    if (kvl::fileSize(data + "/BENCH.IND") != 1305 * 93) {
-      std::fprintf(stderr, "round %d: the import did not store 1305 messages\n", r + 1);
-      return 1;
+    for (int shape = 0; shape < 2; ++shape) {
+      const std::string& dir = shape == 0 ? packets : todayPackets;
+      iniFor(dir);
+      emptyDir(data);
+      (shape == 0 ? importMs : todayMs).push_back(timedRun({install.path("kvlavaa")}));
+      if (kvl::fileSize(data + "/BENCH.IND") != 1305 * 93) {
+        std::fprintf(stderr, "round %d: the import did not store 1305 messages\n", r + 1);
+        return 1;
+      }
+      (shape == 0 ? unzipMs : todayUnzipMs).push_back(timedRun({install.path("PKUNZIP"), dir + "BENCH.QWK", scratch}));
+      emptyDir(scratch);
     }
-    unzipMs.push_back(timedRun({install.path("PKUNZIP"), packets + "BENCH.QWK", scratch}));
-    emptyDir(scratch);
   }
+  iniFor(packets);
   double a = median(importMs), b = median(unzipMs);
-  std::printf("(a) kvlavaa, empty base:   median %.2f ms over %d runs\n", a, rounds);
-  std::printf("(b) PKUNZIP alone:         median %.2f ms over %d runs\n", b, rounds);
-  std::printf("ratio a/b: %.2f (target <= %.1f)\n", a / b, Target);
+  double ta = median(todayMs), tb = median(todayUnzipMs);
+  std::printf("                             old shape     today's shape\n");
+  std::printf("(a) kvlavaa, empty base:    %8.2f ms   %8.2f ms   (medians over %d runs)\n", a, ta, rounds);
+  std::printf("(b) PKUNZIP alone:          %8.2f ms   %8.2f ms\n", b, tb);
+  std::printf("ratio a/b:                  %8.2f      %8.2f      (target <= %.1f)\n", a / b, ta / tb, Target);
 
   // A base of 1000 stored messages, then another packet of 305 onto it.
   kvl::removeFile(packets + "BENCH.QWK");
@@ -172,5 +254,5 @@ int main(int argc, char** argv) {
   }
   std::printf("Second import, 305 new onto 1000 stored: median %.2f ms (PKUNZIP alone %.2f ms)\n",
               median(secondMs), median(secondUnzipMs));
-  return a / b <= Target ? 0 : 1;
+  return a / b <= Target && ta / tb <= Target ? 0 : 1;
 }

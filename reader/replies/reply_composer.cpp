@@ -30,8 +30,8 @@ std::string fieldSafe(std::string text) {
 }
 
 std::string areaName(const ReaderSession& session, int area) {
-  if (area < 0 || area >= static_cast<int>(session.areas.size())) return {};
-  return session.areas[static_cast<std::size_t>(area)].name;
+  const AreaRecord* record = session.areas.find(area);
+  return record ? record->name : std::string();
 }
 
 class Composer {

@@ -244,6 +244,17 @@ TEST_F(DriverTest, SamplePacketImports) {
   EXPECT_EQ(r.out.find("Paina"), std::string::npos) << r.out;
   std::string info = readFile(install.path("DATA/DEMOBBS.INF"));
   EXPECT_TRUE(info.starts_with("DEMOBBS\r\nKuvelon Demo-BBS\r\n")) << info;
+  // The areas of today's boards are there with their messages and full headers.
+  const std::string bbs = readFile(install.path("DATA/DEMOBBS.BBS"));
+  for (const char* line : {"\r\n1001 1 1 0 0 ", "\r\n2001 1 1 1 0 ", "\r\n2002 1 1 0 0 "})
+    EXPECT_NE(bbs.find(line), std::string::npos) << line << bbs;
+  const std::string msg = readFile(install.path("DATA/DEMOBBS.MSG"));
+  for (const std::string& line :
+       {"\r\nAihe: Uusi verkkoyhteys toimii - kokeile \"nykyaikaista\" QWK-pakettia\r\n@MSGID: "_cp.str(),
+        "\r\nVastaanottaja: KALLE KOEKANIN, retrokerhon puheenjohtaja\r\n"_cp.str(),
+        "\r\nLähettäjä: Retrokerhon sihteeri Annukka Äänekoski\r\n"_cp.str(),
+        "kaikki näkyvät oikein...\r\nYmpyrän kehä on 2πr.\r\n"_cp.str()})
+    EXPECT_NE(msg.find(line), std::string::npos) << line;
 }
 
 TEST_F(DriverTest, MissingPacketDirectoryIsSaid) {
@@ -260,6 +271,25 @@ TEST_F(DriverTest, MissingPacketDirectoryIsSaid) {
   // An existing empty directory stays silent.
   install.writeIni();
   EXPECT_EQ(run().out.find("Pakettihakemistoa"), std::string::npos);
+}
+
+TEST_F(DriverTest, BaseOfTheOldShapeIsWrittenAsBefore) {
+  const std::string golden = KVL_OLD_BASE_DIR;
+  const char* const files[] = {"BENCH.BBS", "BENCH.IND", "BENCH.INF", "BENCH.MSG"};
+  // From an empty base, then a second packet onto a base the earlier
+  // importer wrote: the same bytes as that importer wrote.
+  writeFile(packetDir() + "BENCH.QWK", readFile(golden + "/FIRST.QWK"));
+  ASSERT_EQ(run().status, 0);
+  for (const char* name : files)
+    EXPECT_EQ(readFile(install.path("DATA/") + name), readFile(golden + "/first/" + name)) << name;
+  for (const char* name : files) writeFile(install.path("DATA/") + name, readFile(golden + "/first/" + name));
+  writeFile(packetDir() + "BENCH.QWK", readFile(golden + "/SECOND.QWK"));
+  ASSERT_EQ(run().status, 0);
+  for (const char* name : files) {
+    const std::string expected = readFile(golden + "/second/" + name);
+    ASSERT_FALSE(expected.empty()) << name;
+    EXPECT_EQ(readFile(install.path("DATA/") + name), expected) << name;
+  }
 }
 
 TEST(UnpackTest, OverlongCommandLineIsReported) {

@@ -215,7 +215,7 @@ inline std::string baseInconsistency(const std::string& dataDir, const std::stri
     in.readLine(255);
     const long area = v.value[0], total = v.value[1], first = v.value[5];
     const std::string where = "area " + std::to_string(area);
-    if (area < 0 || area >= MaxAreas) return where + " out of range";
+    if (area < 0 || area > MaxAreaNumber) return where + " out of range";
     if (!seen.insert(area).second) return where + " twice";
     if (total < 0 || first < 0 || first + total > static_cast<long>(records.size()))
       return where + " run " + std::to_string(first) + "+" + std::to_string(total) + " of " +

@@ -1,6 +1,8 @@
 // Writes the demo's sample packet: a Finnish board with a few areas and
 // about sixty messages, personal and private ones, quoted replies and one
-// long text, all in code page 437.
+// long text, all in code page 437; and areas as today's boards send them:
+// numbered past 999, full headers in HEADERS.DAT and QWKE lines, a UTF-8
+// message, kludge lines and lines longer than the screen.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -145,6 +147,54 @@ void addLongStory(QwkPacket& p) {
                                {"Kiitos mukavasta purkista. Täällä on aina hyvä henki."}));
 }
 
+// Areas numbered (group + 1) * 1000 + sub-board + 1, as today's most
+// widely run hosts do.
+void addTodaysBoard(QwkPacket& p) {
+  // UTF-8 as its board marks it, with kludge lines at the top.
+  QwkMessage utf8;
+  utf8.conference = 1001;
+  utf8.from = "J\xC3\xA4rjestelm\xC3\xA4n yll\xC3\xA4pit\xC3\xA4j\xC3\xA4";
+  utf8.to = "Kaikki";
+  utf8.fullSubject = "Uusi verkkoyhteys toimii \xE2\x80\x93 kokeile \xE2\x80\x9Cnykyaikaista\xE2\x80\x9D QWK-pakettia";
+  utf8.subject = utf8.fullSubject->substr(0, 25);
+  utf8.utf8 = "true";
+  utf8.date = "03-16-97";
+  utf8.time = "10:15";
+  utf8.lines = {"@MSGID: 1:222/333 5f3e2a10",
+                "@TZ: 0200",
+                "\x01PID: Demo 1.0",
+                "Hei kaikki!",
+                "",
+                "T\xC3\xA4m\xC3\xA4 viesti tuli UTF-8-merkist\xC3\xB6ll\xC3\xA4: \xC3\xA5\xC3\xA4\xC3\xB6 \xC3\x85\xC3\x84\xC3\x96, "
+                "\xE2\x80\x98lainausmerkit\xE2\x80\x99 ja ajatusviiva \xE2\x80\x94 kaikki n\xC3\xA4kyv\xC3\xA4t oikein\xE2\x80\xA6",
+                "Ympyr\xC3\xA4n keh\xC3\xA4 on 2\xCF\x80r."};
+  utf8.personal = false;
+  p.messages.push_back(utf8);
+
+  // QWKE lines give the full subject and addressee; long lines wrap on screen.
+  const std::string sentence = utf8ToCp437("Tämä rivi on pitkä, koska nykyiset ohjelmat eivät katkaise rivejä. ");
+  std::string line200, line300;
+  while (line200.size() < 200) line200 += sentence;
+  while (line300.size() < 300) line300 += sentence;
+  line200.resize(200);
+  line300.resize(300);
+  QwkMessage qwke = message(2001, "Retro Raimo", User, "Commodore 64 ja uudet modeemit", "03-16-97", "19:40",
+                            {"To: KALLE KOEKANIN, retrokerhon puheenjohtaja",
+                             "Subject: Commodore 64 ja uudet modeemit: kokemuksia ja vinkkejä", "Moi Kalle!", ""});
+  qwke.lines.push_back(line200);
+  qwke.lines.push_back("");
+  qwke.lines.push_back(line300);
+  qwke.lines.push_back("");
+  qwke.lines.push_back("Raimo");
+  qwke.personal = true;
+  p.messages.push_back(qwke);
+
+  QwkMessage longFrom = message(2002, "", "KAIKKI", "Kokous", "03-17-97", "08:00",
+                                {"Retrokerhon kokous lauantaina kello 12.", "", "@VIA: tämä ei ole kludge-rivi"});
+  longFrom.fullFrom = utf8ToCp437("Retrokerhon sihteeri Annukka Äänekoski");
+  p.messages.push_back(longFrom);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,12 +211,14 @@ int main(int argc, char** argv) {
   p.packetTime = "03-17-1997,21:05:00";
   p.userName = User;
   p.conferences = {{0, "Yleinen"}, {1, "Ohjelmointi"}, {2, "Harrastukset"}, {5, "Kirpputori"},
-                   {12, utf8ToCp437("Ylläpidon tiedotteet")}};
+                   {12, utf8ToCp437("Ylläpidon tiedotteet")}, {1001, "Verkon yleinen"},
+                   {2001, "Retrotietokoneet"}, {2002, utf8ToCp437("Retrokerhon tiedotteet")}};
   addThreads(p);
   addProgramming(p);
   addHobbies(p);
   addMarket(p);
   addLongStory(p);
+  addTodaysBoard(p);
   std::string welcome = utf8ToCp437(
       "\r\n  Tervetuloa Kuvelon Demo-BBS:lle!\r\n\r\n  Linjat auki 24 h, nopeus 300 - 33600 bps.\r\n");
   std::string news = utf8ToCp437("Uutisia: tiedostoalue laajenee ensi viikolla.\r\nMuista jäsenmaksu!\r\n");

@@ -74,9 +74,9 @@ std::string QwkPacket::messagesDat() const {
     writeQwkField(header, F::Number, m.number.empty() ? std::to_string(running) : m.number);
     writeQwkField(header, F::Date, m.date);
     writeQwkField(header, F::Time, m.time);
-    writeQwkField(header, F::To, m.to);
-    writeQwkField(header, F::From, m.from);
-    writeQwkField(header, F::Subject, m.subject);
+    writeQwkField(header, F::To, (m.fullTo ? *m.fullTo : m.to).substr(0, 25));
+    writeQwkField(header, F::From, (m.fullFrom ? *m.fullFrom : m.from).substr(0, 25));
+    writeQwkField(header, F::Subject, (m.fullSubject ? *m.fullSubject : m.subject).substr(0, 25));
     writeQwkField(header, F::Reference, "0");
     writeQwkField(header, F::BlockCount, std::to_string(blocks));
     writeQwkField(header, F::Active, std::string(1, QwkActiveMessage));
@@ -104,6 +104,25 @@ std::string QwkPacket::controlDat() const {
   return crlf(lines);
 }
 
+std::string QwkPacket::headersDat() const {
+  if (headersFile) return *headersFile;
+  std::vector<long> numbers = recordNumbers();
+  std::string out;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const QwkMessage& m = messages[i];
+    if (!m.fullSubject && !m.fullFrom && !m.fullTo && !m.utf8) continue;
+    char section[32];
+    std::snprintf(section, sizeof section, "[%lx]\r\n", static_cast<unsigned long>((numbers[i] - 1) * QwkBlockSize));
+    out += section;
+    if (m.utf8) out += "Utf8: " + *m.utf8 + "\r\n";
+    if (m.fullSubject) out += "Subject: " + *m.fullSubject + "\r\n";
+    if (m.fullFrom) out += "From = " + *m.fullFrom + "\r\n";  // both forms boards write
+    if (m.fullTo) out += "To: " + *m.fullTo + "\r\n";
+    out += "\r\n";
+  }
+  return out;
+}
+
 std::vector<QwkFile> QwkPacket::files() const {
   std::vector<QwkFile> out;
   out.push_back({"CONTROL.DAT", controlDat()});
@@ -120,6 +139,7 @@ std::vector<QwkFile> QwkPacket::files() const {
     out.push_back({qwkIndexFileName(conference), bytes});
   }
   if (!personal.empty()) out.push_back({"PERSONAL.NDX", personal});
+  if (std::string headers = headersDat(); !headers.empty()) out.push_back({"HEADERS.DAT", headers});
   for (const auto& f : sideFiles) setFile(out, f.name, f.bytes);
   return out;
 }

@@ -29,6 +29,10 @@ struct QwkMessage {
   bool indexed = true;                 // listed in its conference's NDX
   std::optional<long> blockCountField;  // header's block count, when not the true one
   std::optional<int> headerConference;  // header's conference, when not `conference`
+  // The message's HEADERS.DAT section: the full values, and the Utf8 line
+  // ("true", "false" or anything else) when set. Fields given here and
+  // longer than 25 are cut to 25 in the header block.
+  std::optional<std::string> fullSubject, fullFrom, fullTo, utf8;
 };
 
 struct QwkFile {
@@ -53,9 +57,14 @@ struct QwkPacket {
   std::string goodbyeName = "GOODBYE";
   std::vector<QwkFile> sideFiles;  // extra files of the packet
   std::vector<QwkMessage> messages;
+  std::optional<std::string> headersFile;  // HEADERS.DAT's exact bytes instead of the sections
 
-  // CONTROL.DAT, MESSAGES.DAT, NNN.NDX, PERSONAL.NDX (when a message is
-  // personal) and the side files.
+  // The HEADERS.DAT sections of the messages that have one ("" for none).
+  std::string headersDat() const;
+
+  // CONTROL.DAT, MESSAGES.DAT, NNN.NDX (NNNN.NDX past 999), PERSONAL.NDX
+  // (when a message is personal), HEADERS.DAT (when it holds anything) and
+  // the side files.
   std::vector<QwkFile> files() const;
   std::string controlDat() const;
   std::string messagesDat() const;

@@ -1,0 +1,113 @@
+#include "importer/headers_dat.h"
+
+#include <sys/stat.h>
+
+#include "common/qwk_format.h"
+#include "platform/text_reader.h"
+
+namespace kvl {
+
+namespace {
+
+// Longer lines are damage (or values no screen line could show): passed over.
+constexpr std::size_t LineLimit = 1024;
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+
+bool sameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<long long> headersSectionOffset(std::string_view line) {
+  line = trim(line);
+  if (line.size() < 3 || line.front() != '[' || line.back() != ']') return std::nullopt;
+  std::string_view name = trim(line.substr(1, line.size() - 2));
+  if (name.empty() || name.size() > 15) return std::nullopt;
+  long long offset = 0;
+  for (char c : name) {
+    const int d = hexDigit(c);
+    if (d < 0) return std::nullopt;
+    offset = offset * 16 + d;
+  }
+  return offset;
+}
+
+bool splitHeadersLine(std::string_view line, std::string_view& key, std::string_view& value) {
+  const std::size_t at = line.find_first_of(":=");
+  if (at == std::string_view::npos) return false;
+  key = trim(line.substr(0, at));
+  value = trim(line.substr(at + 1));
+  return !key.empty();
+}
+
+bool HeadersFile::read(const std::string& path, long long messagesSize) {
+  sections_.clear();
+  bytes_ = 0;
+  if (path.empty()) return false;
+  TextReader in;
+  if (!in.open(path)) return false;
+  LongHeaders* section = nullptr;
+  while (in.good()) {
+    const long start = in.tell();
+    std::string line = in.readLine(LineLimit);
+    // A line the limit cut: the rest of it is read and the line passed over.
+    bool whole = in.tell() - start > static_cast<long>(line.size()) || !in.good();
+    while (!whole) {
+      const long at = in.tell();
+      const std::string rest = in.readLine(LineLimit);
+      whole = in.tell() - at > static_cast<long>(rest.size()) || !in.good();
+      line.clear();
+    }
+    if (line.empty()) continue;
+    if (line.front() == '[') {
+      const std::optional<long long> offset = headersSectionOffset(line);
+      const bool names = offset && *offset % static_cast<long long>(QwkBlockSize) == 0 && *offset < messagesSize;
+      section = names ? &sections_[*offset] : nullptr;
+      continue;
+    }
+    std::string_view key, value;
+    if (!section || !splitHeadersLine(line, key, value)) continue;
+    if (sameWord(key, "Subject"))
+      section->subject = std::string(value);
+    else if (sameWord(key, "From"))
+      section->from = std::string(value);
+    else if (sameWord(key, "To"))
+      section->to = std::string(value);
+    else if (sameWord(key, "Utf8")) {
+      if (sameWord(value, "true"))
+        section->utf8 = true;
+      else if (sameWord(value, "false"))
+        section->utf8 = false;
+    }
+  }
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) bytes_ = st.st_size;
+  return true;
+}
+
+const LongHeaders* HeadersFile::find(long long headerOffset) const {
+  auto it = sections_.find(headerOffset);
+  return it == sections_.end() ? nullptr : &it->second;
+}
+
+}  // namespace kvl

@@ -1,0 +1,40 @@
+// HEADERS.DAT: the full subject, sender and addressee some boards send
+// beside MESSAGES.DAT, and whether a message is UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace kvl {
+
+struct LongHeaders {
+  std::optional<std::string> subject, from, to;
+  bool utf8 = false;
+};
+
+// One section per message, named by the hexadecimal byte offset of the
+// message's header block in MESSAGES.DAT ("[80]", "[1a80]"); lines
+// "Key: value" or "Key = value". Only Subject, To, From and Utf8 (true or
+// false) are taken; other keys, a section whose name is not hexadecimal or
+// names no header block within `messagesSize` bytes, and lines too long to
+// be read whole are passed over. A repeated section adds to the first, a
+// later value of a key replacing the earlier one.
+class HeadersFile {
+ public:
+  // False when there is no such file (path empty or not readable).
+  bool read(const std::string& path, long long messagesSize);
+  const LongHeaders* find(long long headerOffset) const;
+  long long bytes() const { return bytes_; }
+
+ private:
+  std::unordered_map<long long, LongHeaders> sections_;
+  long long bytes_ = 0;
+};
+
+// The parts of a HEADERS.DAT line: a section's offset, or a key and value.
+std::optional<long long> headersSectionOffset(std::string_view line);
+bool splitHeadersLine(std::string_view line, std::string_view& key, std::string_view& value);
+
+}  // namespace kvl
