@@ -36,6 +36,7 @@ class ReadingScreen {
   bool moveKey(KeyCode key);
   bool markKey(KeyCode key);
   bool layoutKey(KeyCode key);
+  bool viewKey(KeyCode key);
   bool dialogKey(KeyCode key);
   void setLayout(int index);
   void markShown();
@@ -225,6 +226,7 @@ void ReadingScreen::drawFirstScreen() {
   // The last board's text must not show here: not on a board without
   // messages, nor when this board's first text cannot be read.
   viewer.clear();
+  viewer.hideKludges();
   list.focus();
   if (list.messageCount == 0) viewer.draw();
   showCurrent();
@@ -233,7 +235,7 @@ void ReadingScreen::drawFirstScreen() {
 bool ReadingScreen::moveKey(KeyCode key) {
   switch (key) {
     case Key::Enter:
-      if (viewer.height + viewer.topLine < viewer.lineTotal)
+      if (viewer.height + viewer.topRow < viewer.rowTotal())
         viewer.scroll(+2);
       else
         moveAndShow(+1);
@@ -283,6 +285,14 @@ bool ReadingScreen::layoutKey(KeyCode key) {
   return true;
 }
 
+// k and K show or hide the kludge lines, for every message until pressed
+// again or the board is left.
+bool ReadingScreen::viewKey(KeyCode key) {
+  if (key != 'k' && key != 'K') return false;
+  viewer.toggleKludges();
+  return true;
+}
+
 // The keys that open a screen of their own; the reading screen is drawn
 // anew after it.
 bool ReadingScreen::dialogKey(KeyCode key) {
@@ -314,7 +324,7 @@ ReadingLoopResult ReadingScreen::run() {
   for (;;) {
     KeyCode key = screen.readKey();
     if (key == Key::Esc) break;
-    if (!moveKey(key) && !markKey(key) && !layoutKey(key)) dialogKey(key);
+    if (!moveKey(key) && !markKey(key) && !layoutKey(key) && !viewKey(key)) dialogKey(key);
   }
   closeBoard();
   return ReadingEnded;
