@@ -177,11 +177,11 @@ void ReadingScreen::areaPickerDialog() {
   auto picker = std::make_unique<AreaPicker>(screen);
   int areaOfItem[AreaPickerItems];
   int count = 0;
-  for (int k = 0; k < MaxAreas && count < AreaPickerItems; ++k) {
-    const AreaRecord& a = session.areas[static_cast<std::size_t>(k)];
-    if (a.state == 0) continue;
-    picker->setItem(count, areaItem(k, a));
-    areaOfItem[count++] = k;
+  for (const AreaTable::Entry& e : session.areas) {
+    if (count >= AreaPickerItems) break;
+    if (e.record.state == 0) continue;
+    picker->setItem(count, areaItem(e.number, e.record));
+    areaOfItem[count++] = e.number;
   }
   picker->setup(0, static_cast<std::int16_t>(count), AreaListWidth);
   picker->column = AreaListColumn;
@@ -191,7 +191,7 @@ void ReadingScreen::areaPickerDialog() {
   KeyCode key;
   while ((key = screen.readKey()) != Key::Enter && key != Key::Esc) picker->handleKey(key);
   if (key == Key::Enter && count > 0) {
-    const AreaRecord& a = session.areas[static_cast<std::size_t>(areaOfItem[picker->selected])];
+    const AreaRecord& a = *session.areas.find(areaOfItem[picker->selected]);
     if (a.firstIndex >= 0 && a.firstIndex < list.messageCount) {
       list.currentIndex = a.firstIndex;
       list.topIndex = a.firstIndex;

@@ -71,8 +71,8 @@ int takeFreeSlot(ReaderSession& session) {
 std::int16_t areaBeingRead(const ReaderSession& session) {
   if (session.messageCount > 0 && session.current >= 0 && session.current < session.messageCount)
     return session.messages[static_cast<std::size_t>(session.current)].area;
-  for (int area = 0; area < static_cast<int>(session.areas.size()); ++area)
-    if (session.areas[static_cast<std::size_t>(area)].state != 0) return static_cast<std::int16_t>(area);
+  for (const AreaTable::Entry& e : session.areas)
+    if (e.record.state != 0) return static_cast<std::int16_t>(e.number);
   return 0;
 }
 

@@ -32,8 +32,8 @@ std::string fieldSafe(std::string text) {
 }
 
 std::string areaName(const ReaderSession& session, int area) {
-  if (area < 0 || area >= static_cast<int>(session.areas.size())) return {};
-  return session.areas[static_cast<std::size_t>(area)].name;
+  const AreaRecord* record = session.areas.find(area);
+  return record ? record->name : std::string();
 }
 
 std::string_view trimmedRight(std::string_view text) {
