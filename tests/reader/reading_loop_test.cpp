@@ -260,6 +260,29 @@ TEST_F(ReadingLoopTest, StatusLineOfMessagesNineAndTenOf1305) {
   EXPECT_EQ(writtenAreas()[0], "0 1304 1294 0 0 0 Alue0");
 }
 
+TEST_F(ReadingLoopTest, AreasNumberedFrom1000OnAreListedAndJumpedTo) {
+  board.add(0, 1);
+  board.add(1001, 2);
+  board.add(2001, 3);
+  board.add(32767, 1);
+  board.areas[2001] = "Verkkoalue jonka nimi on pitk\x84";
+  // + twice, - once, then F4 down to 32767 and Enter.
+  ASSERT_EQ(run({Key::Plus, Key::Plus, Key::Minus, Key::F4, Key::Down, Key::Down, Key::Down, Key::Enter}), 0);
+  EXPECT_EQ(number(1), "   2/4    ");
+  EXPECT_EQ(number(2), "   3/4    ");
+  EXPECT_EQ(text(2, 6, 1, 21), pad("Verkkoalue jonka nim", 21));
+  EXPECT_EQ(number(3), "   2/4    ");
+  // The number takes 6 columns and the name 23, so the counts keep their columns.
+  const std::string items[] = {" 0     " + pad("Alue0", 23) + "  1   0   0   0",
+                               " 1001  " + pad("Alue1001", 23) + "  1   0   0   0",
+                               " 2001  " + pad("Verkkoalue jonka nimi on pitk\x84", 23) + "  1   0   0   0",
+                               " 32767 " + pad("Alue32767", 23) + "  1   1   0   0"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(text(4, 2 + i, 13, 50), pad(items[i], 50)) << i;
+  EXPECT_EQ(number(8), "   4/4    ");
+  EXPECT_EQ(text(8, 7, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(writtenAreas()[32767], "32767 1 0 0 0 3 Alue32767");
+}
+
 // 700 areas; area 0 holds entries 0-339, area 12 entries 340-341.
 class AreaPickerDialog : public ReadingLoopTest {
  protected:
