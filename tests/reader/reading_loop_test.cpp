@@ -355,6 +355,23 @@ TEST_F(ReadingLoopTest, KShowsAndHidesKludgeLinesForEveryMessage) {
   EXPECT_EQ(text(4, 7, 1, 6), "Hei,  ");
 }
 
+TEST_F(ReadingLoopTest, BaseOfTheOlderLayoutIsReadAndWrittenBackByteForByte) {
+  const std::uint8_t read = MessageFlag::Present | MessageFlag::Read;
+  board.add(0, 2, read);
+  board.add(12, 0, read).body = {std::string(200, 'a'), "@MSGID: x"};
+  board.add(999, 3, read | MessageFlag::Personal);
+  board.write(dir);
+  // The area file as every earlier build wrote it.
+  ASSERT_EQ(readFile(dataFile(".BBS")),
+            crlfLines({"3", "", "", "0 1 0 0 0 0 Alue0", "12 1 0 0 0 1 Alue12", "999 1 0 1 0 2 Alue999", "3"}));
+  const std::string ind = readFile(dataFile(".IND")), bbs = readFile(dataFile(".BBS")),
+                    msg = readFile(dataFile(".MSG"));
+  ASSERT_EQ(run({Key::Right, 'k', Key::Down, Key::Right, Key::Plus, Key::Minus, Key::F4, Key::Esc}, false), 0);
+  EXPECT_EQ(readFile(dataFile(".IND")), ind);
+  EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
+  EXPECT_EQ(readFile(dataFile(".MSG")), msg);
+}
+
 TEST_F(ReadingLoopTest, BoardWithoutIndexShowsBlankRowsAndChangesNothing) {
   board.add(1, 2);
   board.write(dir);
