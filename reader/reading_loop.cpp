@@ -336,7 +336,7 @@ ReadingLoopResult ReadingScreen::run() {
   if (!openBoard()) return ReadingNoAreas;
   drawFirstScreen();
   for (;;) {
-    KeyCode key = letterCommand(screen.readKey());
+    KeyCode key = letterCommand(session.note.readKey());
     if (key == Key::Esc) break;
     if (!moveKey(key) && !markKey(key) && !layoutKey(key) && !viewKey(key)) dialogKey(key);
   }
