@@ -59,14 +59,18 @@ MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, lon
   }
   headerText = shownText(block.line1.substr(0, HeaderTextLength));
   areaTitle = titleOf(block.line2);
-  lineTotal = total;
+  takeLines(total);
+  drawWithPercentage();
+  return MessageLoaded;
+}
+
+void MessageViewer::takeLines(int total) {
+  lineTotal = std::clamp(total, 0, ViewerLines);
   KludgeFilter filter;
-  for (int i = 0; i < total; ++i)
+  for (int i = 0; i < lineTotal; ++i)
     kludge_[static_cast<std::size_t>(i)] = filter.isKludge(lines[static_cast<std::size_t>(i)]);
   buildRows();
   topRow = 0;
-  drawWithPercentage();
-  return MessageLoaded;
 }
 
 void MessageViewer::drawWithPercentage() {

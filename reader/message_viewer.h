@@ -60,6 +60,10 @@ class MessageViewer : public Control {
   };
   LoadResult loadMessage(std::string_view bbsId, long msgOffset, int lineCount);
 
+  // Takes lines 0 to `total` - 1 of `lines` as the text: its kludge lines
+  // found, its rows made, the first row at the top. Draws nothing.
+  void takeLines(int total);
+
   // Forgets the loaded text (a board without messages).
   void clear();
 
