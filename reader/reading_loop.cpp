@@ -36,6 +36,7 @@ class ReadingScreen {
   bool moveKey(KeyCode key);
   bool markKey(KeyCode key);
   bool layoutKey(KeyCode key);
+  bool viewKey(KeyCode key);
   bool dialogKey(KeyCode key);
   void setLayout(int index);
   void markShown();
@@ -153,8 +154,10 @@ void ReadingScreen::deleteCurrent() {
   moveAndShow(+1);
 }
 
-// " k   name                       total unread personal marked"
-std::string areaItem(int k, const AreaRecord& a) {
+// " k   name                       total unread personal marked"; with
+// `wideNumbers` (a board numbering areas from 1000 on) the number takes 6
+// columns and the name 23, so the item keeps its width.
+std::string areaItem(int k, const AreaRecord& a, bool wideNumbers) {
   auto column = [](long v, std::size_t width) {
     std::string s = std::to_string(v);
     s += ' ';
@@ -162,8 +165,8 @@ std::string areaItem(int k, const AreaRecord& a) {
     return s;
   };
   std::string text = " ";
-  text += column(k, 4);
-  appendField(text, a.name, 25);
+  text += column(k, wideNumbers ? 6 : 4);
+  appendField(text, a.name, wideNumbers ? 23 : 25);
   text += "  ";
   text += column(a.totalCount, 4);
   text += column(a.unreadCount, 4);
@@ -176,10 +179,13 @@ void ReadingScreen::areaPickerDialog() {
   auto picker = std::make_unique<AreaPicker>(screen);
   int areaOfItem[AreaPickerItems];
   int count = 0;
+  bool wideNumbers = false;
+  for (const AreaTable::Entry& e : session.areas)
+    if (e.record.state != 0 && e.number >= 1000) wideNumbers = true;
   for (const AreaTable::Entry& e : session.areas) {
     if (count >= AreaPickerItems) break;
     if (e.record.state == 0) continue;
-    picker->setItem(count, areaItem(e.number, e.record));
+    picker->setItem(count, areaItem(e.number, e.record, wideNumbers));
     areaOfItem[count++] = e.number;
   }
   picker->setup(0, static_cast<std::int16_t>(count), AreaListWidth);
@@ -225,6 +231,7 @@ void ReadingScreen::drawFirstScreen() {
   // The last board's text must not show here: not on a board without
   // messages, nor when this board's first text cannot be read.
   viewer.clear();
+  viewer.hideKludges();
   list.focus();
   if (list.messageCount == 0) viewer.draw();
   showCurrent();
@@ -233,7 +240,7 @@ void ReadingScreen::drawFirstScreen() {
 bool ReadingScreen::moveKey(KeyCode key) {
   switch (key) {
     case Key::Enter:
-      if (viewer.height + viewer.topLine < viewer.lineTotal)
+      if (viewer.height + viewer.topRow < viewer.rowTotal())
         viewer.scroll(+2);
       else
         moveAndShow(+1);
@@ -283,6 +290,14 @@ bool ReadingScreen::layoutKey(KeyCode key) {
   return true;
 }
 
+// k and K show or hide the kludge lines, for every message until pressed
+// again or the board is left.
+bool ReadingScreen::viewKey(KeyCode key) {
+  if (key != 'k' && key != 'K') return false;
+  viewer.toggleKludges();
+  return true;
+}
+
 // The keys that open a screen of their own; the reading screen is drawn
 // anew after it.
 bool ReadingScreen::dialogKey(KeyCode key) {
@@ -323,7 +338,7 @@ ReadingLoopResult ReadingScreen::run() {
   for (;;) {
     KeyCode key = letterCommand(session.note.readKey());
     if (key == Key::Esc) break;
-    if (!moveKey(key) && !markKey(key) && !layoutKey(key)) dialogKey(key);
+    if (!moveKey(key) && !markKey(key) && !layoutKey(key) && !viewKey(key)) dialogKey(key);
   }
   closeBoard();
   return ReadingEnded;

@@ -72,7 +72,7 @@ TEST_F(BaseReadersTest, InfoThatCannotBeReadIsRefusedByItsReaders) {
 
 TEST_F(BaseReadersTest, ReaderBlockOffsetsCountsAndLines) {
   const std::string block =
-      "   12 17.03.97 21.05\r\n(3:Yleinen) Aihe\r\n" + std::string(90, 'x') + "\r\nbare\rcr\r\nlast\r\n";
+      "   12 17.03.97 21.05\r\n(3:Yleinen) Aihe\r\n" + std::string(300, 'x') + "\r\nbare\rcr\r\nlast\r\n";
   test::writeFile("DATA/B.MSG", block);
   const long size = static_cast<long>(block.size());
   struct Case {
@@ -81,9 +81,9 @@ TEST_F(BaseReadersTest, ReaderBlockOffsetsCountsAndLines) {
     ReaderBlockRead result;
     std::vector<std::string> body;
   } cases[] = {
-      {0, 3, 600, ReaderBlockRead::Loaded, {std::string(79, 'x'), "bare cr", "last"}},
-      {0, 5, 600, ReaderBlockRead::Loaded, {std::string(79, 'x'), "bare cr", "last", "", ""}},
-      {0, 3, 2, ReaderBlockRead::Loaded, {std::string(79, 'x'), "bare cr"}},
+      {0, 3, 600, ReaderBlockRead::Loaded, {std::string(300, 'x'), "bare cr", "last"}},
+      {0, 5, 600, ReaderBlockRead::Loaded, {std::string(300, 'x'), "bare cr", "last", "", ""}},
+      {0, 3, 2, ReaderBlockRead::Loaded, {std::string(300, 'x'), "bare cr"}},
       {0, -4, 600, ReaderBlockRead::Loaded, {}},
       {size, 1, 600, ReaderBlockRead::Loaded, {""}},
       {size + 1, 1, 600, ReaderBlockRead::OutsideFile, {}},

@@ -34,6 +34,12 @@ class ReadingLoopTest : public ReaderTest {
     return positionField(frame(f), separator);
   }
   std::map<int, std::string> writtenAreas() const { return areaLines(readFile(dataFile(".BBS"))); }
+  // The viewer holding a text of another board, as after reading it.
+  void loadOldText() {
+    writeFile(dir + "DATA/VANHA.MSG", crlfLines({"   77 01.01.97 10.00", "(1:Vanha alue) Aihe", "vanha", ""}));
+    ASSERT_EQ(viewer->loadMessage("VANHA", 0, 1), 0);
+    ASSERT_EQ(screen.rowText(7).substr(0, 5), "vanha");
+  }
 };
 
 TEST_F(ReadingLoopTest, StartsInTheFirstLayout) {
@@ -258,6 +264,29 @@ TEST_F(ReadingLoopTest, StatusLineOfMessagesNineAndTenOf1305) {
   EXPECT_EQ(writtenAreas()[0], "0 1304 1294 0 0 0 Alue0");
 }
 
+TEST_F(ReadingLoopTest, AreasNumberedFrom1000OnAreListedAndJumpedTo) {
+  board.add(0, 1);
+  board.add(1001, 2);
+  board.add(2001, 3);
+  board.add(32767, 1);
+  board.areas[2001] = "Verkkoalue jonka nimi on pitk\x84";
+  // + twice, - once, then F4 down to 32767 and Enter.
+  ASSERT_EQ(run({Key::Plus, Key::Plus, Key::Minus, Key::F4, Key::Down, Key::Down, Key::Down, Key::Enter}), 0);
+  EXPECT_EQ(number(1), "   2/4    ");
+  EXPECT_EQ(number(2), "   3/4    ");
+  EXPECT_EQ(text(2, 6, 1, 21), padded("Verkkoalue jonka nim", 21));
+  EXPECT_EQ(number(3), "   2/4    ");
+  // The number takes 6 columns and the name 23, so the counts keep their columns.
+  const std::string items[] = {" 0     " + padded("Alue0", 23) + "  1   0   0   0",
+                               " 1001  " + padded("Alue1001", 23) + "  1   0   0   0",
+                               " 2001  " + padded("Verkkoalue jonka nimi on pitk\x84", 23) + "  1   0   0   0",
+                               " 32767 " + padded("Alue32767", 23) + "  1   1   0   0"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(text(4, 2 + i, 13, 50), padded(items[i], 50)) << i;
+  EXPECT_EQ(number(8), "   4/4    ");
+  EXPECT_EQ(text(8, 7, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(writtenAreas()[32767], "32767 1 0 0 0 3 Alue32767");
+}
+
 // 700 areas; area 0 holds entries 0-339, area 12 entries 340-341.
 class AreaPickerDialog : public ReadingLoopTest {
  protected:
@@ -312,14 +341,44 @@ TEST_F(AreaPickerDialog, EnterJumpsToTheAreasFirstMessage) {
   EXPECT_FALSE(written[341].flags & MessageFlag::Read);
 }
 
+TEST_F(ReadingLoopTest, KShowsAndHidesKludgeLinesForEveryMessage) {
+  board.add(1, 0).body = {"@MSGID: 1:2/3 a", "Hei,", "\x01Via: b", "loppu"};
+  board.add(1, 0).body = {"@MSGID: 1:2/3 c", "Toinen"};
+  ASSERT_EQ(run({'k', Key::Right, 'K', Key::Left}), 0);
+  EXPECT_EQ(text(0, 7, 1, 6), "Hei,  ");
+  EXPECT_EQ(text(0, 8, 1, 6), "loppu ");
+  EXPECT_EQ(text(1, 7, 1, 16), "@MSGID: 1:2/3 a ");
+  EXPECT_EQ(text(1, 9, 1, 9), "\x01Via: b  ");
+  EXPECT_EQ(cell(1, 7, 1).fg, 7);
+  EXPECT_EQ(text(2, 7, 1, 16), "@MSGID: 1:2/3 c ");  // still shown on the next message
+  EXPECT_EQ(text(3, 7, 1, 7), "Toinen ");
+  EXPECT_EQ(text(4, 7, 1, 6), "Hei,  ");
+}
+
+TEST_F(ReadingLoopTest, BaseOfTheOlderLayoutIsReadAndWrittenBackByteForByte) {
+  const std::uint8_t read = MessageFlag::Present | MessageFlag::Read;
+  board.add(0, 2, read);
+  board.add(12, 0, read).body = {std::string(200, 'a'), "@MSGID: x"};
+  board.add(999, 3, read | MessageFlag::Personal);
+  board.write(dir);
+  // The area file as every earlier build wrote it.
+  ASSERT_EQ(readFile(dataFile(".BBS")),
+            crlfLines({"3", "", "", "0 1 0 0 0 0 Alue0", "12 1 0 0 0 1 Alue12", "999 1 0 1 0 2 Alue999", "3"}));
+  const std::string ind = readFile(dataFile(".IND")), bbs = readFile(dataFile(".BBS")),
+                    msg = readFile(dataFile(".MSG"));
+  ASSERT_EQ(run({Key::Right, 'k', Key::Down, Key::Right, Key::Plus, Key::Minus, Key::F4, Key::Esc}, false), 0);
+  EXPECT_EQ(readFile(dataFile(".IND")), ind);
+  EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
+  EXPECT_EQ(readFile(dataFile(".MSG")), msg);
+}
+
 TEST_F(ReadingLoopTest, BoardWithoutIndexShowsBlankRowsAndChangesNothing) {
   board.add(1, 2);
   board.write(dir);
   const std::string bbs = readFile(dataFile(".BBS"));
   ::unlink(dataFile(".IND").c_str());
   // A text from an earlier board must not show.
-  viewer->lines[0] = "vanha";
-  viewer->lineTotal = 1;
+  loadOldText();
   ASSERT_EQ(run({Key::F7, Key::F8, Key::Del, Key::Right, Key::Enter, Key::Plus, Key::F4, Key::Enter}, false), 0);
   for (int r = 1; r <= 5; ++r) EXPECT_EQ(listRow(frame(0), r).substr(0, 79), std::string(79, ' ')) << r;
   EXPECT_EQ(viewerRow(frame(0), 1).substr(0, 79), std::string(79, ' '));
@@ -334,10 +393,7 @@ TEST_F(ReadingLoopTest, UnreadableTextDoesNotShowTheLastBoards) {
   board.add(1, 2);
   board.write(dir);
   ::unlink(dataFile(".MSG").c_str());
-  viewer->lines[0] = "vanha";
-  viewer->lineTotal = 1;
-  viewer->headerText = "   77 01.01.97 10.00";
-  viewer->areaTitle = "Vanha alue";
+  loadOldText();
   ASSERT_EQ(run({Key::Down, Key::F12}, false), 0);
   for (std::size_t f : {0u, 2u}) {
     EXPECT_EQ(viewerRow(frame(f), 1).substr(0, 79), std::string(79, ' ')) << f;

@@ -16,7 +16,7 @@ class RowNoteTest : public ::testing::Test {
     viewer.statusRow = 6;
     for (int i = 0; i < 40; ++i)
       viewer.lines[static_cast<std::size_t>(i)] = (i % 3 == 0 ? "> Lainaus " : "Rivi ") + std::to_string(i + 1);
-    viewer.lineTotal = 40;
+    viewer.takeLines(40);
     screen.setBackground(Colour::Black);
     screen.clearScreen();
     viewer.draw();
@@ -64,7 +64,7 @@ TEST_F(RowNoteTest, AScrollAfterTheNoteDoesNotCarryIt) {
   for (int step : {+1, -1}) {
     viewer.scroll(moveStepForKey(note.readKey()));
     for (int r = 7; r <= 25; ++r) {
-      const std::string& line = viewer.lines[static_cast<std::size_t>(viewer.topLine + r - 7)];
+      const std::string& line = viewer.lines[static_cast<std::size_t>(viewer.topRow + r - 7)];
       EXPECT_EQ(screen.rowText(r).substr(0, line.size()), line) << step << " row " << r;
       EXPECT_EQ(screen.cell(r, 1).bg, Colour::Blue) << step << " row " << r;
       EXPECT_EQ(screen.cell(r, 1).fg, quoteColour(line)) << step << " row " << r;

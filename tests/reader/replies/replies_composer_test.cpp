@@ -119,16 +119,64 @@ TEST_F(ComposerTest, NewMessageDefaults) {
   EXPECT_EQ(e.area, 12);
 }
 
-TEST_F(ComposerTest, QuotesALongLineCutAndKeepsEmptyLinesEmpty) {
+TEST_F(ComposerTest, QuotesALongLineWrappedAndKeepsEmptyLinesEmpty) {
   session.messageCount = 0;
   msgText.clear();
   std::string longLine;
   for (int i = 0; i < 100; ++i) longLine += static_cast<char>('0' + i % 10);
-  addMessage("Matti", "ALL", "Pitkä"_cp.str(), 12, {longLine, "", "   ", "ä >x"_cp.str()});
+  std::string words;
+  for (int i = 0; i < 30; ++i) words += "sana ";  // 150 characters
+  addMessage("Matti", "ALL", "Pitkä"_cp.str(), 12, {longLine, "", "   ", "ä >x"_cp.str(), words});
   terminal.pushKey(Key::Esc);
   replyToMessage(session);
+  // At the quote's width of 78: no blank, so 78 characters; with blanks,
+  // after the last one in the first 78, every row with its ">".
   EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"),
-            ">" + longLine.substr(0, 78) + "\r\n\r\n>   \r\n>" + "ä >x"_cp.str() + "\r\n");
+            ">" + longLine.substr(0, 78) + "\r\n>" + longLine.substr(78) + "\r\n\r\n>   \r\n>" + "ä >x"_cp.str() +
+                "\r\n>" + words.substr(0, 75) + "\r\n>" + words.substr(75) + "\r\n");
+}
+
+TEST_F(ComposerTest, QuoteLeavesOutKludgeAndLongHeaderLines) {
+  session.messageCount = 0;
+  msgText.clear();
+  addMessage("Matti", "ALL", "Aihe", 12,
+             {"Aihe: Aihe joka on paljon pitempi kuin kentt\x84", "@MSGID: 1:2/3 abc", "To: Kaikki",
+              "Hei,", "\x01Via: x", "Aihe: keskell\x84 on teksti\x84", "@TZ: teksti\x84 sekin"});
+  terminal.pushKey(Key::Esc);
+  replyToMessage(session);
+  const std::string quote = readFile(dir + "REPLY/TESTBBS.0");
+  // The long subject goes to the top as the line a board reads back.
+  EXPECT_EQ(quote, "Subject: Aihe joka on paljon pitempi kuin kentt\x84\r\n>Hei,\r\n>Aihe: keskell\x84 on teksti\x84\r\n"
+                   ">@TZ: teksti\x84 sekin\r\n");
+}
+
+TEST_F(ComposerTest, FullSenderAndSubjectGoAtTheTopUnlessTheirFieldChanges) {
+  const std::string from = "Matti Meik\x84l\x84inen Pitk\x84nimisest\x84 Suvusta";
+  const std::string subject = "Kokous ensi viikon torstaina kello viisi iltap\x84iv\x84ll\x84 " + std::string(60, 'x');
+  const std::string toLine = "To: " + from + "\r\n";
+  const std::string subjectLine = "Subject: " + subject.substr(0, 70) + "\r\n";  // cut to 79
+  struct Case {
+    std::vector<KeyCode> keys;
+    std::string top;  // what stays above the quote after F10
+    const char* what;
+  } cases[] = {
+      {{Key::F10}, toLine + subjectLine, "both left as filled in"},
+      {{Key::F3, Key::Backspace, Key::F10}, toLine, "subject changed"},
+      {{Key::F2, Key::Del, Key::F10}, subjectLine, "addressee changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session.messageCount = 0;
+    msgText.clear();
+    session.replyTable = ReplyTable{};
+    session.replyCount = 0;
+    addMessage(from.substr(0, 25), "ALL", subject.substr(0, 25), 12,
+               {"L\x84hett\x84j\x84: " + from, "Aihe: " + subject, "Hei,"});
+    for (KeyCode k : c.keys) terminal.pushKey(k);
+    ASSERT_TRUE(replyToMessage(session));
+    EXPECT_EQ(terminal.keysLeft(), 0u);
+    EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), c.top + ">Hei,\r\n");
+  }
 }
 
 TEST_F(ComposerTest, QuoteHoldsTheLinesAsTheViewerHoldsThem) {
@@ -144,25 +192,26 @@ TEST_F(ComposerTest, QuoteHoldsTheLinesAsTheViewerHoldsThem) {
   EXPECT_EQ(session.replyTable[0].reference, "   1234 ");
 }
 
-TEST_F(ComposerTest, AreaListOffersAreasBelowOneHundredAndKeepsAHigherOne) {
+TEST_F(ComposerTest, AreaListOffersEveryAreaOfTheBoard) {
   session.areas[12].state = 0;
   defineArea(0, "Nolla");
   defineArea(3, "Kolme");
   defineArea(7, "Seitsemän"_cp.str());
   defineArea(150, "Korkea");
+  defineArea(2001, "Verkko");
+  defineArea(32767, "Viimeinen");
   session.messageCount = 0;
   msgText.clear();
-  addMessage("Liisa", "ALL", "Aihe", 150, {"teksti"});
-  // The reply stays in area 150 when the list is left with Esc.
+  addMessage("Liisa", "ALL", "Aihe", 2001, {"teksti"});
+  // The reply stays in area 2001 when the list is left with Esc.
   terminal.pushKeys({Key::F4, Key::Esc, Key::F10});
   ASSERT_TRUE(replyToMessage(session));
-  EXPECT_EQ(terminal.keyRows[0][2].substr(14, 11), "150 Korkea ");
+  EXPECT_EQ(terminal.keyRows[0][2].substr(14, 12), "2001 Verkko ");
   const auto& list = terminal.keyRows[1];
-  EXPECT_EQ(list[2].substr(14, 30), padded("0 Nolla", 30));
-  EXPECT_EQ(list[3].substr(14, 30), padded("3 Kolme", 30));
-  EXPECT_EQ(list[4].substr(14, 30), padded("7 " + "Seitsemän"_cp.str(), 30));
-  EXPECT_EQ(list[5].substr(14, 30), padded("", 30));
-  EXPECT_EQ(session.replyTable[0].area, 150);
+  const std::string rows[] = {"0 Nolla", "3 Kolme", "7 " + "Seitsemän"_cp.str(), "150 Korkea", "2001 Verkko",
+                              "32767 Viimeinen", ""};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(list[static_cast<std::size_t>(2 + i)].substr(14, 30), padded(rows[i], 30)) << i;
+  EXPECT_EQ(session.replyTable[0].area, 2001);
 
   // The second row is area 3; the row is rewritten with 30 blanks after it.
   closeReplyStore(session);
@@ -172,6 +221,12 @@ TEST_F(ComposerTest, AreaListOffersAreasBelowOneHundredAndKeepsAHigherOne) {
   EXPECT_EQ(session.replyTable[0].area, 3);
   EXPECT_EQ(terminal.keyRows[3][2].substr(14, 38), padded("3 Kolme", 38));
   EXPECT_EQ(terminal.keyCells[3][2][14].fg, 15);
+
+  // The last row is the highest number.
+  closeReplyStore(session);
+  terminal.pushKeys({Key::F4, Key::PgDn, Key::Enter, Key::F10});
+  ASSERT_TRUE(replyToMessage(session));
+  EXPECT_EQ(session.replyTable[0].area, 32767);
 }
 
 TEST_F(ComposerTest, AreaChosenWithF4StaysWhenAnExistingReplyIsLeftWithEsc) {
