@@ -1,5 +1,7 @@
 #include "reader/message_viewer.h"
 
+#include <algorithm>
+
 #include "common/message_text.h"
 #include "reader/screen_text.h"
 
@@ -47,6 +49,7 @@ MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, lon
   areaTitle = titleOf(block.line2);
   lineTotal = total;
   topLine = 0;
+  foundLine = -1;
 
   draw();
   if (height >= lineTotal) {
@@ -58,6 +61,7 @@ MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, lon
 }
 
 void MessageViewer::clear() {
+  foundLine = -1;
   lineTotal = 0;
   topLine = 0;
   headerText.clear();
@@ -67,7 +71,7 @@ void MessageViewer::clear() {
 void MessageViewer::writeLine(int index) {
   if (index < 0 || index >= lineTotal) return;
   const std::string& line = lines[static_cast<std::size_t>(index)];
-  screen.setTextColor(quoteColour(line));
+  screen.setTextColor(colourOf(index, line));
   screen.writeClipped(line);
 }
 
@@ -81,12 +85,24 @@ void MessageViewer::draw() {
       text = lines[static_cast<std::size_t>(n)];
     else
       text.clear();
-    screen.setTextColor(quoteColour(text));
+    screen.setTextColor(colourOf(n, text));
     text.resize(ViewerLineWidth, ' ');
     screen.setPosition(row + i, 1);
     screen.write(text);
   }
   if (height < lineTotal) showPercentage();
+}
+
+int MessageViewer::colourOf(int index, std::string_view line) const {
+  return index == foundLine && index < lineTotal ? Colour::Yellow : quoteColour(line);
+}
+
+void MessageViewer::showFound(int line) {
+  if (line < 0 || line >= lineTotal) return;
+  foundLine = line;
+  // The line in view, as near the top as the last page allows.
+  if (line < topLine || line >= topLine + height) topLine = lineTotal > height ? std::min(line, lineTotal - height) : 0;
+  draw();
 }
 
 void MessageViewer::showPercentage() {

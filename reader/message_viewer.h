@@ -30,6 +30,7 @@ class MessageViewer : public Control {
   int statusRow = 6;               // the separator row above the window
   std::string headerText;          // message number, date and time
   std::string areaTitle;           // area name from the second text line
+  int foundLine = -1;              // drawn in yellow (a search's match) until the next load
 
   // Reads the text block at `msgOffset` of DATA/<bbsId>.MSG and draws it.
   // MessageReadError sounds 990 Hz for 0.2 s. On MessageFileMissing and
@@ -46,6 +47,9 @@ class MessageViewer : public Control {
   // Forgets the loaded text (a board without messages).
   void clear();
 
+  // Brings `line` into the window, marks it found and draws.
+  void showFound(int line);
+
   // -1 line up, +1 line down, -2 page up, +2 page down.
   void scroll(int step);
 
@@ -58,6 +62,7 @@ class MessageViewer : public Control {
 
  private:
   void writeLine(int index);  // colour rule, no padding
+  int colourOf(int index, std::string_view line) const;
 };
 
 }  // namespace kvl

@@ -9,6 +9,7 @@
 #include "reader/message_list.h"
 #include "reader/message_viewer.h"
 #include "reader/packet_update.h"
+#include "reader/search/search_keys.h"
 #include "reader/screen_text.h"
 #include "reader/session.h"
 
@@ -37,6 +38,7 @@ class ReadingScreen {
   bool markKey(KeyCode key);
   bool layoutKey(KeyCode key);
   bool dialogKey(KeyCode key);
+  bool findKey(KeyCode key);
   void setLayout(int index);
   void markShown();
   void loadText();
@@ -49,6 +51,7 @@ class ReadingScreen {
   void fullRedraw();
   void blankSeparator();
   void jumpArea(int direction);
+  void makeCurrent(int index);
   void deleteCurrent();
   void areaPickerDialog();
   void moveAndShow(int step) {
@@ -61,6 +64,7 @@ class ReadingScreen {
   MessageList& list;
   MessageViewer& viewer;
   bool indexLoaded = false;
+  FindKeys find;
 };
 
 void ReadingScreen::setLayout(int index) {
@@ -137,9 +141,13 @@ void ReadingScreen::jumpArea(int direction) {
     for (int i = list.currentIndex - 1; i >= 0 && found < 0; --i)
       if (list.entries[static_cast<std::size_t>(i)].flags & MessageFlag::FirstInArea) found = i;
   }
-  if (found < 0) return;
-  list.currentIndex = found;
-  list.topIndex = found;
+  if (found >= 0) makeCurrent(found);
+}
+
+// As a jump: in the first list row, marked read, list and text drawn.
+void ReadingScreen::makeCurrent(int index) {
+  list.currentIndex = index;
+  list.topIndex = index;
   markShown();
   list.draw();
   loadText();
@@ -302,6 +310,17 @@ bool ReadingScreen::dialogKey(KeyCode key) {
   return true;
 }
 
+bool ReadingScreen::findKey(KeyCode key) {
+  FindResult found;
+  if (!find.handleKey(session, key, false, found)) return false;
+  if (found.index >= 0) {
+    makeCurrent(found.index);
+    viewer.showFound(found.line);
+  }
+  if (found.refused) screen.tone(880, 2);
+  return true;
+}
+
 void ReadingScreen::closeBoard() {
   packetUpdate(session);
   if (indexLoaded) writeBack(session);
@@ -314,7 +333,7 @@ ReadingLoopResult ReadingScreen::run() {
   for (;;) {
     KeyCode key = screen.readKey();
     if (key == Key::Esc) break;
-    if (!moveKey(key) && !markKey(key) && !layoutKey(key)) dialogKey(key);
+    if (!moveKey(key) && !markKey(key) && !layoutKey(key) && !findKey(key)) dialogKey(key);
   }
   closeBoard();
   return ReadingEnded;
