@@ -331,7 +331,7 @@ ReadingLoopResult ReadingScreen::run() {
   if (!openBoard()) return ReadingNoAreas;
   drawFirstScreen();
   for (;;) {
-    KeyCode key = screen.readKey();
+    KeyCode key = session.note.readKey();
     if (key == Key::Esc) break;
     if (!moveKey(key) && !markKey(key) && !layoutKey(key) && !findKey(key)) dialogKey(key);
   }

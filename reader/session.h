@@ -8,6 +8,7 @@
 #include "common/config.h"
 #include "common/message_entry.h"
 #include "common/reply_store.h"
+#include "reader/row_note.h"
 
 namespace kvl {
 
@@ -33,6 +34,9 @@ struct ReaderSession {
   // The reading screen's controls; they live for the whole run.
   MessageList* list = nullptr;      // view of messages/messageCount/current
   MessageViewer* viewer = nullptr;  // text of the current message (lines, lineTotal, headerText)
+
+  // A command's line for the user, shown over row 25 until the next key.
+  RowNote note{screen};
 
   MessageEntry* currentMessage() { return messageCount > 0 ? &messages[current] : nullptr; }
 };

@@ -11,4 +11,8 @@ inline constexpr int Blink = 16;
 // The text colours 8-15 are the first eight with this bit set.
 inline constexpr int Bright = 8;
 
+// The reader's one-row notes (what a command did, why it could not): a pair
+// no other screen uses.
+inline constexpr int NoteText = Black, NoteBackground = LightGray;
+
 }  // namespace kvl::Colour
