@@ -318,6 +318,7 @@ bool ReadingScreen::findKey(KeyCode key) {
     viewer.showFound(found.line);
   }
   if (found.refused) screen.tone(880, 2);
+  if (!found.note.empty()) session.note.show(found.note);
   return true;
 }
 
