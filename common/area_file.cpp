@@ -1,11 +1,46 @@
 #include "area_file.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "bbs_id.h"
 #include "message_entry.h"
 #include "platform/dir_search.h"
 #include "platform/text_reader.h"
 
 namespace kvl {
+
+namespace {
+template <typename Entries>
+auto lowerBound(Entries& entries, int number) {
+  return std::lower_bound(entries.begin(), entries.end(), number,
+                          [](const AreaTable::Entry& e, int n) { return e.number < n; });
+}
+}  // namespace
+
+AreaRecord* AreaTable::find(int number) {
+  auto it = lowerBound(entries_, number);
+  return it != entries_.end() && it->number == number ? &it->record : nullptr;
+}
+
+const AreaRecord* AreaTable::find(int number) const {
+  auto it = lowerBound(entries_, number);
+  return it != entries_.end() && it->number == number ? &it->record : nullptr;
+}
+
+AreaRecord* AreaTable::add(int number) {
+  if (number < 0 || number > MaxAreaNumber) return nullptr;
+  auto it = lowerBound(entries_, number);
+  if (it != entries_.end() && it->number == number) return &it->record;
+  if (full()) return nullptr;
+  return &entries_.insert(it, Entry{number, AreaRecord{}})->record;
+}
+
+AreaRecord& AreaTable::operator[](int number) {
+  AreaRecord* r = add(number);
+  if (!r) throw std::out_of_range("area " + std::to_string(number));
+  return *r;
+}
 
 std::string formatAreaLine(int area, const AreaRecord& r) {
   std::string line;
@@ -21,9 +56,9 @@ std::string formatAreaLine(int area, const AreaRecord& r) {
 
 std::string formatAreaFile(long areaCount, const AreaTable& table, long recordCount) {
   std::string out = std::to_string(areaCount) + "\r\n\r\n\r\n";
-  for (int k = 0; k < static_cast<int>(table.size()); ++k) {
-    if (table[k].state == 0) continue;
-    out += formatAreaLine(k, table[k]);
+  for (const AreaTable::Entry& e : table) {
+    if (e.record.state == 0) continue;
+    out += formatAreaLine(e.number, e.record);
     out += "\r\n";
   }
   out += std::to_string(recordCount) + "\r\n";
@@ -65,21 +100,29 @@ bool readAreaFileForReader(std::string_view bbsId, AreaTable& areas) {
   in.readLine(ReaderLineLimit);
   if (!in.good() || n <= 0) return false;
 
-  for (AreaRecord& r : areas) r.state = 0;
+  // A fresh table, so that areas of an earlier board take no room.
+  AreaTable read = makeAreaTable();
   for (long i = 0; i < n; ++i) {
     // Past the end every further line reads as nothing; a count of millions
     // must not keep the reader spinning on it.
     if (!in.good()) break;
     AreaNumbers v = readAreaNumbers(in);
     std::string rest = in.readLine(ReaderLineLimit);
-    if (v.read == 0 || v.value[0] < 0 || v.value[0] >= static_cast<long>(areas.size())) continue;
-    AreaRecord& r = areas[static_cast<std::size_t>(v.value[0])];
+    if (v.read == 0 || v.value[0] < 0 || v.value[0] > MaxAreaNumber) continue;
+    const int number = static_cast<int>(v.value[0]);
+    const bool isNew = read.find(number) == nullptr;
+    AreaRecord* added = read.add(number);
+    if (!added) continue;
+    AreaRecord& r = *added;
+    if (isNew)
+      if (const AreaRecord* before = areas.find(number)) r = *before;
     std::int16_t* fields[5] = {&r.totalCount, &r.unreadCount, &r.personalCount, &r.markedCount,
                                &r.firstIndex};
     for (int f = 1; f < v.read; ++f) *fields[f - 1] = narrow(v.value[f]);
     r.state = 1;
     r.name = rest.size() > 1 ? rest.substr(1, ReaderNameLength) : std::string();
   }
+  areas = std::move(read);
   return true;
 }
 
@@ -97,8 +140,9 @@ bool readAreaFileForImporter(std::string_view bbsId, AreaTable& areas, ImporterA
     }
     in.readLine(ImporterLineLimit);  // the name
     long k = v.value[0];
-    if (k < 0 || k >= static_cast<long>(areas.size())) continue;  // cannot be held; dropped
-    AreaRecord& r = areas[static_cast<std::size_t>(k)];
+    AreaRecord* held = k < 0 || k > MaxAreaNumber ? nullptr : areas.find(static_cast<int>(k));
+    if (!held) continue;  // not an area of the packet: dropped
+    AreaRecord& r = *held;
     r.totalCount = static_cast<std::int16_t>(v.value[1]);
     r.unreadCount = static_cast<std::int16_t>(v.value[2]);
     r.personalCount = static_cast<std::int16_t>(v.value[3]);

@@ -27,9 +27,51 @@ struct AreaRecord {
   std::int16_t markedCount = 0;
 };
 
-using AreaTable = std::vector<AreaRecord>;  // MaxAreas records, by area number
+// Up to MaxAreas areas, each with a number 0-MaxAreaNumber (the index
+// record's signed 16-bit area), kept in ascending number order. Boards
+// number their conferences sparsely (1001, 1002, 2001 ...), so a record is
+// held only for a number that was added. Adding moves later records:
+// a pointer or reference into the table holds until the next add.
+inline constexpr int MaxAreaNumber = 32767;
 
-inline AreaTable makeAreaTable() { return AreaTable(MaxAreas); }
+class AreaTable {
+ public:
+  struct Entry {
+    int number;  // not to be changed through an iteration
+    AreaRecord record;
+  };
+
+  // The table's room for MaxAreas records, taken at once.
+  void reserve() { entries_.reserve(MaxAreas); }
+
+  AreaRecord* find(int number);
+  const AreaRecord* find(int number) const;
+  // The number's record, a new empty one when it had none; nullptr for a
+  // number outside 0-MaxAreaNumber or a new one when the table is full.
+  AreaRecord* add(int number);
+  // add() for a number known to fit; throws std::out_of_range otherwise.
+  AreaRecord& operator[](int number);
+
+  bool full() const { return static_cast<int>(entries_.size()) >= MaxAreas; }
+  int size() const { return static_cast<int>(entries_.size()); }
+  bool empty() const { return entries_.empty(); }
+  void clear() { entries_.clear(); }
+
+  // Present areas in ascending number.
+  std::vector<Entry>::iterator begin() { return entries_.begin(); }
+  std::vector<Entry>::iterator end() { return entries_.end(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+inline AreaTable makeAreaTable() {
+  AreaTable table;
+  table.reserve();
+  return table;
+}
 
 // "k total unread personal marked first name": each number and one blank.
 std::string formatAreaLine(int area, const AreaRecord& record);
@@ -57,15 +99,17 @@ std::string areaFileBbsId(std::string_view fileName);
 // The reader's rule. Also false (the table untouched) when the area count
 // cannot be read or is not above 0. Otherwise every state is cleared, and up
 // to that many lines are read: a line whose area number is missing or
-// outside the table is skipped; any other sets its area's state to 1, the
-// numbers it has (limited to the 16-bit range; one that cannot be read
-// leaves its field as it was) and at most 25 characters of its name.
+// outside 0-MaxAreaNumber, or a new one past MaxAreas areas, is skipped;
+// any other makes its area present with state 1, the numbers it has
+// (limited to the 16-bit range; one that cannot be read leaves its field as
+// the table held it before, 0 for an area it did not hold) and at most 25
+// characters of its name. Areas without a line are no longer held.
 bool readAreaFileForReader(std::string_view bbsId, AreaTable& areas);
 
 // The importer's rule: only the numbers are taken (names come from the
 // control file). A line without all six numbers, or the file ending within
 // one, makes the file damaged and ends the reading; a line for an area
-// outside the table is dropped. An area that is Defined and gets a
+// the table does not hold (not named by the control file) is dropped. An area that is Defined and gets a
 // totalCount above 0 becomes HasStored.
 struct ImporterAreaRead {
   bool damaged = false;

@@ -78,12 +78,13 @@ bool isAtKludgeLine(std::string_view line) {
   return i > 1 && i < line.size() && line[i] == ':';
 }
 
-bool KludgeFilter::isKludge(std::string_view line) {
-  if (!line.empty() && line[0] == '\x01') return true;
-  if (!atTop_) return false;
-  if (isQwkeHeaderLine(line) || isAtKludgeLine(line)) return true;
-  if (!isLongHeaderLine(line)) atTop_ = false;
-  return false;
+BodyLine KludgeFilter::classify(std::string_view line) {
+  if (!line.empty() && line[0] == '\x01') return BodyLine::Kludge;
+  if (!atTop_) return BodyLine::Text;
+  if (isQwkeHeaderLine(line) || isAtKludgeLine(line)) return BodyLine::Kludge;
+  if (isLongHeaderLine(line)) return BodyLine::LongHeader;
+  atTop_ = false;
+  return BodyLine::Text;
 }
 
 }  // namespace kvl

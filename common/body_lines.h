@@ -38,9 +38,13 @@ bool isAtKludgeLine(std::string_view line);
 // neither a long-header line nor a kludge line) the QWKE header lines and
 // "@word:" lines, and anywhere a line that starts with byte 0x01.
 // Long-header lines are shown and keep the top open.
+enum class BodyLine { Text, LongHeader, Kludge };
+
 class KludgeFilter {
  public:
-  bool isKludge(std::string_view line);
+  bool isKludge(std::string_view line) { return classify(line) == BodyLine::Kludge; }
+  // The same, telling a long-header line at the top apart from the text.
+  BodyLine classify(std::string_view line);
 
  private:
   bool atTop_ = true;

@@ -76,11 +76,10 @@ constexpr std::size_t ReaderReadLimit = 255;
 
 // A body line as the reader keeps it; a bare CR would move the cursor when
 // the line is written.
-std::string readerLine(const std::string& line) {
-  std::string out = line.substr(0, ReaderLineWidth);
-  for (char& c : out)
+std::string readerLine(std::string line) {
+  for (char& c : line)
     if (c == '\r') c = ' ';
-  return out;
+  return line;
 }
 }  // namespace
 
@@ -98,7 +97,7 @@ ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int line
   const int total = std::clamp(lineCount, 0, std::max(maxLines, 0));
   block.body.reserve(static_cast<std::size_t>(total));
   for (int i = 0; i < total; ++i) {
-    block.body.push_back(readerLine(in.readLine(ReaderReadLimit)));
+    block.body.push_back(readerLine(in.readLine(ReaderBodyLineLimit)));
     if (in.ioError() && block.readErrorLine < 0) block.readErrorLine = i;
   }
   return ReaderBlockRead::Loaded;

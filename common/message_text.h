@@ -58,14 +58,16 @@ bool readTextBlock(TextReader& in, long offset, int lineCount, std::size_t maxLi
 
 // The reader's rule, shared by its viewer and by quoting and saving: the
 // block at `offset` of DATA/<bbsId>.MSG, line 1 read up to 79 characters,
-// line 2 and every body line up to 255. At most `maxLines` body lines are
-// read; each is kept as its first 79 characters, a bare CR as a blank.
+// line 2 up to 255. At most `maxLines` body lines are read, each whole (a
+// bare CR kept as a blank); only a line beyond ReaderBodyLineLimit goes on
+// as the next line, which bounds the memory a damaged file can take.
 inline constexpr std::size_t ReaderLineWidth = 79;
+inline constexpr std::size_t ReaderBodyLineLimit = 65535;
 
 struct ReaderBlock {
   std::string line1;               // as read, at most 79 characters
   std::string line2;               // as read, at most 255 characters
-  std::vector<std::string> body;   // min(lineCount, maxLines) lines, 0 for a negative count
+  std::vector<std::string> body;   // min(lineCount, maxLines) whole lines, 0 for a negative count
   int readErrorLine = -1;          // first body line whose read failed, or -1
 };
 

@@ -29,7 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReaderSession session(screen);
     session.currentBbsId = fuzz::BoardId;
     loadAreas(session);
-    for (const AreaRecord& r : session.areas) {
+    KVL_FUZZ_CHECK(session.areas.size() <= MaxAreas);
+    for (const AreaTable::Entry& e : session.areas) {
+      const AreaRecord& r = e.record;
+      KVL_FUZZ_CHECK(e.number >= 0 && e.number <= MaxAreaNumber);
       KVL_FUZZ_CHECK(r.state == 0 || r.state == 1);
       KVL_FUZZ_CHECK(r.name.size() <= 25);
     }

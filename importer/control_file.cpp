@@ -141,9 +141,10 @@ int importControlFile(ImportState& s) {
   s.areaTotal = static_cast<long>(c.conferences.size());
   for (const auto& conference : c.conferences) {
     if (conference.number < 0 || conference.number >= MaxAreas) continue;  // cannot be held
-    AreaRecord& r = s.areas[static_cast<std::size_t>(conference.number)];
-    r.state = AreaState::Defined;
-    r.name = conference.name;
+    AreaRecord* r = s.areas.add(conference.number);
+    if (!r) continue;
+    r->state = AreaState::Defined;
+    r->name = conference.name;
   }
 
   copySideFile(s, c.welcomeFile, ".WEL");

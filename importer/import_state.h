@@ -18,7 +18,7 @@ struct ImportState {
 
   PacketFiles files;
   std::string packetName;
-  AreaTable areas;                    // MaxAreas records
+  AreaTable areas;                    // room for MaxAreas areas
   std::vector<MessageEntry> messages;  // capacity MaxMessages
   BbsInfo info;                       // the texts; the totals are set when written
   std::int16_t packetCount = 0;       // control file line 10

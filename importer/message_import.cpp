@@ -80,9 +80,8 @@ std::vector<long> readPersonalNumbers(const PacketFiles& files) {
 
 // Carries area i's stored run of `storedTotal` records from record
 // `storedFirst` of the stored index. False when the table is full.
-bool carryStoredRun(ImportState& s, int i, IndexReader& stored, long storedRecords, long storedFirst,
-                    long storedTotal) {
-  AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
+bool carryStoredRun(ImportState& s, AreaRecord& area, int i, IndexReader& stored, long storedRecords,
+                    long storedFirst, long storedTotal) {
   // A run beyond the stored index cannot be found either.
   if (!stored.isOpen() || storedFirst >= storedRecords || !stored.seekRecord(storedFirst)) {
     console::print(" Ei löydä vanhoja: %s (%ld) "_cp.c_str(), area.name.c_str(), storedFirst);
@@ -120,9 +119,8 @@ MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, lon
 
 // Adds the message an NDX record of area i names. ContinueImport when the
 // import goes on, the message added or skipped.
-int addNewMessage(ImportState& s, NewMessages& in, int i, const unsigned char record[QwkIndexRecordSize],
-                  std::uint8_t& firstMark) {
-  AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
+int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i,
+                  const unsigned char record[QwkIndexRecordSize], std::uint8_t& firstMark) {
   const long number = qwkIndexRecordNumber(record);
   const off_t at = static_cast<off_t>(qwkBlockOffset(number));
   QwkHeader h;
@@ -165,8 +163,7 @@ int addNewMessage(ImportState& s, NewMessages& in, int i, const unsigned char re
 }
 
 // The new messages area i's NDX lists, when the packet has one.
-int addAreaMessages(ImportState& s, NewMessages& in, int i, std::uint8_t firstMark) {
-  AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
+int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, std::uint8_t firstMark) {
   QwkIndex index;
   if (!index.open(s.files.find(qwkIndexFileName(i)))) return ContinueImport;
   console::write("\r\n "_cp);
@@ -176,7 +173,7 @@ int addAreaMessages(ImportState& s, NewMessages& in, int i, std::uint8_t firstMa
   unsigned char record[QwkIndexRecordSize];
   while (index.next(record)) {
     if (qwkIndexRecordNumber(record) < 1) break;
-    const int result = addNewMessage(s, in, i, record, firstMark);
+    const int result = addNewMessage(s, in, area, i, record, firstMark);
     if (result != ContinueImport) return result;
   }
   return ContinueImport;
@@ -185,8 +182,8 @@ int addAreaMessages(ImportState& s, NewMessages& in, int i, std::uint8_t firstMa
 // Each area's messages in one run by subject, its first marked first.
 void sortAreas(ImportState& s) {
   console::write("Lajittelee viestejä "_cp);
-  for (int i = 0; i < MaxAreas; ++i) {
-    const AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
+  for (const AreaTable::Entry& e : s.areas) {
+    const AreaRecord& area = e.record;
     if (!(area.state & (AreaState::HasStored | AreaState::HasNew))) continue;
     if (area.totalCount > 0) {
       auto first = s.messages.begin() + area.firstIndex;
@@ -239,8 +236,8 @@ int writeBase(ImportState& s) {
   if (!infStaged) console::print("VIRHE! %s \r\n", infFile.target().c_str());
 
   long areaLines = 0;
-  for (const AreaRecord& r : s.areas)
-    if (r.state != 0) ++areaLines;
+  for (const AreaTable::Entry& e : s.areas)
+    if (e.record.state != 0) ++areaLines;
   StagedFile areaFile(dataFilePath(id, ".BBS"));
   bool ok = areaFile.write(formatAreaFile(areaLines, s.areas, entryCount));
   if (!ok) reportUnwritable(areaFile.target());
@@ -284,8 +281,10 @@ int importMessages(ImportState& s) {
   TextBatch batch(text);
   NewMessages in{packet, batch, personal, dataFilePath(id, ".MSG"), batch.offset(),
                  2 * packet.size() + static_cast<off_t>(MaxMessages) * HeaderLinesRoom};
-  for (int i = 0; i < MaxAreas; ++i) {
-    AreaRecord& area = s.areas[static_cast<std::size_t>(i)];
+  // No area is added from here on: the references hold.
+  for (AreaTable::Entry& e : s.areas) {
+    AreaRecord& area = e.record;
+    const int i = e.number;
     if (area.state == 0) continue;
     const long storedFirst = area.firstIndex;
     const long storedTotal = area.totalCount;
@@ -294,9 +293,9 @@ int importMessages(ImportState& s) {
     std::uint8_t firstMark = MessageFlag::FirstInArea;
     if (area.state & AreaState::HasStored) {
       firstMark = 0;
-      if (!carryStoredRun(s, i, stored, storedRecords, storedFirst, storedTotal)) return ImportTableFull;
+      if (!carryStoredRun(s, area, i, stored, storedRecords, storedFirst, storedTotal)) return ImportTableFull;
     }
-    const int result = addAreaMessages(s, in, i, firstMark);
+    const int result = addAreaMessages(s, in, area, i, firstMark);
     if (result != ContinueImport) return result;
   }
 

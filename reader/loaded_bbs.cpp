@@ -48,12 +48,12 @@ WriteBackResult writeBack(ReaderSession& session) {
   // An area that had no line holds no loaded counters (only what an earlier
   // board left and this one's reading changed): all of its counters come
   // from its written records.
-  for (AreaRecord& r : session.areas) r.totalCount = 0;
-  std::vector<bool> counted(MaxAreas, false);
+  for (AreaTable::Entry& e : session.areas) e.record.totalCount = 0;
+  std::vector<bool> counted(MaxAreaNumber + 1, false);
   for (int i = 0; i < session.messageCount; ++i) {
     MessageEntry& e = session.messages[static_cast<std::size_t>(i)];
     if (!(e.flags & MessageFlag::Present)) continue;
-    if (AreaRecord* a = areaOf(session, e)) {
+    if (AreaRecord* a = session.areas.add(e.area)) {
       const std::size_t k = static_cast<std::size_t>(e.area);
       if (a->state == 0) {
         a->state = 1;
@@ -84,8 +84,8 @@ WriteBackResult writeBack(ReaderSession& session) {
   // N is the number of area lines written, which is the count read unless
   // the loaded file had lines that could not be used.
   long areaCount = 0;
-  for (const AreaRecord& r : session.areas)
-    if (r.state != 0) ++areaCount;
+  for (const AreaTable::Entry& a : session.areas)
+    if (a.record.state != 0) ++areaCount;
 
   switch (replaceIndexAndAreaFile(session.currentBbsId, index, formatAreaFile(areaCount, session.areas, written))) {
     case BoardWrite::Done: return WrittenBack;
@@ -97,8 +97,7 @@ WriteBackResult writeBack(ReaderSession& session) {
 }
 
 AreaRecord* areaOf(ReaderSession& session, const MessageEntry& entry) {
-  if (entry.area < 0 || entry.area >= MaxAreas) return nullptr;
-  return &session.areas[static_cast<std::size_t>(entry.area)];
+  return session.areas.find(entry.area);
 }
 
 void markRead(ReaderSession& session, MessageEntry& entry) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "common/body_lines.h"
 #include "common/message_text.h"
+#include "reader/line_wrap.h"
 #include "reader/screen_text.h"
 
 namespace kvl {
@@ -24,11 +26,21 @@ int quoteColour(std::string_view line) {
   return head.find('>') != std::string_view::npos ? Colour::White : Colour::LightGray;
 }
 
-MessageViewer::MessageViewer(Screen& s) : Control(s), lines(ViewerLines) {
+MessageViewer::MessageViewer(Screen& s) : Control(s), lines(ViewerLines), kludge_(ViewerLines, 0) {
   column = 1;
   width = 79;
   row = 7;
   height = 19;
+}
+
+void MessageViewer::buildRows() {
+  rows_.clear();
+  for (int i = 0; i < lineTotal; ++i) {
+    if (kludge_[static_cast<std::size_t>(i)] && !showKludges_) continue;
+    forEachRow(lines[static_cast<std::size_t>(i)], ViewerLineWidth, [&](std::size_t start, std::size_t n) {
+      rows_.push_back({i, static_cast<int>(start), static_cast<int>(n)});
+    });
+  }
 }
 
 MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, long msgOffset, int lineCount) {
@@ -48,31 +60,82 @@ MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, lon
   headerText = shownText(block.line1.substr(0, HeaderTextLength));
   areaTitle = titleOf(block.line2);
   lineTotal = total;
-  topLine = 0;
+  KludgeFilter filter;
+  for (int i = 0; i < total; ++i)
+    kludge_[static_cast<std::size_t>(i)] = filter.isKludge(lines[static_cast<std::size_t>(i)]);
+  buildRows();
+  topRow = 0;
   foundLine = -1;
+  drawWithPercentage();
+  return MessageLoaded;
+}
 
+void MessageViewer::drawWithPercentage() {
   draw();
-  if (height >= lineTotal) {
+  if (height >= rowTotal()) {
     screen.setBackground(Colour::Black);
     screen.setPosition(statusRow, PercentColumn);
     screen.writeClipped("    ");
   }
-  return MessageLoaded;
+}
+
+void MessageViewer::toggleKludges() {
+  // The line at the top stays in view when it is still shown.
+  const int topLine = topRow < rowTotal() ? rows_[static_cast<std::size_t>(topRow)].line : lineTotal;
+  showKludges_ = !showKludges_;
+  buildRows();
+  int found = 0;
+  while (found < rowTotal() && rows_[static_cast<std::size_t>(found)].line < topLine) ++found;
+  topRow = rowTotal() > height ? std::min(found, rowTotal() - height) : 0;
+  drawWithPercentage();
+}
+
+void MessageViewer::hideKludges() {
+  if (!showKludges_) return;
+  showKludges_ = false;
+  buildRows();
+  topRow = 0;
 }
 
 void MessageViewer::clear() {
   foundLine = -1;
   lineTotal = 0;
-  topLine = 0;
+  topRow = 0;
+  rows_.clear();
   headerText.clear();
   areaTitle.clear();
 }
 
-void MessageViewer::writeLine(int index) {
-  if (index < 0 || index >= lineTotal) return;
-  const std::string& line = lines[static_cast<std::size_t>(index)];
-  screen.setTextColor(colourOf(index, line));
-  screen.writeClipped(line);
+// After a read error the first lines may have changed under the rows: a
+// piece is cut to what its line still holds.
+std::string_view MessageViewer::rowText(int index) const {
+  if (index < 0 || index >= rowTotal()) return {};
+  const ViewerRow& r = rows_[static_cast<std::size_t>(index)];
+  std::string_view line = lines[static_cast<std::size_t>(r.line)];
+  const std::size_t start = std::min<std::size_t>(static_cast<std::size_t>(r.start), line.size());
+  return line.substr(start, static_cast<std::size_t>(r.length));
+}
+
+int MessageViewer::rowColour(int index) const {
+  if (index < 0 || index >= rowTotal()) return Colour::LightGray;
+  const int line = rows_[static_cast<std::size_t>(index)].line;
+  return line == foundLine ? Colour::Yellow : quoteColour(lines[static_cast<std::size_t>(line)]);
+}
+
+void MessageViewer::writeRow(int index) {
+  if (index < 0 || index >= rowTotal()) return;
+  screen.setTextColor(rowColour(index));
+  screen.writeClipped(rowText(index));
+}
+
+void MessageViewer::showFound(int line) {
+  int first = 0;
+  while (first < rowTotal() && rows_[static_cast<std::size_t>(first)].line != line) ++first;
+  if (first == rowTotal()) return;  // hidden, or not held
+  foundLine = line;
+  // In view, as near the top as the last page allows.
+  if (first < topRow || first >= topRow + height) topRow = rowTotal() > height ? std::min(first, rowTotal() - height) : 0;
+  draw();
 }
 
 void MessageViewer::draw() {
@@ -80,34 +143,24 @@ void MessageViewer::draw() {
   std::string text;
   text.reserve(ViewerLineWidth);
   for (int i = 0; i < height; ++i) {
-    const int n = topLine + i;
-    if (n >= 0 && n < lineTotal)
-      text = lines[static_cast<std::size_t>(n)];
-    else
-      text.clear();
-    screen.setTextColor(colourOf(n, text));
+    const int n = topRow + i;
+    int colour = Colour::LightGray;
+    text.clear();
+    if (n >= 0 && n < rowTotal()) {
+      text = rowText(n);
+      colour = rowColour(n);
+    }
+    screen.setTextColor(colour);
     text.resize(ViewerLineWidth, ' ');
     screen.setPosition(row + i, 1);
     screen.write(text);
   }
-  if (height < lineTotal) showPercentage();
-}
-
-int MessageViewer::colourOf(int index, std::string_view line) const {
-  return index == foundLine && index < lineTotal ? Colour::Yellow : quoteColour(line);
-}
-
-void MessageViewer::showFound(int line) {
-  if (line < 0 || line >= lineTotal) return;
-  foundLine = line;
-  // The line in view, as near the top as the last page allows.
-  if (line < topLine || line >= topLine + height) topLine = lineTotal > height ? std::min(line, lineTotal - height) : 0;
-  draw();
+  if (height < rowTotal()) showPercentage();
 }
 
 void MessageViewer::showPercentage() {
-  if (lineTotal <= 0) return;
-  const long p = (static_cast<long>(topLine) + height) * 100 / lineTotal;
+  if (rowTotal() <= 0) return;
+  const long p = (static_cast<long>(topRow) + height) * 100 / rowTotal();
   screen.setBackground(Colour::Black);
   screen.setPosition(statusRow, PercentColumn);
   if (p < 99) {
@@ -123,41 +176,42 @@ void MessageViewer::showPercentage() {
 
 void MessageViewer::scroll(int step) {
   const int bottom = row + height - 1;
+  const int total = rowTotal();
   switch (step) {
     case -1:
-      if (topLine <= 0) return;
-      --topLine;
+      if (topRow <= 0) return;
+      --topRow;
       screen.setBackground(Colour::Blue);
       screen.setWindow(row, 1, bottom, ViewerLineWidth);
       screen.scrollWindow(-1);
       screen.setPosition(1, 1);
-      writeLine(topLine);
+      writeRow(topRow);
       screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
       break;
     case 1:
-      if (topLine + height >= lineTotal) return;
-      ++topLine;
+      if (topRow + height >= total) return;
+      ++topRow;
       screen.setBackground(Colour::Blue);
       screen.setWindow(row, 1, bottom, ViewerLineWidth);
       screen.scrollWindow(+1);
       screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
       screen.setPosition(bottom, 1);
-      writeLine(topLine + height - 1);
+      writeRow(topRow + height - 1);
       break;
     case -2:
-      topLine = topLine > height ? topLine - height : 0;
+      topRow = topRow > height ? topRow - height : 0;
       draw();
       return;
     case 2:
-      if (height >= lineTotal) return;
-      topLine = topLine + 2 * height - 1 < lineTotal ? topLine + height : lineTotal - height;
+      if (height >= total) return;
+      topRow = topRow + 2 * height - 1 < total ? topRow + height : total - height;
       draw();
       return;
     default:
       return;
   }
-  // Also after a switch to a window taller than the text, where the line
-  // moves still run until topLine is back at 0.
+  // Also after a switch to a window taller than the text, where the row
+  // moves still run until topRow is back at 0.
   showPercentage();
 }
 

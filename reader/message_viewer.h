@@ -20,17 +20,34 @@ inline constexpr int AreaTitleLength = 20;
 // four characters (quoted text), light grey (7) otherwise.
 int quoteColour(std::string_view line);
 
+// One screen row of the text: a piece of a message line.
+struct ViewerRow {
+  int line;
+  int start;
+  int length;
+};
+
 class MessageViewer : public Control {
  public:
   explicit MessageViewer(Screen& screen);
 
-  std::vector<std::string> lines;  // ViewerLines entries, each at most 79 characters
-  int lineTotal = 0;               // body lines of the loaded message
-  int topLine = 0;                 // line shown in the first text row
+  std::vector<std::string> lines;  // ViewerLines entries, each a whole message line
+  int lineTotal = 0;               // message lines held (at most ViewerLines)
+  int topRow = 0;                  // row shown in the first text row
   int statusRow = 6;               // the separator row above the window
   std::string headerText;          // message number, date and time
   std::string areaTitle;           // area name from the second text line
-  int foundLine = -1;              // drawn in yellow (a search's match) until the next load
+  int foundLine = -1;              // its rows drawn in yellow (a search's match) until the next load
+
+  // The rows shown: each line not hidden, broken into rows of at most 79
+  // characters. Scrolling and the percentage count them.
+  const std::vector<ViewerRow>& rows() const { return rows_; }
+  int rowTotal() const { return static_cast<int>(rows_.size()); }
+
+  // Kludge lines are hidden unless shown with toggleKludges.
+  bool kludgesShown() const { return showKludges_; }
+  void toggleKludges();
+  void hideKludges();  // without drawing
 
   // Reads the text block at `msgOffset` of DATA/<bbsId>.MSG and draws it.
   // MessageReadError sounds 990 Hz for 0.2 s. On MessageFileMissing and
@@ -47,10 +64,11 @@ class MessageViewer : public Control {
   // Forgets the loaded text (a board without messages).
   void clear();
 
-  // Brings `line` into the window, marks it found and draws.
+  // Brings the first row of `line` into the window, marks the line found
+  // and draws.
   void showFound(int line);
 
-  // -1 line up, +1 line down, -2 page up, +2 page down.
+  // -1 row up, +1 row down, -2 page up, +2 page down.
   void scroll(int step);
 
   void draw() override;
@@ -61,8 +79,15 @@ class MessageViewer : public Control {
   void showPercentage();
 
  private:
-  void writeLine(int index);  // colour rule, no padding
-  int colourOf(int index, std::string_view line) const;
+  void buildRows();
+  void drawWithPercentage();   // draw, and blank an old percentage the text no longer needs
+  std::string_view rowText(int index) const;
+  void writeRow(int index);  // colour rule, no padding
+  int rowColour(int index) const;
+
+  std::vector<unsigned char> kludge_;  // ViewerLines flags: the line is a kludge line
+  std::vector<ViewerRow> rows_;
+  bool showKludges_ = false;
 };
 
 }  // namespace kvl

@@ -37,6 +37,7 @@ class ReadingScreen {
   bool moveKey(KeyCode key);
   bool markKey(KeyCode key);
   bool layoutKey(KeyCode key);
+  bool viewKey(KeyCode key);
   bool dialogKey(KeyCode key);
   bool findKey(KeyCode key);
   void setLayout(int index);
@@ -184,11 +185,11 @@ void ReadingScreen::areaPickerDialog() {
   auto picker = std::make_unique<AreaPicker>(screen);
   int areaOfItem[AreaPickerItems];
   int count = 0;
-  for (int k = 0; k < MaxAreas && count < AreaPickerItems; ++k) {
-    const AreaRecord& a = session.areas[static_cast<std::size_t>(k)];
-    if (a.state == 0) continue;
-    picker->setItem(count, areaItem(k, a));
-    areaOfItem[count++] = k;
+  for (const AreaTable::Entry& e : session.areas) {
+    if (count >= AreaPickerItems) break;
+    if (e.record.state == 0) continue;
+    picker->setItem(count, areaItem(e.number, e.record));
+    areaOfItem[count++] = e.number;
   }
   picker->setup(0, static_cast<std::int16_t>(count), AreaListWidth);
   picker->column = AreaListColumn;
@@ -198,7 +199,7 @@ void ReadingScreen::areaPickerDialog() {
   KeyCode key;
   while ((key = screen.readKey()) != Key::Enter && key != Key::Esc) picker->handleKey(key);
   if (key == Key::Enter && count > 0) {
-    const AreaRecord& a = session.areas[static_cast<std::size_t>(areaOfItem[picker->selected])];
+    const AreaRecord& a = *session.areas.find(areaOfItem[picker->selected]);
     if (a.firstIndex >= 0 && a.firstIndex < list.messageCount) {
       list.currentIndex = a.firstIndex;
       list.topIndex = a.firstIndex;
@@ -233,6 +234,7 @@ void ReadingScreen::drawFirstScreen() {
   // The last board's text must not show here: not on a board without
   // messages, nor when this board's first text cannot be read.
   viewer.clear();
+  viewer.hideKludges();
   list.focus();
   if (list.messageCount == 0) viewer.draw();
   showCurrent();
@@ -241,7 +243,7 @@ void ReadingScreen::drawFirstScreen() {
 bool ReadingScreen::moveKey(KeyCode key) {
   switch (key) {
     case Key::Enter:
-      if (viewer.height + viewer.topLine < viewer.lineTotal)
+      if (viewer.height + viewer.topRow < viewer.rowTotal())
         viewer.scroll(+2);
       else
         moveAndShow(+1);
@@ -291,6 +293,14 @@ bool ReadingScreen::layoutKey(KeyCode key) {
   return true;
 }
 
+// k and K show or hide the kludge lines, for every message until pressed
+// again or the board is left.
+bool ReadingScreen::viewKey(KeyCode key) {
+  if (key != 'k' && key != 'K') return false;
+  viewer.toggleKludges();
+  return true;
+}
+
 // The keys that open a screen of their own; the reading screen is drawn
 // anew after it.
 bool ReadingScreen::dialogKey(KeyCode key) {
@@ -312,7 +322,7 @@ bool ReadingScreen::dialogKey(KeyCode key) {
 
 bool ReadingScreen::findKey(KeyCode key) {
   FindResult found;
-  if (!find.handleKey(session, key, false, found)) return false;
+  if (!find.handleKey(session, key, viewer.kludgesShown(), found)) return false;
   if (found.index >= 0) {
     makeCurrent(found.index);
     viewer.showFound(found.line);
@@ -334,7 +344,7 @@ ReadingLoopResult ReadingScreen::run() {
   for (;;) {
     KeyCode key = session.note.readKey();
     if (key == Key::Esc) break;
-    if (!moveKey(key) && !markKey(key) && !layoutKey(key) && !findKey(key)) dialogKey(key);
+    if (!moveKey(key) && !markKey(key) && !layoutKey(key) && !viewKey(key) && !findKey(key)) dialogKey(key);
   }
   closeBoard();
   return ReadingEnded;

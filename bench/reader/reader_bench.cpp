@@ -145,12 +145,12 @@ int main(int argc, char** argv) {
   terminal.pushKeys({kvl::Key::Esc, kvl::Key::Enter});
   const int result = kvl::readingLoop(*session);
 
-  const bool ok = result == 0 && viewer.topLine == DownKeys && session->current == RightKeys;
+  const bool ok = result == 0 && viewer.topRow == DownKeys && session->current == RightKeys;
   std::printf("Right: %d keys, %.2f us per key\n", RightKeys,
               (terminal.rightEnd_ - terminal.start_) * 1e6 / RightKeys);
   std::printf("Down:  %d keys, %.2f us per key\n", DownKeys,
               (terminal.downEnd_ - terminal.rightEnd_) * 1e6 / DownKeys);
-  if (!ok) std::printf("the session did not end where it should (topLine %d, current %d)\n", viewer.topLine,
+  if (!ok) std::printf("the session did not end where it should (topRow %d, current %d)\n", viewer.topRow,
                        session->current);
   if (::chdir("/") != 0) return 2;
   kvl::test::removeTree(dir);

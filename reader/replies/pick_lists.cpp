@@ -34,9 +34,10 @@ int choose(Screen& screen, AreaPicker& picker, int rows, int width) {
 int pickArea(ReaderSession& session) {
   auto picker = std::make_unique<AreaPicker>(session.screen);
   std::vector<int> areaOfRow;
-  int limit = std::min<int>(AreaListLimit, static_cast<int>(session.areas.size()));
-  for (int area = 0; area < limit; ++area) {
-    const AreaRecord& record = session.areas[static_cast<std::size_t>(area)];
+  for (const AreaTable::Entry& e : session.areas) {
+    const int area = e.number;
+    const AreaRecord& record = e.record;
+    if (area >= AreaListLimit) break;
     if (record.state == 0) continue;
     picker->setItem(static_cast<int>(areaOfRow.size()), std::to_string(area) + " " + record.name);
     areaOfRow.push_back(area);

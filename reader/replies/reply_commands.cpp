@@ -1,11 +1,14 @@
 // F5, Ins and Shift-F5 of the reading loop: replies into the store.
 #include <algorithm>
+#include <optional>
 
 #include "common/bbs_id.h"
+#include "common/body_lines.h"
 #include "common/reply_store.h"
 #include "platform/file_io.h"
 #include "platform/safe_replace.h"
 #include "reader/commands.h"
+#include "reader/line_wrap.h"
 #include "reader/replies/current_text.h"
 #include "reader/replies/replies.h"
 #include "reader/session.h"
@@ -17,15 +20,43 @@ namespace {
 constexpr std::size_t QuoteWidth = 78;
 constexpr std::size_t ReferenceWidth = 8;
 
+// The quote: every line but the kludge and long-header lines, each broken
+// as the viewer breaks it but at the quote's width, ">" before every row;
+// an empty line stays empty.
 std::string quoteText(const std::vector<std::string>& lines) {
   std::string out;
+  KludgeFilter filter;
   for (const std::string& line : lines) {
+    if (filter.classify(line) != BodyLine::Text) continue;
     if (!line.empty()) {
-      out += '>';
-      out.append(line, 0, QuoteWidth);
+      forEachRow(line, QuoteWidth, [&](std::size_t start, std::size_t n) {
+        out += '>';
+        out.append(line, start, n);
+        out += "\r\n";
+      });
+    } else {
+      out += "\r\n";
     }
-    out += "\r\n";
   }
+  return out;
+}
+
+// The full sender and subject a message carries in long-header lines at
+// the top of its text, as the QWKE lines a reply sends them in: "To: " for
+// the sender (the reply goes to them), then "Subject: ".
+std::string fullHeaderLines(const std::vector<std::string>& lines) {
+  std::optional<std::string> to, subject;
+  KludgeFilter filter;
+  for (const std::string& line : lines) {
+    const BodyLine kind = filter.classify(line);
+    if (kind == BodyLine::Text) break;
+    if (kind != BodyLine::LongHeader) continue;
+    if (auto v = longHeaderValue(LongHeader::From, line)) to = std::string(*v);
+    if (auto v = longHeaderValue(LongHeader::Subject, line)) subject = std::string(*v);
+  }
+  std::string out;
+  if (to) out += qwkeHeaderLine(LongHeader::To, *to) + "\r\n";
+  if (subject) out += qwkeHeaderLine(LongHeader::Subject, *subject) + "\r\n";
   return out;
 }
 
@@ -40,8 +71,8 @@ int takeFreeSlot(ReaderSession& session) {
 std::int16_t areaBeingRead(const ReaderSession& session) {
   if (session.messageCount > 0 && session.current >= 0 && session.current < session.messageCount)
     return session.messages[static_cast<std::size_t>(session.current)].area;
-  for (int area = 0; area < static_cast<int>(session.areas.size()); ++area)
-    if (session.areas[static_cast<std::size_t>(area)].state != 0) return static_cast<std::int16_t>(area);
+  for (const AreaTable::Entry& e : session.areas)
+    if (e.record.state != 0) return static_cast<std::int16_t>(e.number);
   return 0;
 }
 
@@ -66,7 +97,9 @@ bool replyToMessage(ReaderSession& session) {
 
   // A quote that cannot be written must not leave an older slot's text behind.
   const std::string path = replyTextFile(session, slot);
-  if (!replaceFile(path, quoteText(text.lines))) removeFile(path);
+  // The full values stand at the top, visible in the editor; the composer
+  // takes out the one whose field the user changes.
+  if (!replaceFile(path, fullHeaderLines(text.lines) + quoteText(text.lines))) removeFile(path);
 
   if (composeReply(session, slot, (message->flags & MessageFlag::Private) != 0) != ComposeResult::Accepted) return false;
   session.replyCount = usedSlots(session.replyTable);

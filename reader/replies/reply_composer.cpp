@@ -2,7 +2,10 @@
 // the text itself is edited in the user's own editor.
 #include <memory>
 
+#include "common/body_lines.h"
 #include "common/reply_store.h"
+#include "platform/file_io.h"
+#include "platform/safe_replace.h"
 #include "platform/cp437.h"
 #include "platform/process.h"
 #include "reader/replies/replies.h"
@@ -29,8 +32,49 @@ std::string fieldSafe(std::string text) {
 }
 
 std::string areaName(const ReaderSession& session, int area) {
-  if (area < 0 || area >= static_cast<int>(session.areas.size())) return {};
-  return session.areas[static_cast<std::size_t>(area)].name;
+  const AreaRecord* record = session.areas.find(area);
+  return record ? record->name : std::string();
+}
+
+std::string_view trimmedRight(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// A full value at the top of the reply's text (a QWKE "To: " or "Subject: "
+// line the reply command wrote) stops applying once the user changes its
+// field: the line whose value begins with the field's first text goes.
+void dropChangedFullValues(const std::string& path, std::string_view oldTo, bool toChanged,
+                           std::string_view oldSubject, bool subjectChanged) {
+  std::string bytes;
+  if ((!toChanged && !subjectChanged) || !readWholeFile(path, bytes)) return;
+  const std::pair<LongHeader, std::string_view> changed[] = {
+      {LongHeader::To, toChanged ? trimmedRight(oldTo) : std::string_view()},
+      {LongHeader::Subject, subjectChanged ? trimmedRight(oldSubject) : std::string_view()}};
+  bool dropped = false;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t end = bytes.find('\n', pos);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    std::string_view line(bytes.data() + pos, end - pos);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    bool header = false, drop = false;
+    for (LongHeader h : {LongHeader::To, LongHeader::From, LongHeader::Subject}) {
+      auto value = qwkeHeaderValue(h, line);
+      if (!value) continue;
+      header = true;
+      for (const auto& [which, old] : changed)
+        if (which == h && !old.empty() && value->starts_with(old)) drop = true;
+    }
+    if (!header) break;  // the QWKE lines stand only at the very top
+    if (drop) {
+      bytes.erase(pos, end - pos);
+      dropped = true;
+    } else {
+      pos = end;
+    }
+  }
+  if (dropped) replaceFile(path, bytes);
 }
 
 class Composer {
@@ -50,6 +94,8 @@ class Composer {
     subject_.column = 15;
     subject_.row = 2;
     subject_.init(FieldLength, fieldSafe(entry_.subject));
+    startTo_ = to_.text;
+    startSubject_ = subject_.text;
   }
 
   ComposeResult run() {
@@ -67,6 +113,8 @@ class Composer {
         entry_.flags = static_cast<std::int16_t>(ReplyFlag::Saved | (private_ ? ReplyFlag::Private : 0));
         entry_.to = to_.text;
         entry_.subject = subject_.text;
+        if (!path_.empty())
+          dropChangedFullValues(path_, startTo_, to_.text != startTo_, startSubject_, subject_.text != startSubject_);
         return ComposeResult::Accepted;
       }
       handle(key);
@@ -208,6 +256,7 @@ class Composer {
   bool private_;
   bool textMissing_ = false;
   InputField to_, subject_;
+  std::string startTo_, startSubject_;  // the fields as the composer filled them in
   InputField* active_ = nullptr;
   std::unique_ptr<TextViewer> viewer_;
 };

@@ -23,8 +23,7 @@ std::string formatSavedMessage(const MessageEntry& entry, const AreaTable& areas
   out += "\r\n(";
   out += std::to_string(entry.area);
   out += " : ";
-  if (entry.area >= 0 && entry.area < static_cast<int>(areas.size()))
-    out += areas[static_cast<std::size_t>(entry.area)].name;
+  if (const AreaRecord* area = areas.find(entry.area)) out += area->name;
   out += ") ";
   out += fieldText(entry.subject);
   out += "\r\n\r\n";

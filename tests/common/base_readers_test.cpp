@@ -72,7 +72,7 @@ TEST_F(BaseReadersTest, InfoThatCannotBeReadIsRefusedByItsReaders) {
 
 TEST_F(BaseReadersTest, ReaderBlockOffsetsCountsAndLines) {
   const std::string block =
-      "   12 17.03.97 21.05\r\n(3:Yleinen) Aihe\r\n" + std::string(90, 'x') + "\r\nbare\rcr\r\nlast\r\n";
+      "   12 17.03.97 21.05\r\n(3:Yleinen) Aihe\r\n" + std::string(300, 'x') + "\r\nbare\rcr\r\nlast\r\n";
   test::writeFile("DATA/B.MSG", block);
   const long size = static_cast<long>(block.size());
   struct Case {
@@ -81,9 +81,9 @@ TEST_F(BaseReadersTest, ReaderBlockOffsetsCountsAndLines) {
     ReaderBlockRead result;
     std::vector<std::string> body;
   } cases[] = {
-      {0, 3, 600, ReaderBlockRead::Loaded, {std::string(79, 'x'), "bare cr", "last"}},
-      {0, 5, 600, ReaderBlockRead::Loaded, {std::string(79, 'x'), "bare cr", "last", "", ""}},
-      {0, 3, 2, ReaderBlockRead::Loaded, {std::string(79, 'x'), "bare cr"}},
+      {0, 3, 600, ReaderBlockRead::Loaded, {std::string(300, 'x'), "bare cr", "last"}},
+      {0, 5, 600, ReaderBlockRead::Loaded, {std::string(300, 'x'), "bare cr", "last", "", ""}},
+      {0, 3, 2, ReaderBlockRead::Loaded, {std::string(300, 'x'), "bare cr"}},
       {0, -4, 600, ReaderBlockRead::Loaded, {}},
       {size, 1, 600, ReaderBlockRead::Loaded, {""}},
       {size + 1, 1, 600, ReaderBlockRead::OutsideFile, {}},
@@ -109,7 +109,7 @@ TEST_F(BaseReadersTest, ReaderAndImporterTreatADamagedAreaFileEachByItsRule) {
     const char* name;
     std::string bytes;
     bool readerTakes;
-    std::int16_t readerUnread4;  // area 4's unread count after the reader's rule
+    std::int16_t readerUnread4;  // area 4's unread count after the reader's rule; 0: not held
     bool importerDamaged;
     long importerRecords;
     bool area3Stored;
@@ -121,7 +121,8 @@ TEST_F(BaseReadersTest, ReaderAndImporterTreatADamagedAreaFileEachByItsRule) {
       // the index gives the count.
       {"short line", "2\r\n\r\n\r\n3 5 1 0 0 0 Alue\r\n4 x\r\n9\r\n", true, -1, true, 2, true},
       // The last line lost: the importer counts the index's whole records.
-      {"no last line", "1\r\n\r\n\r\n3 5 1 0 0 0 Alue\r\n", true, -1, false, 2, true},
+      // Area 4 has no line: the reader's table no longer holds it.
+      {"no last line", "1\r\n\r\n\r\n3 5 1 0 0 0 Alue\r\n", true, 0, false, 2, true},
       // No areas: the reader refuses the file, the importer reads its count.
       {"no areas", "0\r\n\r\n\r\n7\r\n", false, -1, false, 7, false},
       {"no count", "x\r\n", false, -1, true, 2, false},
@@ -133,10 +134,13 @@ TEST_F(BaseReadersTest, ReaderAndImporterTreatADamagedAreaFileEachByItsRule) {
     reader[9].state = 1;
     EXPECT_EQ(readAreaFileForReader("A", reader), c.readerTakes) << c.name;
     if (c.readerTakes) {
-      EXPECT_EQ(reader[9].state, 0) << c.name;
+      EXPECT_EQ(reader.find(9), nullptr) << c.name;
       EXPECT_EQ(reader[3].state, 1) << c.name;
       EXPECT_EQ(reader[3].name, "Alue") << c.name;
-      EXPECT_EQ(reader[4].unreadCount, c.readerUnread4) << c.name;
+      if (c.readerUnread4 == 0)
+        EXPECT_EQ(reader.find(4), nullptr) << c.name;
+      else
+        EXPECT_EQ(reader[4].unreadCount, c.readerUnread4) << c.name;
     } else {
       EXPECT_EQ(reader[9].state, 1) << c.name;
     }

@@ -63,6 +63,16 @@ TEST(KludgeFilter, WhatCountsAsAnAtKludge) {
   for (const auto& c : cases) EXPECT_EQ(isAtKludgeLine(c.line), c.kludge) << c.line;
 }
 
+TEST(KludgeFilter, LongHeaderLinesCountOnlyAtTheTop) {
+  KludgeFilter filter;
+  EXPECT_EQ(filter.classify("@MSGID: x"), BodyLine::Kludge);
+  EXPECT_EQ(filter.classify("Aihe: pitk\x84 aihe"), BodyLine::LongHeader);
+  EXPECT_EQ(filter.classify("Subject: pitk\x84 aihe"), BodyLine::Kludge);
+  EXPECT_EQ(filter.classify("Teksti"), BodyLine::Text);
+  EXPECT_EQ(filter.classify("Aihe: keskell\x84 teksti\x84"), BodyLine::Text);
+  EXPECT_EQ(filter.classify("\x01Via: x"), BodyLine::Kludge);
+}
+
 TEST(KludgeFilter, AnEmptyFirstLineEndsTheTop) {
   KludgeFilter filter;
   EXPECT_FALSE(filter.isKludge(""));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "common/area_file.h"
 #include "common/bbs_id.h"
@@ -111,6 +112,28 @@ TEST(AreaFileTest, AreaLineOfTheExample) {
   r.name.clear();
   r.firstIndex = -2;
   EXPECT_EQ(formatAreaLine(0, r), "0 40 3 1 0 -2 ");
+}
+
+TEST_F(FormatsTest, AreaTableHoldsAThousandSparseNumbersInAscendingOrder) {
+  AreaTable table = makeAreaTable();
+  EXPECT_EQ(table.add(-1), nullptr);
+  EXPECT_EQ(table.add(32768), nullptr);
+  EXPECT_THROW(table[32768], std::out_of_range);
+  // Added out of order, listed ascending; adding again gives the same record.
+  for (int k : {32767, 2001, 0, 1001, 2002}) table[k].name = std::to_string(k);
+  EXPECT_EQ(table.add(2001)->name, "2001");
+  EXPECT_EQ(table.find(1000), nullptr);
+  std::vector<int> numbers;
+  for (const AreaTable::Entry& e : table) {
+    numbers.push_back(e.number);
+    EXPECT_EQ(e.record.name, std::to_string(e.number));
+  }
+  EXPECT_EQ(numbers, (std::vector<int>{0, 1001, 2001, 2002, 32767}));
+  for (int k = 3; table.size() < MaxAreas; k += 7) table.add(k);
+  EXPECT_TRUE(table.full());
+  EXPECT_EQ(table.add(4), nullptr);            // a new number past the thousandth
+  EXPECT_NE(table.add(2002), nullptr);         // a held one is still found
+  EXPECT_EQ(table.size(), MaxAreas);
 }
 
 TEST_F(FormatsTest, AreaFileWritesDefinedAreasInOrderAndReadsBack) {

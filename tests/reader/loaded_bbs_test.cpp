@@ -43,13 +43,15 @@ TEST_F(LoadedBbsTest, AreaLinesGiveStateCountersAndNames) {
 }
 
 TEST_F(LoadedBbsTest, AreaNumberOutsideTableIsSkippedWithItsLine) {
-  writeBbs(crlfLines({"3", "", "", "1000 4 1 0 0 0 Liian suuri", "7 2 0 0 0 0 Seitsemän"_cp.str(), "-1 1 1 1 1 1 Negatiivinen", "6"}));
+  writeBbs(crlfLines({"4", "", "", "32768 4 1 0 0 0 Liian suuri", "7 2 0 0 0 0 Seitsemän"_cp.str(),
+                      "-1 1 1 1 1 1 Negatiivinen", "32767 1 1 0 0 2 Suurin", "6"}));
   ASSERT_EQ(loadAreas(*session), 0);
-  EXPECT_EQ(area(7).state, 1);
+  std::vector<int> present;
+  for (const AreaTable::Entry& a : session->areas)
+    if (a.record.state) present.push_back(a.number);
+  EXPECT_EQ(present, (std::vector<int>{7, 32767}));
   EXPECT_EQ(area(7).name, "Seitsemän"_cp.str());
-  int present = 0;
-  for (const AreaRecord& a : session->areas) present += a.state;
-  EXPECT_EQ(present, 1);
+  EXPECT_EQ(area(32767).name, "Suurin");
 }
 
 struct BadAreaFile {
@@ -222,7 +224,7 @@ TEST_F(LoadedBbsTest, AreaFileThatCannotBeWrittenLeavesBothFiles) {
 TEST_F(LoadedBbsTest, AreaCountWrittenIsTheNumberOfAreaLines) {
   board.add(1, 1);
   board.write(dir);
-  writeFile(dataFile(".BBS"), crlfLines({"3", "", "", "1 1 1 0 0 0 Yksi", "1 1 1 0 0 0 Yksi", "1200 0 0 0 0 0 X", "1"}));
+  writeFile(dataFile(".BBS"), crlfLines({"3", "", "", "1 1 1 0 0 0 Yksi", "1 1 1 0 0 0 Yksi", "32768 0 0 0 0 0 X", "1"}));
   ASSERT_EQ(loadAreas(*session), 0);
   ASSERT_EQ(loadIndex(board.id, *list), 0);
   ASSERT_EQ(writeBack(*session), 0);

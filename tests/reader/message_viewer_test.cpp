@@ -1,5 +1,7 @@
 #include "reader/message_viewer.h"
 
+#include <cstring>
+
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "reader_fixture.h"
@@ -51,7 +53,7 @@ TEST_F(MessageViewerTest, ShortMessageLeavesRowsEmptyAndNoPercentage) {
   for (KeyCode k : {Key::Up, Key::Down, Key::PgUp, Key::PgDn}) {
     viewer->handleKey(k);
     EXPECT_EQ(rows(), before) << k;
-    EXPECT_EQ(viewer->topLine, 0);
+    EXPECT_EQ(viewer->topRow, 0);
   }
 }
 
@@ -82,12 +84,12 @@ TEST_F(MessageViewerTest, PageDownThroughAHundredLines) {
                                                           {81, "100%"}, {81, "100%"}};
   for (const auto& [top, shown] : pages) {
     viewer->scroll(+2);
-    EXPECT_EQ(viewer->topLine, top);
+    EXPECT_EQ(viewer->topRow, top);
     EXPECT_EQ(percentage(), shown);
     EXPECT_EQ(text(7, 1, 8), pad("Rivi " + std::to_string(top + 1), 8));
   }
   viewer->scroll(-2);
-  EXPECT_EQ(viewer->topLine, 62);
+  EXPECT_EQ(viewer->topRow, 62);
 }
 
 TEST_F(MessageViewerTest, FourHundredLinesScrolledToTheEnd) {
@@ -100,7 +102,7 @@ TEST_F(MessageViewerTest, FourHundredLinesScrolledToTheEnd) {
     ASSERT_NE(p.find('%'), std::string::npos) << i;
     ASSERT_NE(p[0], '-') << i;
   }
-  EXPECT_EQ(viewer->topLine, 381);
+  EXPECT_EQ(viewer->topRow, 381);
   EXPECT_EQ(percentage(), "100%");
   EXPECT_EQ(text(25, 1, 9), "Rivi 400 ");
 }
@@ -138,7 +140,7 @@ TEST_F(MessageViewerTest, FailedLoadsKeepTheOldText) {
   EXPECT_EQ(viewer->loadMessage("MUUBBS", 0, 5), 1);
   EXPECT_EQ(rows(), before);
   EXPECT_EQ(viewer->lineTotal, 30);
-  EXPECT_EQ(viewer->topLine, 1);
+  EXPECT_EQ(viewer->topRow, 1);
   EXPECT_TRUE(terminal.tones().empty());
 }
 
@@ -173,15 +175,132 @@ TEST_F(MessageViewerTest, LongLinesAndLongMessages) {
   m.body = Board::lines(700);
   m.body[0] = std::string(100, 'a') + "\r" + std::string(170, 'b');
   ASSERT_EQ(load(0), 0);
-  // 271 characters: 255 in one read, of which 79 are kept, then the rest.
-  EXPECT_EQ(viewer->lines[0], std::string(79, 'a'));
-  EXPECT_EQ(viewer->lines[1], std::string(16, 'b'));
-  EXPECT_EQ(viewer->lines[2], "Rivi 2");
+  // Held whole (the CR as a blank), shown as five rows: 79 a's with no
+  // blank to break at, the rest of the a's up to the blank, then the b's.
+  EXPECT_EQ(viewer->lines[0], std::string(100, 'a') + " " + std::string(170, 'b'));
+  EXPECT_EQ(viewer->lines[1], "Rivi 2");
   EXPECT_EQ(viewer->lineTotal, ViewerLines);
+  EXPECT_EQ(viewer->rowTotal(), ViewerLines + 4);
+  EXPECT_EQ(text(7, 1, 79), std::string(79, 'a'));
+  EXPECT_EQ(text(8, 1, 79), pad(std::string(21, 'a') + " ", 79));
+  EXPECT_EQ(text(9, 1, 79), std::string(79, 'b'));
+  EXPECT_EQ(text(10, 1, 79), std::string(79, 'b'));
+  EXPECT_EQ(text(11, 1, 79), pad(std::string(12, 'b'), 79));
+  EXPECT_EQ(text(12, 1, 7), "Rivi 2 ");
   viewer->scroll(+2);
   for (int i = 0; i < 40; ++i) viewer->scroll(+2);
-  EXPECT_EQ(viewer->topLine, ViewerLines - 19);
+  EXPECT_EQ(viewer->topRow, ViewerLines + 4 - 19);
+  EXPECT_EQ(text(25, 1, 9), "Rivi 600 ");
   EXPECT_EQ(percentage(), "100%");
+}
+
+TEST_F(MessageViewerTest, LongLinesBreakAfterTheLastBlankBeforeColumn80) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "Sana ";  // 200 characters
+  TestMessage& m = board.add(2, 0);
+  m.body = {words,
+            std::string(300, 'x'),
+            std::string(78, 'c') + " " + std::string(10, 'd'),  // the blank in column 79
+            std::string(79, 'e') + " f",                       // exactly 79, then more
+            std::string(79, 'g'),
+            ">" + words};
+  ASSERT_EQ(load(0), 0);
+  const std::string fifteen = words.substr(0, 75);
+  const std::vector<std::string> want = {
+      fifteen, fifteen, words.substr(0, 50),
+      std::string(79, 'x'), std::string(79, 'x'), std::string(79, 'x'), std::string(63, 'x'),
+      std::string(78, 'c') + " ", std::string(10, 'd'),
+      std::string(79, 'e'), " f",
+      std::string(79, 'g'),
+      ">" + words.substr(0, 75), fifteen, words.substr(0, 50)};
+  ASSERT_EQ(viewer->rowTotal(), static_cast<int>(want.size()));
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(text(7 + static_cast<int>(i), 1, 79), pad(want[i], 79)) << i;
+  // Every row of a quoted line is bright white, not only its first.
+  for (int r : {19, 20, 21}) EXPECT_EQ(screen.cell(r, 5).fg, 15) << r;
+  EXPECT_EQ(screen.cell(8, 1).fg, 7);
+  EXPECT_EQ(text(7, 80, 1), " ");  // column 80 stays unwritten
+}
+
+TEST_F(MessageViewerTest, PercentageAndScrollingCountRows) {
+  // Ten lines of 200 characters: 30 rows in a window of 19.
+  TestMessage& m = board.add(2, 0);
+  for (int i = 0; i < 10; ++i) m.body.push_back(std::to_string(i) + std::string(199, '-'));
+  ASSERT_EQ(load(0), 0);
+  EXPECT_EQ(viewer->rowTotal(), 30);
+  EXPECT_EQ(percentage(), "63% ");
+  EXPECT_EQ(text(25, 1, 2), "6-");
+  viewer->scroll(+1);
+  EXPECT_EQ(text(7, 1, 2), "--");
+  EXPECT_EQ(text(24, 1, 2), "6-");
+  EXPECT_EQ(percentage(), "66% ");
+  viewer->scroll(+2);
+  EXPECT_EQ(viewer->topRow, 11);
+  EXPECT_EQ(percentage(), "100%");
+  EXPECT_EQ(text(25, 1, 79), pad(std::string(42, '-'), 79));
+  viewer->scroll(-1);
+  EXPECT_EQ(text(7, 1, 79), std::string(79, '-'));
+  EXPECT_EQ(text(8, 1, 79), pad(std::string(42, '-'), 79));
+  EXPECT_EQ(text(25, 1, 79), std::string(79, '-'));
+}
+
+TEST_F(MessageViewerTest, OneLineOf32000BytesIsShownWhole) {
+  TestMessage& m = board.add(2, 0);
+  m.body = {std::string(31999, 'z') + "!"};
+  ASSERT_EQ(load(0), 0);
+  EXPECT_EQ(viewer->rowTotal(), 406);  // 405 rows of 79 and one of 5
+  for (int i = 0; i < 30; ++i) viewer->scroll(+2);
+  EXPECT_EQ(viewer->topRow, 406 - 19);
+  EXPECT_EQ(text(25, 1, 6), "zzzz! ");
+  EXPECT_EQ(percentage(), "100%");
+}
+
+TEST_F(MessageViewerTest, KludgeLinesAreHiddenUntilToggled) {
+  TestMessage& m = board.add(2, 0);
+  m.body = {"Aihe: Pitk\x84 aihe joka ei mahdu kahteenkymmeneenviiteen merkkiin",
+            "@MSGID: 1:2/3 abcdef",
+            "Subject: Pitk\x84 aihe",
+            "Hei kaikki,",
+            "\x01PID: ohjelma",
+            "@REPLY: tekstin keskell\x84 n\x84kyy"};
+  for (int i = 1; i <= 17; ++i) m.body.push_back("Rivi " + std::to_string(i));
+  ASSERT_EQ(load(0), 0);
+  EXPECT_EQ(viewer->rowTotal(), 20);
+  EXPECT_EQ(text(7, 1, 12), "Aihe: Pitk\x84 ");
+  EXPECT_EQ(text(8, 1, 12), "Hei kaikki, ");
+  EXPECT_EQ(text(9, 1, 18), "@REPLY: tekstin ke");
+  EXPECT_EQ(text(10, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(percentage(), "95% ");
+
+  viewer->toggleKludges();
+  EXPECT_TRUE(viewer->kludgesShown());
+  EXPECT_EQ(viewer->rowTotal(), 23);
+  const char* shown[] = {"Aihe: ", "@MSGID: 1:2/3 abcdef", "Subject: ", "Hei kaikki,", "\x01PID: ohjelma", "@REPLY: "};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(text(7 + i, 1, std::strlen(shown[i])), shown[i]) << i;
+  EXPECT_EQ(percentage(), "82% ");
+
+  // Hiding them again keeps the line at the top in view.
+  viewer->scroll(+2);
+  EXPECT_EQ(text(7, 1, 5), "\x01PID:");
+  viewer->toggleKludges();
+  // From the next line shown, "@REPLY:", but no further than the last page.
+  EXPECT_EQ(viewer->topRow, 1);
+  EXPECT_EQ(text(7, 1, 12), "Hei kaikki, ");
+  EXPECT_EQ(percentage(), "100%");
+}
+
+TEST_F(MessageViewerTest, AMessageOfKludgesOnlyShowsNoRows) {
+  TestMessage& m = board.add(2, 0);
+  m.body = {"@MSGID: x", "@TZ: c418", "\x01Via: y"};
+  ASSERT_EQ(load(0), 0);
+  EXPECT_EQ(viewer->rowTotal(), 0);
+  EXPECT_EQ(text(7, 1, 79), std::string(79, ' '));
+  EXPECT_EQ(percentage(), "    ");
+  viewer->scroll(+1);
+  viewer->scroll(+2);
+  EXPECT_EQ(viewer->topRow, 0);
+  viewer->toggleKludges();
+  EXPECT_EQ(text(9, 1, 6), "\x01Via: ");
 }
 
 TEST_F(MessageViewerTest, BareCarriageReturnIsShownAsABlank) {
@@ -204,7 +323,7 @@ TEST_F(MessageViewerTest, TallerWindowOnTheLastPageShowsEmptyRows) {
   board.add(2, 30);
   ASSERT_EQ(load(0), 0);
   viewer->scroll(+2);
-  EXPECT_EQ(viewer->topLine, 11);
+  EXPECT_EQ(viewer->topRow, 11);
   viewer->row = 3;
   viewer->height = 23;
   viewer->statusRow = 2;

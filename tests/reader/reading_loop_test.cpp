@@ -30,6 +30,12 @@ class ReadingLoopTest : public ReaderTest {
   // Columns 67-76 of the separator row: "   9/1305 ".
   std::string number(std::size_t f, int separatorRow = 6) const { return text(f, separatorRow, 67, 10); }
   std::map<int, std::string> writtenAreas() const { return areaLines(readFile(dataFile(".BBS"))); }
+  // The viewer holding a text of another board, as after reading it.
+  void loadOldText() {
+    writeFile(dir + "DATA/VANHA.MSG", crlfLines({"   77 01.01.97 10.00", "(1:Vanha alue) Aihe", "vanha", ""}));
+    ASSERT_EQ(viewer->loadMessage("VANHA", 0, 1), 0);
+    ASSERT_EQ(screen.rowText(7).substr(0, 5), "vanha");
+  }
 };
 
 TEST_F(ReadingLoopTest, StartsInTheFirstLayout) {
@@ -308,14 +314,27 @@ TEST_F(AreaPickerDialog, EnterJumpsToTheAreasFirstMessage) {
   EXPECT_FALSE(written[341].flags & MessageFlag::Read);
 }
 
+TEST_F(ReadingLoopTest, KShowsAndHidesKludgeLinesForEveryMessage) {
+  board.add(1, 0).body = {"@MSGID: 1:2/3 a", "Hei,", "\x01Via: b", "loppu"};
+  board.add(1, 0).body = {"@MSGID: 1:2/3 c", "Toinen"};
+  ASSERT_EQ(run({'k', Key::Right, 'K', Key::Left}), 0);
+  EXPECT_EQ(text(0, 7, 1, 6), "Hei,  ");
+  EXPECT_EQ(text(0, 8, 1, 6), "loppu ");
+  EXPECT_EQ(text(1, 7, 1, 16), "@MSGID: 1:2/3 a ");
+  EXPECT_EQ(text(1, 9, 1, 9), "\x01Via: b  ");
+  EXPECT_EQ(cell(1, 7, 1).fg, 7);
+  EXPECT_EQ(text(2, 7, 1, 16), "@MSGID: 1:2/3 c ");  // still shown on the next message
+  EXPECT_EQ(text(3, 7, 1, 7), "Toinen ");
+  EXPECT_EQ(text(4, 7, 1, 6), "Hei,  ");
+}
+
 TEST_F(ReadingLoopTest, BoardWithoutIndexShowsBlankRowsAndChangesNothing) {
   board.add(1, 2);
   board.write(dir);
   const std::string bbs = readFile(dataFile(".BBS"));
   ::unlink(dataFile(".IND").c_str());
   // A text from an earlier board must not show.
-  viewer->lines[0] = "vanha";
-  viewer->lineTotal = 1;
+  loadOldText();
   ASSERT_EQ(run({Key::F7, Key::F8, Key::Del, Key::Right, Key::Enter, Key::Plus, Key::F4, Key::Enter}, false), 0);
   for (int r = 1; r <= 5; ++r) EXPECT_EQ(text(0, r, 1, 79), std::string(79, ' ')) << r;
   EXPECT_EQ(text(0, 7, 1, 79), std::string(79, ' '));
@@ -330,10 +349,7 @@ TEST_F(ReadingLoopTest, UnreadableTextDoesNotShowTheLastBoards) {
   board.add(1, 2);
   board.write(dir);
   ::unlink(dataFile(".MSG").c_str());
-  viewer->lines[0] = "vanha";
-  viewer->lineTotal = 1;
-  viewer->headerText = "   77 01.01.97 10.00";
-  viewer->areaTitle = "Vanha alue";
+  loadOldText();
   ASSERT_EQ(run({Key::Down, Key::F12}, false), 0);
   for (std::size_t f : {0u, 2u}) {
     EXPECT_EQ(text(f, 7, 1, 79), std::string(79, ' ')) << f;

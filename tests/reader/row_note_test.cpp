@@ -19,6 +19,11 @@ class RowNoteTest : public ::testing::Test {
     viewer.lineTotal = 40;
     screen.setBackground(Colour::Black);
     screen.clearScreen();
+    // The rows come from the lines: showing and hiding the kludge lines
+    // (none here) makes them.
+    viewer.toggleKludges();
+    viewer.toggleKludges();
+    viewer.topRow = 0;
     viewer.draw();
   }
   std::vector<Cell> row(int r) const {
@@ -64,7 +69,7 @@ TEST_F(RowNoteTest, AScrollAfterTheNoteDoesNotCarryIt) {
   for (int step : {+1, -1}) {
     viewer.scroll(moveStepForKey(note.readKey()));
     for (int r = 7; r <= 25; ++r) {
-      const std::string& line = viewer.lines[static_cast<std::size_t>(viewer.topLine + r - 7)];
+      const std::string& line = viewer.lines[static_cast<std::size_t>(viewer.topRow + r - 7)];
       EXPECT_EQ(screen.rowText(r).substr(0, line.size()), line) << step << " row " << r;
       EXPECT_EQ(screen.cell(r, 1).bg, Colour::Blue) << step << " row " << r;
       EXPECT_EQ(screen.cell(r, 1).fg, quoteColour(line)) << step << " row " << r;

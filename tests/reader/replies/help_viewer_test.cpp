@@ -89,7 +89,7 @@ TEST(HelpText, ShippedFileIsDosTextNamingEveryKey) {
   EXPECT_LE(lines, 400u);
   for (const char* key : {"Enter", "Esc", "F1 ", "F2 ", "F3 ", "F4 ", "F5 ", "F7 ", "F8 ", "F9 ", "F10 ", "F11 ",
                           "F12 ", "Shift-F5", "Shift-F12", "Ctrl-F12", "Ctrl-Oikea", "Ctrl-Vasen", "Ins ",
-                          "Del ", "PgUp", "PgDn", " + ", " - ", "Backspace"})
+                          "Del ", "PgUp", "PgDn", " + ", " - ", " k ", "Backspace"})
     EXPECT_NE(text.find(key), std::string::npos) << key;
   // Finnish letters are code page 437 bytes, not UTF-8.
   EXPECT_NE(text.find("ä"_cp.str()), std::string::npos);

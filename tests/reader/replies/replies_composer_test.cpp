@@ -116,16 +116,64 @@ TEST_F(ComposerTest, NewMessageDefaults) {
   EXPECT_EQ(e.area, 12);
 }
 
-TEST_F(ComposerTest, QuotesALongLineCutAndKeepsEmptyLinesEmpty) {
+TEST_F(ComposerTest, QuotesALongLineWrappedAndKeepsEmptyLinesEmpty) {
   session.messageCount = 0;
   msgText.clear();
   std::string longLine;
   for (int i = 0; i < 100; ++i) longLine += static_cast<char>('0' + i % 10);
-  addMessage("Matti", "ALL", "Pitkä"_cp.str(), 12, {longLine, "", "   ", "ä >x"_cp.str()});
+  std::string words;
+  for (int i = 0; i < 30; ++i) words += "sana ";  // 150 characters
+  addMessage("Matti", "ALL", "Pitkä"_cp.str(), 12, {longLine, "", "   ", "ä >x"_cp.str(), words});
   terminal.pushKey(Key::Esc);
   replyToMessage(session);
+  // At the quote's width of 78: no blank, so 78 characters; with blanks,
+  // after the last one in the first 78, every row with its ">".
   EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"),
-            ">" + longLine.substr(0, 78) + "\r\n\r\n>   \r\n>" + "ä >x"_cp.str() + "\r\n");
+            ">" + longLine.substr(0, 78) + "\r\n>" + longLine.substr(78) + "\r\n\r\n>   \r\n>" + "ä >x"_cp.str() +
+                "\r\n>" + words.substr(0, 75) + "\r\n>" + words.substr(75) + "\r\n");
+}
+
+TEST_F(ComposerTest, QuoteLeavesOutKludgeAndLongHeaderLines) {
+  session.messageCount = 0;
+  msgText.clear();
+  addMessage("Matti", "ALL", "Aihe", 12,
+             {"Aihe: Aihe joka on paljon pitempi kuin kentt\x84", "@MSGID: 1:2/3 abc", "To: Kaikki",
+              "Hei,", "\x01Via: x", "Aihe: keskell\x84 on teksti\x84", "@TZ: teksti\x84 sekin"});
+  terminal.pushKey(Key::Esc);
+  replyToMessage(session);
+  const std::string quote = readFile(dir + "REPLY/TESTBBS.0");
+  // The long subject goes to the top as the line a board reads back.
+  EXPECT_EQ(quote, "Subject: Aihe joka on paljon pitempi kuin kentt\x84\r\n>Hei,\r\n>Aihe: keskell\x84 on teksti\x84\r\n"
+                   ">@TZ: teksti\x84 sekin\r\n");
+}
+
+TEST_F(ComposerTest, FullSenderAndSubjectGoAtTheTopUnlessTheirFieldChanges) {
+  const std::string from = "Matti Meik\x84l\x84inen Pitk\x84nimisest\x84 Suvusta";
+  const std::string subject = "Kokous ensi viikon torstaina kello viisi iltap\x84iv\x84ll\x84 " + std::string(60, 'x');
+  const std::string toLine = "To: " + from + "\r\n";
+  const std::string subjectLine = "Subject: " + subject.substr(0, 70) + "\r\n";  // cut to 79
+  struct Case {
+    std::vector<KeyCode> keys;
+    std::string top;  // what stays above the quote after F10
+    const char* what;
+  } cases[] = {
+      {{Key::F10}, toLine + subjectLine, "both left as filled in"},
+      {{Key::F3, Key::Backspace, Key::F10}, toLine, "subject changed"},
+      {{Key::F2, Key::Del, Key::F10}, subjectLine, "addressee changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session.messageCount = 0;
+    msgText.clear();
+    session.replyTable = ReplyTable{};
+    session.replyCount = 0;
+    addMessage(from.substr(0, 25), "ALL", subject.substr(0, 25), 12,
+               {"L\x84hett\x84j\x84: " + from, "Aihe: " + subject, "Hei,"});
+    for (KeyCode k : c.keys) terminal.pushKey(k);
+    ASSERT_TRUE(replyToMessage(session));
+    EXPECT_EQ(terminal.keysLeft(), 0u);
+    EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), c.top + ">Hei,\r\n");
+  }
 }
 
 TEST_F(ComposerTest, QuoteHoldsTheLinesAsTheViewerHoldsThem) {
