@@ -159,6 +159,34 @@ TEST_F(SearchTest, ScrollsTheLongMessageToItsMatchingLine) {
   EXPECT_EQ(text(last, 6, 77, 4), "100%");
 }
 
+TEST_F(SearchTest, AWrappedLineIsBroughtIntoViewByItsRows) {
+  board.add(1, 2);
+  // Twelve 121-character lines wrapped into two rows each, then the match
+  // in a 200-character line of three rows past the window: rows 24-26.
+  TestMessage& m = board.add(1, 0);
+  for (int i = 0; i < 12; ++i) m.body.push_back(std::string(60, 'a' + i) + " " + std::string(60, 'z'));
+  m.body.push_back(std::string(150, 'x') + " neulanen " + std::string(40, 'y'));
+  for (int i = 0; i < 30; ++i) m.body.push_back("Rivi " + std::to_string(i));
+  run(searchFor("NEULANEN"));
+  const auto& f = after();
+  EXPECT_EQ(number(f), "   2/2    ");
+  // The line's first row at the top, all three rows yellow, the next light grey.
+  EXPECT_EQ(text(f, 7, 1, 10), std::string(10, 'x'));
+  for (int r = 7; r <= 9; ++r) EXPECT_EQ(frameCell(f, r, 1).fg, Colour::Yellow) << r;
+  EXPECT_EQ(text(f, 10, 1, 6), "Rivi 0");
+  EXPECT_EQ(frameCell(f, 10, 1).fg, Colour::LightGray);
+}
+
+TEST_F(SearchTest, KludgeLinesAreSearchedWhileShown) {
+  board.add(1, 1);
+  board.add(1, 2).body = {"@MSGID: 77aa", "Rivi"};
+  run(Keys{'k'} + searchFor("77AA"));
+  const auto& f = after();
+  EXPECT_EQ(number(f), "   2/2    ");
+  EXPECT_EQ(text(f, 7, 1, 12), "@MSGID: 77aa");
+  EXPECT_EQ(frameCell(f, 7, 1).fg, Colour::Yellow);
+}
+
 TEST_F(SearchTest, WrapsToTheFirstMessageAndSaysSo) {
   board.add(1, 1).body[0] = "tuttu";
   board.add(1, 1);
