@@ -16,10 +16,10 @@ build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVL_SANITIZE=ON >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@scripts/run-tests.sh $(BUILD) $(ASAN_BUILD)
+# Builds build/, build/asan and build/fuzzers side by side and runs their tests
+# and fuzzers at once (scripts/run-tests.sh).
+test: deps
+	@JOBS=$(JOBS) scripts/run-tests.sh $(BUILD) $(ASAN_BUILD)
 
 fuzz: deps
 	@scripts/run-fuzz.sh $(FUZZ_SECONDS)

@@ -251,7 +251,7 @@ void unpackMember(zip_t* za, zip_uint64_t index, int dirFd, const UnpackLimits& 
   }
   total += written;
   ++result.extracted;
-  console::print("  Purkaa: %s\r\n", m.name.c_str());
+  console::print("  Purkaa: %s\r\n", shownName(m.name).c_str());
 }
 
 void reportOutcome(const UnpackResult& result) {

@@ -8,15 +8,42 @@
 
 #include "bbs_id.h"
 #include "message_entry.h"
+#include "message_text.h"
 #include "platform/file_io.h"
 #include "platform/safe_replace.h"
+#include "platform/text_reader.h"
 
 namespace kvl {
 
 std::string boardJournalPath(std::string_view bbsId) { return dataFilePath(bbsId, ".JRN"); }
 
 namespace {
+// Every record's text block is where it points: there whole, its second
+// header line naming the record's area.
+bool indexFitsText(std::string_view id, std::string_view index) {
+  TextReader in;
+  if (!openBoardText(in, id)) return false;
+  for (const MessageEntry& e : decodeIndex(index)) {
+    TextBlock block;
+    if (e.msgOffset < 0 || !readTextBlock(in, e.msgOffset, e.lineCount, std::string::npos, block)) return false;
+    if (block.line1.empty() || !block.line2.starts_with("(" + std::to_string(e.area) + ":")) return false;
+  }
+  return true;
+}
+
 // The new index differs from the old only in the text offsets.
+bool newIndexFits(std::string_view id, const std::string& newIndex, const std::string& oldIndex) {
+  if (newIndex.size() != oldIndex.size()) return false;
+  for (std::size_t at = 0; at < newIndex.size(); at += IndexRecordSize) {
+    if (newIndex.compare(at, 87, oldIndex, at, 87) != 0 || newIndex.compare(at + 91, 2, oldIndex, at + 91, 2) != 0)
+      return false;
+  }
+  return indexFitsText(id, newIndex);
+}
+
+// A .INX without a .MSX is a compaction stopped between its renames (its
+// .MSG already new) and is put in place; one that does not fit is a stray
+// left-over, removed when the current index fits the current text file.
 bool finishInterruptedCompaction(std::string_view id) {
   const std::string newIndexPath = dataFilePath(id, ".INX");
   struct stat st{};
@@ -28,12 +55,11 @@ bool finishInterruptedCompaction(std::string_view id) {
   std::string newIndex, oldIndex;
   if (!readWholeFile(newIndexPath, newIndex) || !readWholeFile(dataFilePath(id, ".IND"), oldIndex)) return false;
   oldIndex.resize(oldIndex.size() - oldIndex.size() % IndexRecordSize);
-  if (newIndex.size() != oldIndex.size()) return false;
-  for (std::size_t at = 0; at < newIndex.size(); at += IndexRecordSize) {
-    if (newIndex.compare(at, 87, oldIndex, at, 87) != 0 || newIndex.compare(at + 91, 2, oldIndex, at + 91, 2) != 0)
-      return false;
-  }
-  return std::rename(newIndexPath.c_str(), dataFilePath(id, ".IND").c_str()) == 0;
+  if (newIndexFits(id, newIndex, oldIndex))
+    return std::rename(newIndexPath.c_str(), dataFilePath(id, ".IND").c_str()) == 0;
+  // Neither fits: the board is damaged and is left as it is.
+  if (!indexFitsText(id, oldIndex)) return false;
+  return ::unlink(newIndexPath.c_str()) == 0;
 }
 }  // namespace
 
@@ -48,7 +74,8 @@ BoardWrite replaceIndexAndAreaFile(std::string_view bbsId, std::string_view inde
 
 bool finishInterruptedChanges(std::string_view bbsId) {
   if (!isValidBbsId(bbsId)) return true;
-  finishReplacement(boardJournalPath(bbsId));
+  // A journal that had to stay keeps its files for the next try.
+  if (!finishReplacement(boardJournalPath(bbsId))) return false;
   for (const char* ext : {".IND", ".BBS", ".INF", ".JRN"}) removeStagedLeftovers(dataFilePath(bbsId, ext));
   return finishInterruptedCompaction(bbsId);
 }

@@ -14,7 +14,8 @@ std::string boardJournalPath(std::string_view bbsId);
 // replacement the journal records, and puts in place the new index of a
 // compaction stopped between its two renames (its text file is already the
 // new one). False when a left-over new index stands there that does not
-// fit the old one; nothing is changed then. Temporaries of a replacement
+// fit the old one, or a journal whose change could be neither finished
+// nor undone; nothing more is changed then. Temporaries of a replacement
 // stopped before its commit are removed (the caller holds the board lock).
 bool finishInterruptedChanges(std::string_view bbsId);
 

@@ -18,57 +18,61 @@ using namespace literals;
 
 namespace {
 
-constexpr std::size_t HeadLineLimit = 99;
-constexpr std::size_t ListLineLimit = 79;
 // The messages a packet that does not state its size is taken to hold.
 constexpr long AssumedPacketSize = 1000;
 
+// Every line is read whole and cut to its field afterwards, so that an
+// over-long line never shifts the lines after it.
 std::string cut(std::string text, std::size_t length) {
   if (text.size() > length) text.resize(length);
   return text;
 }
 
 // A read that found something, or at least a line end, counts as done.
-std::optional<std::string> readIfPresent(TextReader& in, std::size_t max) {
+std::optional<std::string> readIfPresent(TextReader& in, std::size_t keep) {
   if (!in.good()) return std::nullopt;
-  std::string line = in.readLine(max);
+  std::string line = in.readWholeLine(keep);
   if (line.empty() && !in.good()) return std::nullopt;
   return line;
 }
+
+// A number line is kept whole: blanks before the digits are any length.
+constexpr std::size_t NumberKeep = std::string::npos;
+constexpr std::size_t FileNameKeep = 79;
 
 }  // namespace
 
 bool readControlFile(const std::string& path, ControlFile& c) {
   TextReader in;
   if (!in.open(path)) return false;
-  c.bbsName = cut(in.readLine(HeadLineLimit), 35);
-  in.readLine(HeadLineLimit);
-  in.readLine(HeadLineLimit);
+  c.bbsName = in.readWholeLine(35);
+  in.readWholeLine(0);
+  in.readWholeLine(0);
   // Lines 4 and 5 are split at their first comma within the line: a line
   // without one is taken whole, so the lines after it keep their places.
-  std::string sysop = in.readLine(HeadLineLimit);
+  std::string sysop = in.readWholeLine();
   c.sysopName = cut(sysop.substr(0, sysop.find(',')), 25);
-  std::string door = in.readLine(HeadLineLimit);
+  std::string door = in.readWholeLine();
   std::size_t comma = door.find(',');
   c.bbsId = cut(comma == std::string::npos ? door : door.substr(comma + 1), 8);
-  c.packetTime = cut(in.readLine(HeadLineLimit), 19);
-  c.userName = cut(in.readLine(HeadLineLimit), 25);
-  in.readLine(HeadLineLimit);
-  in.readLine(HeadLineLimit);
-  c.messageCount = static_cast<std::int16_t>(parseLeadingInt(in.readLine(HeadLineLimit)));
-  long count = static_cast<std::int16_t>(parseLeadingInt(in.readLine(HeadLineLimit))) + 1L;
+  c.packetTime = in.readWholeLine(19);
+  c.userName = in.readWholeLine(25);
+  in.readWholeLine(0);
+  in.readWholeLine(0);
+  c.messageCount = static_cast<std::int16_t>(parseLeadingInt(in.readWholeLine(NumberKeep)));
+  long count = static_cast<std::int16_t>(parseLeadingInt(in.readWholeLine(NumberKeep))) + 1L;
   // A count beyond the file's real pairs ends where the file does.
   for (long i = 0; i < count; ++i) {
-    std::optional<std::string> number = readIfPresent(in, ListLineLimit);
+    std::optional<std::string> number = readIfPresent(in, NumberKeep);
     if (!number) break;
     ControlFile::Conference conference;
     conference.number = parseLeadingInt(*number);
-    conference.name = cut(in.readLine(ListLineLimit), 26);
+    conference.name = in.readWholeLine(26);
     c.conferences.push_back(std::move(conference));
   }
-  c.welcomeFile = readIfPresent(in, ListLineLimit);
-  c.newsFile = readIfPresent(in, ListLineLimit);
-  c.goodbyeFile = readIfPresent(in, ListLineLimit);
+  c.welcomeFile = readIfPresent(in, FileNameKeep);
+  c.newsFile = readIfPresent(in, FileNameKeep);
+  c.goodbyeFile = readIfPresent(in, FileNameKeep);
   return true;
 }
 
@@ -76,12 +80,15 @@ namespace {
 
 void copySideFile(const ImportState& s, const std::optional<std::string>& name, const char* extension) {
   if (!name) return;
-  std::string source = s.files.find(*name);
+  // DOS ignored trailing blanks in a file name.
+  std::string_view plain = *name;
+  while (!plain.empty() && plain.back() == ' ') plain.remove_suffix(1);
+  std::string source = s.files.find(plain);
   if (!source.empty()) copyTextFile(source, dataFilePath(s.info.bbsId, extension));
 }
 
 void refuseDamaged(const ImportState& s) {
-  console::print("Virhe : Virheellinen viestipaketti %s \n"_cp.c_str(), s.packetName.c_str());
+  console::print("Virhe : Virheellinen viestipaketti %s \n"_cp.c_str(), printableText(s.packetName).c_str());
 }
 
 // Step 8 of the control phase: the stored area table and the stored total.
@@ -100,7 +107,7 @@ int loadStoredAreas(ImportState& s) {
   }
   if (s.unstatedSize && stored + AssumedPacketSize > MaxMessages) {
     console::print("\r\nKoska Kuvelon viestitiedostossa on jo %ld viestiä, ei KUVELO avaa\r\n"_cp.c_str(), stored);
-    console::print("%s:n paketteja ennen kuin olet poistanut %ld viestiä.\r\n"_cp.c_str(), s.info.bbsName.c_str(),
+    console::print("%s:n paketteja ennen kuin olet poistanut %ld viestiä.\r\n"_cp.c_str(), printableText(s.info.bbsName).c_str(),
                    stored - (MaxMessages - AssumedPacketSize));
     return ImportUnstatedFull;
   }
@@ -126,7 +133,7 @@ int importControlFile(ImportState& s) {
   // another program has open keeps its packet for the next run.
   if (!s.boardLock.tryAcquire(boardLockPath(c.bbsId)) && s.boardLock.busy()) {
     console::print("BBS %s on toisen ohjelman käytössä, paketti %s jää odottamaan\r\n"_cp.c_str(),
-                   c.bbsId.c_str(), s.packetName.c_str());
+                   c.bbsId.c_str(), printableText(s.packetName).c_str());
     return ImportCannotOpen;
   }
   // A change of the base that a stopped program left half done is finished
@@ -159,13 +166,13 @@ int importControlFile(ImportState& s) {
   }
   if (s.packetCount < 1) {
     console::write("VAROITUS! "_cp);
-    console::write(s.info.bbsName);
+    console::write(printableText(s.info.bbsName));
     console::write(" ei ilmoita paketissa olevien viestien määrää\r\n"_cp);
     console::write("Liian suuri kyseisen BBS-järjestelmän viestipaketti saattaa\r\n"_cp);
     console::write("aiheuttaa odottamattomia seuraamuksia!\r\n"_cp);
     s.unstatedSize = true;
   } else {
-    console::print("%s  %d viestiä paketissa \r\n"_cp.c_str(), s.info.bbsName.c_str(), static_cast<int>(s.packetCount));
+    console::print("%s  %d viestiä paketissa \r\n"_cp.c_str(), printableText(s.info.bbsName).c_str(), static_cast<int>(s.packetCount));
     s.unstatedSize = false;
   }
 

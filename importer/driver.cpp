@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
 #include "platform/file_io.h"
+#include "platform/locale_text.h"
 #include "platform/process.h"
 
 namespace kvl {
@@ -19,14 +20,16 @@ using namespace literals;
 
 bool unpackPacket(const Config& config, const std::string& packetName, const std::string& workDir) {
   const std::string packetPath = config.packetDir + packetName;
-  console::write(config.unpackPrefix + " " + packetPath + " " + workDir);
+  console::write(nameFromFileSystem(config.unpackPrefix) + " " + printableText(nameFromFileSystem(packetPath)) + " " +
+                 nameFromFileSystem(workDir));
   // No shell: the names go to PKUNZIP as they are, and a name that looks
   // like an option is given a directory part.
   std::string packetArg = packetPath[0] == '-' ? "./" + packetPath : packetPath;
   std::string workArg = workDir[0] == '-' ? "./" + workDir : workDir;
   RunResult r = runProgram({config.pkzipDir + "PKUNZIP", packetArg, workArg});
   if (r.started && r.status == 0) return true;
-  console::print("Virhe: ei pysty purkamaan viestipakettia %s [%d ] \r\n"_cp.c_str(), packetName.c_str(),
+  console::print("Virhe: ei pysty purkamaan viestipakettia %s [%d ] \r\n"_cp.c_str(),
+                 printableText(nameFromFileSystem(packetName)).c_str(),
                  r.started ? r.status : -1);
   if (!r.started) {
     if (r.errorKind == E2BIG) {
@@ -34,7 +37,7 @@ bool unpackPacket(const Config& config, const std::string& packetName, const std
     } else if (r.errorKind == ENOENT) {
       console::print("PKUNZIP ei löydy annetusta polusta %s tai PATH-polulta.\r\nKorjaa pkzip-polku asennusohjelmalla\n"_cp
                          .c_str(),
-                     config.pkzipDir.c_str());
+                     nameFromFileSystem(config.pkzipDir).c_str());
     } else if (r.errorKind == ENOMEM) {
       console::write("Liian vähän muistia PKZIP-ohjelman käynnistämiseen\r\n"_cp);
     }
@@ -46,30 +49,38 @@ namespace {
 void deleteImportedPacket(const Config& config, const std::string& packetName) {
   if (!config.deletePackets) return;
   std::string path = config.packetDir + packetName;
-  if (removeFile(path)) console::print(" %s poistettu \n", path.c_str());
+  if (removeFile(path)) console::print(" %s poistettu \n", printableText(nameFromFileSystem(path)).c_str());
 }
 }  // namespace
 
-int runImporter(const Config& config) {
+int runImporter(const Config& settings) {
+  // The settings are code page 437 text; the file system and PKUNZIP take
+  // the locale's form, and what is printed goes back to 437.
+  Config config = settings;
+  config.packetDir = fileSystemName(settings.packetDir);
+  config.pkzipDir = fileSystemName(settings.pkzipDir);
+  config.unpackPrefix = fileSystemName(settings.unpackPrefix);
+  config.workDir = fileSystemName(settings.workDir);
   const std::vector<std::string> packets = findFiles(config.packetDir, "*.qwk");
   if (packets.empty()) return 0;
   const std::string workDir = config.workDir + WorkDirName;
   FileLock workLock;
   if (!lockWorkDirectory(workDir, workLock)) {
     console::print("Virhe: työhakemisto %s on toisen ohjelman käytössä, paketteja ei avata\r\n"_cp.c_str(),
-                   workDir.c_str());
+                   nameFromFileSystem(workDir).c_str());
     return 0;
   }
   // One that could not be made shows up as a packet that cannot be unpacked.
   if (prepareWorkDirectory(workDir) == WorkDirState::Refused) {
     console::print("Virhe: työhakemisto %s ei ole tämän käyttäjän hakemisto, paketteja ei avata\r\n"_cp.c_str(),
-                   workDir.c_str());
+                   nameFromFileSystem(workDir).c_str());
     return 0;
   }
   bool first = true;
   for (const std::string& packet : packets) {
     if (unpackPacket(config, packet, workDir)) {
-      if (importPacket(workDir, packet) == ImportOk) {
+      // The name is only printed from here on.
+      if (importPacket(workDir, nameFromFileSystem(packet)) == ImportOk) {
         deleteImportedPacket(config, packet);
       } else {
         console::write(first ? "\r\n --- Paina jotain näppäintä jatkaaksesi --- \n"_cp
@@ -81,8 +92,9 @@ int runImporter(const Config& config) {
     cleanWorkDirectory(workDir);
     first = false;
   }
+  // The lock file stays: one unlinked while another program has it open
+  // would let the next run lock a fresh file beside that program's lock.
   ::rmdir(workDir.c_str());
-  ::unlink((workDir + ".LCK").c_str());
   return 0;
 }
 

@@ -84,7 +84,7 @@ bool carryStoredRun(ImportState& s, AreaRecord& area, int i, IndexReader& stored
                     long storedFirst, long storedTotal) {
   // A run beyond the stored index cannot be found either.
   if (!stored.isOpen() || storedFirst >= storedRecords || !stored.seekRecord(storedFirst)) {
-    console::print(" Ei löydä vanhoja: %s (%ld) "_cp.c_str(), area.name.c_str(), storedFirst);
+    console::print(" Ei löydä vanhoja: %s (%ld) "_cp.c_str(), printableText(area.name).c_str(), storedFirst);
     return true;
   }
   MessageEntry entry;
@@ -167,7 +167,7 @@ int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, st
   QwkIndex index;
   if (!index.open(s.files.find(qwkIndexFileName(i)))) return ContinueImport;
   console::write("\r\n "_cp);
-  console::write(area.name);
+  console::write(printableText(area.name));
   console::write("  "_cp);
   area.state |= AreaState::HasNew;
   unsigned char record[QwkIndexRecordSize];
@@ -180,8 +180,9 @@ int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, st
 }
 
 // Each area's messages in one run by subject, its first marked first.
-void sortAreas(ImportState& s) {
-  console::write("Lajittelee viestejä "_cp);
+// Returns the number of areas sorted: each is one dot on the console.
+int sortAreas(ImportState& s) {
+  int sorted = 0;
   for (const AreaTable::Entry& e : s.areas) {
     const AreaRecord& area = e.record;
     if (!(area.state & (AreaState::HasStored | AreaState::HasNew))) continue;
@@ -192,8 +193,9 @@ void sortAreas(ImportState& s) {
       std::sort(first, end, subjectBefore);
       first->flags |= MessageFlag::FirstInArea;
     }
-    console::write(".");
+    ++sorted;
   }
+  return sorted;
 }
 
 // Renames the staged files into place as one change; the info file is
@@ -202,8 +204,10 @@ int commitBase(const std::string& id, StagedFile& indexFile, StagedFile& areaFil
                bool infStaged) {
   // One change: a stop between the renames is finished by the next start.
   const std::string journal = boardJournalPath(id);
+  // The info file has its own rule: when it alone cannot be replaced the
+  // new index and area file stay.
   if (infStaged)
-    commitTogether(journal, {&indexFile, &areaFile, &infFile});
+    commitTogether(journal, {&indexFile, &areaFile}, {&infFile});
   else
     commitTogether(journal, {&indexFile, &areaFile});
   if (!indexFile.committed()) {
@@ -221,7 +225,9 @@ int commitBase(const std::string& id, StagedFile& indexFile, StagedFile& areaFil
   return ImportOk;
 }
 
-// The info, area and index files written anew, the areas sorted between.
+// The info, area and index files written anew. The index is sorted
+// before anything is renamed, so the info file's failure line comes where
+// the info file is written: before the sort's progress line.
 int writeBase(ImportState& s) {
   const std::string& id = s.info.bbsId;
   const long entryCount = static_cast<long>(s.messages.size());
@@ -242,7 +248,7 @@ int writeBase(ImportState& s) {
   bool ok = areaFile.write(formatAreaFile(areaLines, s.areas, entryCount));
   if (!ok) reportUnwritable(areaFile.target());
 
-  sortAreas(s);
+  const int sorted = sortAreas(s);
 
   StagedFile indexFile(dataFilePath(id, ".IND"));
   if (ok && !indexFile.write(encodeIndex(s.messages))) {
@@ -250,6 +256,8 @@ int writeBase(ImportState& s) {
     ok = false;
   }
   const int result = ok ? commitBase(id, indexFile, areaFile, infFile, infStaged) : ImportCannotOpen;
+  console::write("Lajittelee viestejä "_cp);
+  console::write(std::string(static_cast<std::size_t>(sorted), '.'));
   console::write("\r\n");
   return result;
 }

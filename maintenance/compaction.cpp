@@ -45,15 +45,6 @@ void cannotOpen(const std::string& id, const char* extension) {
   console::print("Virhe! Ei avaa: %s%s", id.c_str(), extension);
 }
 
-// A name from the directory shown without control bytes, which a terminal
-// would act on.
-std::string printable(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
-}
-
 }  // namespace
 
 namespace {
@@ -73,7 +64,7 @@ int takeBoard(const std::string& id, FileLock& lock) {
     console::print("\r\nVirhe! Ei avaa: %s.INF", id.c_str());
     return CompactCannotOpen;
   }
-  console::print("\r\n %s ", printable(bbsName).c_str());
+  console::print("\r\n %s ", printableText(bbsName).c_str());
   if (!finishInterruptedChanges(id)) {
     console::write(SeriousError);
     return CompactFailed;
@@ -175,7 +166,7 @@ void compactMessageBase() {
   for (const std::string& name : findAreaFiles()) {
     std::string id = areaFileBbsId(name);
     if (!isValidBbsId(id)) {
-      console::print("\r\nOhitetaan %s: nimi ei kelpaa BBS-tunnukseksi"_cp.c_str(), printable(name).c_str());
+      console::print("\r\nOhitetaan %s: nimi ei kelpaa BBS-tunnukseksi"_cp.c_str(), printableText(name).c_str());
       continue;
     }
     compactBbs(id);

@@ -5,6 +5,7 @@
 #include "common/bbs_id.h"
 #include "packer/work_dir.h"
 #include "platform/dir_search.h"
+#include "platform/locale_text.h"
 
 namespace kvl {
 
@@ -12,15 +13,20 @@ int runPacker(const Config& config, const RunStamp& stamp) {
   const std::vector<std::string> indexes = findFiles(ReplyDir, "*.KND");
   if (indexes.empty()) return 0;
 
-  PackerRun run{config, config.workDir + WorkDirName, stamp};
+  // The settings are code page 437 text; the file system takes the locale's form.
+  Config onDisk = config;
+  onDisk.replyPacketDir = fileSystemName(config.replyPacketDir);
+  onDisk.pkzipDir = fileSystemName(config.pkzipDir);
+  onDisk.workDir = fileSystemName(config.workDir);
+  PackerRun run{onDisk, onDisk.workDir + WorkDirName, stamp};
   FileLock workLock;
   if (!prepareWorkDir(run.workDir, workLock)) return 0;
   for (const std::string& name : indexes) {
     buildReplyPacket(run, name);
     cleanWorkDirectory(run.workDir);
   }
+  // The lock file stays, as the importer's does (see runImporter).
   removeWorkDirectory(run.workDir);
-  ::unlink(workDirLockPath(run.workDir).c_str());
   return 0;
 }
 

@@ -12,13 +12,34 @@
 #include <unistd.h>
 
 #include "cp437.h"
+#include "locale_text.h"
 
 namespace kvl {
 
+namespace {
+constexpr char GlyphMark = 0x1B;
+// The byte after the mark: printable itself, so that no formatting of the
+// text in between (a "%s" cuts at NUL) can lose or act on it.
+constexpr unsigned char MarkBit = 0x40;
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+}  // namespace
+
 std::string printableText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  const bool glyphs = console::convertsToUtf8();
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!isControl(b)) {
+      out += c;
+    } else if (glyphs) {
+      out += GlyphMark;
+      out += static_cast<char>(b ^ MarkBit);
+    } else {
+      out += '?';
+    }
+  }
   return out;
 }
 
@@ -27,29 +48,33 @@ std::string printableText(std::string_view text) {
 namespace kvl::console {
 
 namespace {
-int utf8State = -1;
+
+// Code page 437 to UTF-8, a marked byte shown as its glyph; an Esc of any
+// other text is never sent as one.
+std::string toUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size() * 2);
+  std::size_t start = 0;
+  for (std::size_t at = cp437.find(GlyphMark); at != std::string_view::npos; at = cp437.find(GlyphMark, start)) {
+    out += cp437ToUtf8(cp437.substr(start, at - start));
+    const bool marked = at + 1 < cp437.size() && isControl(static_cast<unsigned char>(cp437[at + 1]) ^ MarkBit);
+    appendUtf8(out, cp437Glyph(marked ? static_cast<unsigned char>(cp437[at + 1]) ^ MarkBit : 0x1B));
+    start = marked ? at + 2 : at + 1;
+  }
+  out += cp437ToUtf8(cp437.substr(start));
+  return out;
+}
 
 }  // namespace
 
-bool convertsToUtf8() {
-  if (utf8State < 0) {
-    // The locale comes from the environment without changing the program's own.
-    const char* old = std::setlocale(LC_CTYPE, nullptr);
-    std::string saved = old ? old : "C";
-    std::setlocale(LC_CTYPE, "");
-    const char* cs = nl_langinfo(CODESET);
-    utf8State = (cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0)) ? 1 : 0;
-    std::setlocale(LC_CTYPE, saved.c_str());
-  }
-  return utf8State == 1;
-}
+bool convertsToUtf8() { return localeIsUtf8(); }
 
 // Output goes through stdout's buffer, so a run of progress dots costs no
 // system call each; it is flushed before a child program runs or a key is
 // waited for, and at least every 50 ms so that progress stays visible.
 void write(std::string_view cp437) {
   if (convertsToUtf8()) {
-    std::string utf8 = cp437ToUtf8(cp437);
+    std::string utf8 = toUtf8(cp437);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   } else {
     std::fwrite(cp437.data(), 1, cp437.size(), stdout);

@@ -6,9 +6,13 @@
 
 namespace kvl {
 
-// Outside text (a name from a packet, an archive or a directory) as it may
-// be shown: each control byte and 0x7F becomes '?', so none can steer the
-// terminal.
+// Outside text (a name from a packet, an archive, a directory or a base
+// file) as it may be given to the console writer: no control byte of it
+// can steer the terminal. Each control byte and 0x7F is shown as its code
+// page 437 glyph in a UTF-8 console, as '?' otherwise; the bytes above
+// 0x7F stay as they are. For the console writer only: in a UTF-8 console
+// the result marks each such byte with a leading Esc, which the writer
+// turns into the glyph.
 std::string printableText(std::string_view text);
 
 }  // namespace kvl
@@ -16,7 +20,8 @@ std::string printableText(std::string_view text);
 namespace kvl::console {
 
 // Writes code page 437 bytes: converted to UTF-8 when the locale's
-// character set is UTF-8, unchanged otherwise. Buffered; everything is
+// character set is UTF-8, unchanged otherwise. In a UTF-8 console an Esc
+// and the byte after it are one glyph (see printableText). Buffered; everything is
 // flushed before a key is waited for, before a child program starts (so
 // its output keeps its place), at exit, and at least every 50 ms.
 void write(std::string_view cp437);

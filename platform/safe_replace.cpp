@@ -49,15 +49,31 @@ bool StagedFile::write(std::string_view data) {
   return true;
 }
 
-bool StagedFile::commit() {
-  if (temp_.empty()) return false;
-  if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-    discard();
+namespace {
+RenameFault renameFault = nullptr;
+
+bool renameFile(const std::string& from, const std::string& to) {
+  if (renameFault && renameFault(from, to)) {
+    errno = EIO;
     return false;
   }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+}  // namespace
+
+void setRenameFault(RenameFault fault) { renameFault = fault; }
+
+bool StagedFile::tryCommit() {
+  if (temp_.empty() || !renameFile(temp_, target_)) return false;
   temp_.clear();
   committed_ = true;
   return true;
+}
+
+bool StagedFile::commit() {
+  if (tryCommit()) return true;
+  discard();
+  return false;
 }
 
 void StagedFile::discard() {
@@ -79,35 +95,107 @@ bool plainName(std::string_view name) {
 }
 }  // namespace
 
-bool commitTogether(const std::string& journal, std::initializer_list<StagedFile*> files) {
-  std::string record;
-  const std::string dir = directoryOf(journal);
-  for (StagedFile* f : files) {
-    if (!f->staged() || directoryOf(f->target()) != dir) return false;
-    record += baseName(f->temporary()) + "\t" + baseName(f->target()) + "\n";
-  }
-  if (!replaceFile(journal, record)) return false;
-  // The first rename that fails ends the change; the rest stay old.
+namespace {
+// In a journal line, the old file's copy: a hidden name, Absent when the
+// target did not exist (undoing removes it), or no field when there is
+// no copy (the file is not undone).
+constexpr const char* Absent = "+";
+
+struct Move {
+  std::string temp, target, backup;  // full paths; backup may be Absent or empty
+};
+
+bool isRegular(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Puts back the old files of the targets already replaced (their temporary
+// gone); false when one cannot be put back.
+bool undo(const std::vector<Move>& moves) {
   bool ok = true;
-  for (StagedFile* f : files) {
-    if (ok) ok = f->commit();
-    if (!ok) f->discard();
+  for (const Move& m : moves) {
+    if (m.backup.empty() || isRegular(m.temp)) continue;
+    if (m.backup == Absent) {
+      if (::unlink(m.target.c_str()) != 0 && errno != ENOENT) ok = false;
+    } else if (isRegular(m.backup)) {
+      if (!renameFile(m.backup, m.target)) ok = false;
+    }
   }
-  ::unlink(journal.c_str());
   return ok;
 }
 
-void finishReplacement(const std::string& journal) {
+void removeCopies(const std::vector<Move>& moves) {
+  for (const Move& m : moves) {
+    if (!m.backup.empty() && m.backup != Absent) ::unlink(m.backup.c_str());
+  }
+}
+}  // namespace
+
+bool commitTogether(const std::string& journal, std::initializer_list<StagedFile*> group,
+                    std::initializer_list<StagedFile*> afterwards) {
+  const std::string dir = directoryOf(journal);
+  for (std::initializer_list<StagedFile*> list : {group, afterwards}) {
+    for (StagedFile* f : list)
+      if (!f->staged() || directoryOf(f->target()) != dir) return false;
+  }
+  // The old files stay reachable under a second name until the group is in.
+  std::vector<Move> moves;
+  std::string record;
+  for (StagedFile* f : group) {
+    Move m{f->temporary(), f->target(), f->temporary() + "~"};
+    ::unlink(m.backup.c_str());
+    if (!isRegular(m.target))
+      m.backup = Absent;
+    else if (::link(m.target.c_str(), m.backup.c_str()) != 0)
+      m.backup.clear();
+    record += baseName(m.temp) + "\t" + baseName(m.target);
+    if (!m.backup.empty()) record += "\t" + (m.backup == Absent ? std::string(Absent) : baseName(m.backup));
+    record += "\n";
+    moves.push_back(std::move(m));
+  }
+  for (StagedFile* f : afterwards) record += baseName(f->temporary()) + "\t" + baseName(f->target()) + "\n";
+  if (!replaceFile(journal, record)) {
+    removeCopies(moves);
+    return false;
+  }
+  bool ok = true;
+  for (StagedFile* f : group) {
+    if (!f->tryCommit()) {
+      ok = false;
+      break;
+    }
+  }
+  if (!ok) {
+    if (!undo(moves)) {
+      // The journal stays with its files: the next start finishes or undoes it.
+      for (std::initializer_list<StagedFile*> list : {group, afterwards})
+        for (StagedFile* f : list) f->leaveForJournal();
+      return false;
+    }
+    for (StagedFile* f : group) f->discard();
+    for (StagedFile* f : afterwards) f->discard();
+    removeCopies(moves);
+    ::unlink(journal.c_str());
+    return false;
+  }
+  for (StagedFile* f : afterwards) f->commit();
+  removeCopies(moves);
+  ::unlink(journal.c_str());
+  return true;
+}
+
+bool finishReplacement(const std::string& journal) {
   std::string record;
   {
     FileHandle in(std::fopen(journal.c_str(), "rb"));
-    if (!in) return;
+    if (!in) return true;
     char buf[4096];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0 && record.size() < (1 << 16)) record.append(buf, n);
   }
   const std::string dir = directoryOf(journal);
-  std::vector<std::pair<std::string, std::string>> moves;
+  std::vector<Move> moves;
   std::size_t start = 0;
   while (start < record.size()) {
     std::size_t end = record.find('\n', start);
@@ -116,20 +204,35 @@ void finishReplacement(const std::string& journal) {
     start = end + 1;
     std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
-    std::string temp = line.substr(0, tab), target = line.substr(tab + 1);
+    std::string temp = line.substr(0, tab), target = line.substr(tab + 1), backup;
+    if (std::size_t second = target.find('\t'); second != std::string::npos) {
+      backup = target.substr(second + 1);
+      target.resize(second);
+    }
     // Only the hidden temporaries this program makes, beside the journal.
-    if (!plainName(temp) || !plainName(target) || temp.rfind(".kvl-", 0) != 0 || target.rfind(".", 0) == 0) {
+    const bool backupOk = backup.empty() || backup == Absent || (plainName(backup) && backup.rfind(".kvl-", 0) == 0);
+    if (!plainName(temp) || !plainName(target) || temp.rfind(".kvl-", 0) != 0 || target.rfind(".", 0) == 0 ||
+        !backupOk) {
       moves.clear();
       break;
     }
-    moves.emplace_back(dir + temp, dir + target);
+    moves.push_back({dir + temp, dir + target, backup.empty() || backup == Absent ? backup : dir + backup});
   }
-  for (const auto& [temp, target] : moves) {
-    struct stat st{};
+  bool ok = true;
+  for (const Move& m : moves) {
     // A temporary that is gone was renamed before the stop.
-    if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::rename(temp.c_str(), target.c_str());
+    if (isRegular(m.temp) && !renameFile(m.temp, m.target)) {
+      ok = false;
+      break;
+    }
   }
+  if (!ok) {
+    if (!undo(moves)) return false;
+    for (const Move& m : moves) ::unlink(m.temp.c_str());
+  }
+  removeCopies(moves);
   ::unlink(journal.c_str());
+  return true;
 }
 
 void removeStagedLeftovers(const std::string& target) {
@@ -140,7 +243,9 @@ void removeStagedLeftovers(const std::string& target) {
   std::vector<std::string> names;
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    // The temporaries and the old files' copies ("~") of a commit.
+    const bool sized = name.size() == prefix.size() + 6 || (name.size() == prefix.size() + 7 && name.back() == '~');
+    if (sized && name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
   }
   ::closedir(d);
   for (const std::string& name : names) ::unlink((dir + name).c_str());

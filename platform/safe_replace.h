@@ -22,8 +22,13 @@ class StagedFile {
   bool staged() const { return !temp_.empty(); }
   bool committed() const { return committed_; }
   // Renames the staged file over the target; false if nothing was staged.
+  // A failed rename discards the staged file.
   bool commit();
+  // As commit(), but a failed rename keeps the staged file.
+  bool tryCommit();
   void discard();
+  // Forgets the staged file without removing it: a journal names it.
+  void leaveForJournal() { temp_.clear(); }
   const std::string& target() const { return target_; }
   const std::string& temporary() const { return temp_; }
 
@@ -36,17 +41,29 @@ class StagedFile {
 // Stage and commit in one step.
 bool replaceFile(const std::string& path, std::string_view data);
 
-// Commits staged files that must change together. A journal in their
-// directory names every staged file and its target while the renames run,
-// so a program stopped between them leaves the journal, and
-// finishReplacement() completes the change on the next start. All files
-// must be staged; false if any rename failed.
-bool commitTogether(const std::string& journal, std::initializer_list<StagedFile*> files);
+// Commits staged files that must change together: all of `group` or none
+// of it. The old files are kept under hidden names while the renames run,
+// and a journal in their directory names every staged file, its target and
+// that copy, so a program stopped between the renames leaves the journal
+// and finishReplacement() completes the change on the next start. When a
+// rename fails, the targets already replaced get their old files back; if
+// even that fails the journal stays for the next start. `afterwards` are
+// renamed once the group is in place, each on its own: one that fails
+// stays old and does not undo the group. All files must be staged and lie
+// beside the journal; false unless the group was committed.
+bool commitTogether(const std::string& journal, std::initializer_list<StagedFile*> group,
+                    std::initializer_list<StagedFile*> afterwards = {});
 
-// Completes a change a journal records, then removes the journal; nothing
-// happens without one. A journal naming anything but plain file names is
-// removed unused.
-void finishReplacement(const std::string& journal);
+// Completes the change a journal records, or when a rename fails puts the
+// old files back, then removes the journal; nothing happens without one. A
+// journal naming anything but plain file names is removed unused. False
+// when the journal had to stay: neither way could be completed.
+bool finishReplacement(const std::string& journal);
+
+// For tests: when set, every rename this module makes asks it first and
+// fails with EIO when it returns true. Null restores plain renames.
+using RenameFault = bool (*)(const std::string& from, const std::string& to);
+void setRenameFault(RenameFault fault);
 
 // Removes the temporaries a program stopped before its commit left beside
 // `target`. Only for a caller that holds the lock of the target's files.

@@ -113,6 +113,7 @@ int TextReader::peek() {
 
 std::string TextReader::readLine(std::size_t max) {
   std::string line;
+  lineEnded_ = true;
   if (!good()) {
     fail_ = true;
     return line;
@@ -146,7 +147,17 @@ std::string TextReader::readLine(std::size_t max) {
     get();
   } else if (c == kEnd) {
     eof_ = true;
+  } else {
+    lineEnded_ = false;
   }
+  return line;
+}
+
+std::string TextReader::readWholeLine(std::size_t keep) {
+  std::string line = readLine(keep);
+  constexpr std::size_t Chunk = 4096;
+  while (!lineEnded_ && good()) readLine(Chunk);
+  lineEnded_ = true;
   return line;
 }
 

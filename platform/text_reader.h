@@ -40,6 +40,11 @@ class TextReader {
   // stream that is no longer good the result is empty.
   std::string readLine(std::size_t max);
 
+  // Consumes one whole line of any length and returns its first `keep`
+  // characters; the rest of the line is dropped, never read as the next.
+  // Otherwise as readLine.
+  std::string readWholeLine(std::size_t keep = std::string::npos);
+
   // Reads a decimal number after white space (line ends included).
   // No digits fails the stream. Values beyond `long` saturate.
   bool readInt(long& value);
@@ -67,6 +72,7 @@ class TextReader {
   bool fail_ = false;
   bool endMark_ = false;  // 0x1A or the real end seen
   bool ioError_ = false;
+  bool lineEnded_ = false;  // the last readLine reached its line's end
   // The reader's own buffer: bytes [bufStart_, bufStart_ + bufLen_) of
   // the file, of which bufPos_ are consumed.
   std::unique_ptr<char[]> buf_;

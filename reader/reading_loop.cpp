@@ -338,11 +338,20 @@ void ReadingScreen::closeBoard() {
   closeReplyStore(session);
 }
 
+// Plain letters for the commands of function keys, Ins and Del, for
+// terminals that do not send those keys. Either case of a letter.
+KeyCode letterCommand(KeyCode key) {
+  KeyCode lower = key >= 'A' && key <= 'Z' ? static_cast<KeyCode>(key - 'A' + 'a') : key;
+  for (const LetterCommand& c : LetterCommands)
+    if (c.letter == lower) return c.key;
+  return key;
+}
+
 ReadingLoopResult ReadingScreen::run() {
   if (!openBoard()) return ReadingNoAreas;
   drawFirstScreen();
   for (;;) {
-    KeyCode key = session.note.readKey();
+    KeyCode key = letterCommand(session.note.readKey());
     if (key == Key::Esc) break;
     if (!moveKey(key) && !markKey(key) && !layoutKey(key) && !viewKey(key) && !findKey(key)) dialogKey(key);
   }

@@ -1,6 +1,8 @@
 // Reading one board: the reading screen, its keys and the end sequence.
 #pragma once
 
+#include "toolkit/keys.h"
+
 namespace kvl {
 
 struct ReaderSession;
@@ -25,6 +27,26 @@ inline constexpr Layout Layouts[3] = {{5, 6, 7, 19}, {1, 2, 3, 23}, {20, 21, 22,
 namespace StatusColumn {
 inline constexpr int AreaTitle = 1, Header = 38, Flags2Letters = 63, MessageNumber = 67;
 }
+
+// The reading screen's letters (lower case) and the keys they stand for.
+struct LetterCommand {
+  char letter;
+  KeyCode key;
+};
+inline constexpr LetterCommand LetterCommands[] = {
+    {'?', Key::F1},      // help
+    {'a', Key::F4},      // "alueet"
+    {'v', Key::F5},      // "vastaa"
+    {'e', Key::ShiftF5}, // "editoi"
+    {'m', Key::F7},      // "merkitse"
+    {'b', Key::F8},      // the second mark
+    {'t', Key::F9},      // "tallenna"
+    {'u', Key::Ins},     // "uusi"
+    {'p', Key::Del},     // "poista"
+    {'1', Key::F12},     // the layouts
+    {'2', Key::ShiftF12},
+    {'3', Key::CtrlF12},
+};
 
 // The message list spans the screen but its last column.
 inline constexpr int ListColumn = 1, ListRow = 1, ListWidth = 79;

@@ -1,58 +1,125 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses with clang++ and runs each one: first over
-# its saved corpus (fuzz/corpus/<harness>/), then for <seconds> of fuzzing.
-# Usage: scripts/run-fuzz.sh <seconds> [build directory, default build/fuzz]
+# Builds the libFuzzer harnesses with clang++ and runs them side by side (at
+# most nproc at once): each first over its saved corpus (fuzz/corpus/<harness>/),
+# then fuzzing.
+# Usage: scripts/run-fuzz.sh <seconds>|fixed|build [build directory, default build/fuzzers]
+#   <seconds>  each harness fuzzes that long with a random seed (make fuzz)
+#   fixed      each harness makes its fixed number of executions below with
+#              seed 1, so that a run repeats itself (make test)
+#   build      only configures and builds the harnesses
 # Fails when a harness crashes, leaks, hangs or a sanitizer reports; the
 # input that did it is left in <build>/artifacts/.
 set -uo pipefail
-seconds=${1:?usage: run-fuzz.sh <seconds> [build dir]}
-build=${2:-build/fuzz}
+mode=${1:?usage: run-fuzz.sh <seconds>|fixed|build [build dir]}
+build=${2:-build/fuzzers}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 export LC_ALL=C
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DKVL_FUZZ=ON >/dev/null || exit 1
+# Executions per harness in `fixed` mode: what each made in 20 s of the
+# earlier sequential run (seed 1, the larger of two measured runs, rounded up),
+# so that no harness fuzzes less than it did then.
+declare -A FixedRuns=(
+  [fuzz_area_file]=7400
+  [fuzz_control_file]=10800
+  [fuzz_index]=25600
+  [fuzz_info_lines]=86000
+  [fuzz_message_import]=6700
+  [fuzz_pkunzip]=37500
+  [fuzz_reply_index]=33900
+  [fuzz_reply_packet]=63100
+  [fuzz_text_block]=17200
+  [fuzz_text_reader]=72800
+)
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DKVL_FUZZ=ON >/dev/null || exit 1
+fi
 cmake --build "$build" --target kvl_fuzzers -j "$(nproc)" >/dev/null || {
   cmake --build "$build" --target kvl_fuzzers -j 1 2>&1 | tail -40
   exit 1
 }
+[ "$mode" = build ] && exit 0
 
 artifacts="$build/artifacts"
-mkdir -p "$artifacts"
+results="$build/results"
+rm -rf "$results"
+mkdir -p "$artifacts" "$results"
+# The harnesses write and remove files at every execution: in memory, when
+# there is a place for it, they run several times faster.
+scratch_root=${TMPDIR:-/tmp}
+[ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] && scratch_root=/dev/shm
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# FUZZ_SEED fixes the mutations, so that a test run repeats itself.
-seed=()
-[ -n "${FUZZ_SEED:-}" ] && seed=(-seed="$FUZZ_SEED")
-status=0
-total=0
-for harness in "$build"/fuzz/fuzz_*; do
+
+# Runs one harness; its one-line summary goes to $results/<name>, and the
+# file's first word is "ok" or "FAILED".
+fuzz_one() {
+  local harness=$1 name saved work scratch log limit what runs
   name=$(basename "$harness")
   saved="fuzz/corpus/$name"
-  work=$(mktemp -d "${TMPDIR:-/tmp}/kvl-$name.XXXXXX")
+  work=$(mktemp -d "$scratch_root/kvl-$name.XXXXXX")
   # The harness's scratch files; libFuzzer may end without running exit
   # handlers, so they are removed here.
-  scratch=$(mktemp -d "${TMPDIR:-/tmp}/kvl-$name-scratch.XXXXXX")
+  scratch=$(mktemp -d "$scratch_root/kvl-$name-scratch.XXXXXX")
   [ -d "$saved" ] && cp "$saved"/* "$work"/ 2>/dev/null
   log="$build/$name.log"
   # The saved corpus alone, every input once.
   if ! TMPDIR="$scratch" "$harness" -runs=0 -timeout=10 -rss_limit_mb=2048 "$work" >"$log" 2>&1; then
-    echo "$name: saved corpus FAILED (see $log)"
-    status=1
+    echo "FAILED $name: saved corpus FAILED (see $log)" >"$results/$name"
     rm -rf "$work" "$scratch"
+    return
+  fi
+  if [ "$mode" = fixed ]; then
+    limit=(-seed=1 -runs="${FixedRuns[$name]:?no fixed run count for $name in run-fuzz.sh}")
+    what="seed 1"
+  else
+    limit=(-max_total_time="$mode")
+    what="$mode s"
+    # FUZZ_SEED fixes the mutations of a timed run too.
+    [ -n "${FUZZ_SEED:-}" ] && limit+=(-seed="$FUZZ_SEED")
+  fi
+  if TMPDIR="$scratch" "$harness" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$work" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    echo "ok $name: ${runs:-?} executions ($what), corpus $(ls "$work" | wc -l)" >"$results/$name"
+  else
+    { echo "FAILED $name: FAILED (see $log, inputs in $artifacts)"
+      grep -m3 -E 'ERROR|SUMMARY|harness check' "$log"; } >"$results/$name"
+  fi
+  rm -rf "$work" "$scratch"
+}
+
+harnesses=("$build"/fuzz/fuzz_*)
+[ -x "${harnesses[0]}" ] || { echo "fuzz: no harnesses in $build/fuzz"; exit 1; }
+slots=$(nproc)
+running=0
+for harness in "${harnesses[@]}"; do
+  if [ "$running" -ge "$slots" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  fuzz_one "$harness" &
+  running=$((running + 1))
+done
+wait
+
+status=0
+total=0
+for harness in "${harnesses[@]}"; do
+  name=$(basename "$harness")
+  if [ ! -f "$results/$name" ]; then
+    echo "$name: no result"
+    status=1
     continue
   fi
-  if ! TMPDIR="$scratch" "$harness" "${seed[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$work" >"$log" 2>&1; then
-    echo "$name: FAILED (see $log, inputs in $artifacts)"
-    grep -m3 -E 'ERROR|SUMMARY|harness check' "$log"
-    status=1
-  fi
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  echo "$name: ${runs:-?} executions in ${seconds} s, corpus $(ls "$work" | wc -l)"
+  read -r verdict line <"$results/$name"
+  [ "$verdict" = ok ] || status=1
+  echo "$line"
+  tail -n +2 "$results/$name"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/$name.log" | tail -1)
   total=$((total + ${runs:-0}))
-  rm -rf "$work" "$scratch"
 done
 echo "fuzz: $total executions in all"
 exit $status

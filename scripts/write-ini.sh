@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Writes KUVELO.INI with working defaults for the installation in DIR, unless
 # one is there already. The file is positional: each setting is its line.
+# Like every text file of the system it is in code page 437: under a UTF-8
+# locale the paths are converted, and one that code page 437 cannot hold is
+# refused.
 set -euo pipefail
 dir=$(cd "$1" && pwd)
 ini="$dir/KUVELO.INI"
@@ -8,7 +11,16 @@ if [ -e "$ini" ]; then
   echo "KUVELO.INI on jo olemassa, sitä ei muuteta: $ini"
   exit 0
 fi
-editor=${VISUAL:-${EDITOR:-vi}}
+editor=${VISUAL:-${EDITOR:-}}
+if [ -z "$editor" ]; then
+  editor=vi
+  for e in nano vi; do
+    if command -v "$e" >/dev/null 2>&1; then
+      editor=$e
+      break
+    fi
+  done
+fi
 lines=(
   "KUVELO"                 # 1 not interpreted
   "1.0"                    # 2 version
@@ -16,18 +28,34 @@ lines=(
   "$dir/VASTAUKSET/"       # 4 where .REP reply packets are written
   "$dir/"                  # 5 where PKUNZIP and PKZIP are
   "$editor"                # 6 the editor for replies
-  "$dir/TALLENNETUT/"      # 7 where saved messages go first
+  "TALLENNETUT/"           # 7 saved messages; the programs run in $dir
   "$dir/"                  # 8 work directory KUVELO$ is made under it
   "Ei"                     # 9 K = delete packets after import
   "Linux-asennus"          # 10 shown by kvlinfo
   ""                       # 11 shown by kvlinfo
 )
+utf8=no
+case "$(locale charmap 2>/dev/null || true)" in
+  UTF-8 | utf8) utf8=yes ;;
+esac
+# Each line as code page 437 bytes; other locales pass their bytes as they are.
+cp437=()
+for i in "${!lines[@]}"; do
+  line=${lines[$i]}
+  if [ "$utf8" = yes ]; then
+    if ! line=$(printf '%s' "$line" | iconv -f UTF-8 -t CP437 2>/dev/null); then
+      echo "Polussa on merkki, jota KUVELO.INI-tiedoston merkistö (koodisivu 437) ei tunne: ${lines[$i]}" >&2
+      exit 1
+    fi
+  fi
+  cp437+=("$line")
+done
 for i in 2 3 4 5 6 7; do
-  if [ ${#lines[$i]} -gt 59 ]; then
+  if [ "$(printf '%s' "${cp437[$i]}" | LC_ALL=C wc -c)" -gt 59 ]; then
     echo "Polku on liian pitkä KUVELO.INI-tiedostoon (yli 59 merkkiä): ${lines[$i]}" >&2
     exit 1
   fi
 done
 mkdir -p "$dir/PAKETIT" "$dir/VASTAUKSET" "$dir/TALLENNETUT"
-printf '%s\r\n' "${lines[@]}" > "$ini"
+printf '%s\r\n' "${cp437[@]}" > "$ini"
 echo "Kirjoitettu $ini"

@@ -14,18 +14,23 @@ constexpr char32_t Escape = 27;
 // A sequence longer than this is no key: stop reading it.
 constexpr int MaxSequenceBytes = 16;
 
-// Alt and a letter or digit: the scan code of the key.
+// Alt and a digit stands for F1-F10 (Alt-0 for F10), and five Alt-letters
+// for the other function keys a screen uses, so that a terminal that sends
+// no function keys (or a desktop that takes them) still reaches every
+// command. Other Alt-letters and Alt-digits are their own scan codes.
 int altKey(char32_t typed) {
   if (typed >= 0x80) return -1;
   int ch = static_cast<int>(typed);
+  if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
+  if (ch >= '1' && ch <= '9') return Key::F1 + (ch - '1');
+  if (ch == '0') return Key::F10;
+  for (const AltStandIn& s : AltStandIns)
+    if (s.letter == ch) return s.key;
   static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   static const int firstScan[] = {16, 30, 44};
-  if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
   for (int r = 0; r < 3; ++r)
     if (const char* p = std::strchr(rows[r], ch); p && ch)
       return ExtendedKeyBase + firstScan[r] + int(p - rows[r]);
-  if (ch >= '1' && ch <= '9') return ExtendedKeyBase + 120 + (ch - '1');
-  if (ch == '0') return ExtendedKeyBase + 129;
   return -1;
 }
 

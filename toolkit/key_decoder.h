@@ -45,6 +45,20 @@ inline constexpr ScanCodes Up{72, 72, 141, 152}, Down{80, 80, 145, 160}, Left{75
 inline constexpr int ShiftTab = 15;
 }  // namespace ScanCode
 
+// Alt-digit is F1-F10 (Alt-1 ... Alt-9, Alt-0 = F10); these Alt-letters
+// stand for the other function keys, in either case.
+struct AltStandIn {
+  char letter;
+  KeyCode key;
+};
+inline constexpr AltStandIn AltStandIns[] = {
+    {'t', Key::F11},       // the composer's text ("teksti")
+    {'e', Key::ShiftF5},   // change a reply ("editoi"), as the reading screen's e
+    {'z', Key::F12},       // the three layouts: z x c, left to right
+    {'x', Key::ShiftF12},
+    {'c', Key::CtrlF12},
+};
+
 // The extended key code for xterm's modifier parameter (1 + Shift 1 + Alt 2
 // + Ctrl 4; 1 or less is none). Ctrl wins over Alt, Alt over Shift.
 int extendedKey(const ScanCodes& codes, int modifier);

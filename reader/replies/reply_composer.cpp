@@ -7,6 +7,7 @@
 #include "platform/file_io.h"
 #include "platform/safe_replace.h"
 #include "platform/cp437.h"
+#include "platform/locale_text.h"
 #include "platform/process.h"
 #include "reader/replies/replies.h"
 #include "reader/session.h"
@@ -198,6 +199,11 @@ class Composer {
     }
     screen_.setPosition(1, 69);
     screen_.write(std::to_string(slot_));
+    // The same commands for a terminal that sends no function keys.
+    screen_.setTextColor(Colour::Cyan);
+    screen_.setPosition(25, 1);
+    screen_.write("Alt-2 Kenelle  Alt-3 Aihe  Alt-4 Alue  Alt-5 (F5)  Alt-T Muokkaus  Alt-0 Valmis");
+    screen_.setTextColor(Colour::LightGray);
     drawArea(false);
     drawPrivacy();
     to_.draw();
@@ -269,7 +275,10 @@ bool runEditor(ReaderSession& session, const std::string& path) {
   bool ok = false;
   if (editor.find_first_not_of(" \t") != std::string::npos) {
     screen.suspend();
-    RunResult result = runShellCommand(editor + " " + shellQuote(path));
+    // The editor sees the text in the locale's form; the store keeps 437.
+    textFileToEditor(path);
+    RunResult result = runShellCommand(fileSystemName(editor) + " " + shellQuote(path));
+    textFileFromEditor(path);
     screen.resume();
     ok = result.started;
   }

@@ -1,6 +1,7 @@
 #include "reader/save/save_message.h"
 
 #include "platform/file_io.h"
+#include "platform/locale_text.h"
 #include "platform/paths.h"
 #include "reader/commands.h"
 #include "reader/replies/current_text.h"
@@ -62,7 +63,8 @@ void saveMessage(ReaderSession& session) {
   screen.setCursorShape(CursorHidden);
   if (key == Key::Esc) return;
 
-  const std::string path = localPath(name.text);
+  // Typed in code page 437; the file system wants the locale's form.
+  const std::string path = fileSystemName(localPath(name.text));
   if (path.empty()) return;
   MessageText text;
   readCurrentText(session, text);

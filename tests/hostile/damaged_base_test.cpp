@@ -139,7 +139,7 @@ TEST_P(DamagedBaseTest, EveryProgramCopesAndNothingIsLost) {
   std::vector<KeyCode> keys = {Key::Enter};
   if (hasIndex) keys.push_back(Key::Enter);
   for (KeyCode k : {Key::Right, Key::Right, Key::Esc, Key::Enter, Key::Esc, Key::Esc, Key::Esc}) keys.push_back(k);
-  readerSession(keys);
+  EXPECT_TRUE(readerSession(keys)) << "the reader wanted more keys";
   expectNothingLost("the reader");
 
   ProcessResult clean = run("kvlclean");
@@ -155,7 +155,7 @@ TEST_P(DamagedBaseTest, EveryProgramCopesAndNothingIsLost) {
   ProcessResult imp = run("kvlavaa");
   EXPECT_EQ(imp.status, 0) << imp.out;
   expectNothingLost("kvlavaa");
-  if (readFile(dataFile("TESTBBS.BBS")).size() > 0) expectBaseConsistent(install().path("DATA/"), "TESTBBS");
+  expectBaseConsistent(install().path("DATA/"), "TESTBBS");
 
   expectOnlyChanged(AnyProgramMayChange);
 }

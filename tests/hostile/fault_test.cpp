@@ -179,19 +179,27 @@ TEST_F(FaultTest, CompactionUnderFileSizeLimits) {
 
 TEST_F(FaultTest, PackerUnderFileSizeLimits) {
   const Files replies = filesOf(install().path("REPLY/"));
+  const std::string rep = install().path("VASTAUS/TESTBBS.REP");
+  int failed = 0;
   for (long limit : {0L, 10L, 200L}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
+    ::unlink(rep.c_str());
     ChildOptions options;
     options.fileSizeLimit = limit;
     ProcessResult r = runWith("kvlvast", options);
     EXPECT_LT(r.status, 128) << r.out;
     EXPECT_EQ(filesOf(install().path("REPLY/")), replies);
     // No half-written packet is left for the user to send.
-    if (fileExists(install().path("VASTAUS/TESTBBS.REP"))) {
+    if (fileExists(rep)) {
       std::vector<ZipMember> members;
-      EXPECT_TRUE(readZip(install().path("VASTAUS/TESTBBS.REP"), members)) << "a broken .REP was left";
+      EXPECT_TRUE(readZip(rep, members)) << "a broken .REP was left";
+    } else {
+      ++failed;
+      EXPECT_NE(r.out.find("Virhe"), std::string::npos) << "the user was not told:\n" << r.out;
     }
   }
+  // No reply packet fits in 200 bytes: its MESSAGES.DAT alone is more.
+  EXPECT_EQ(failed, 3) << "a limit did not make the packer fail";
   ProcessResult r = run("kvlvast");
   EXPECT_EQ(r.status, 0) << r.out;
   std::vector<ZipMember> members;
@@ -303,12 +311,7 @@ TEST_P(DirFaultTest, EveryProgramCopesAndNothingIsLost) {
   std::vector<KeyCode> keys = {Key::Enter};
   if (fileExists(install().path("REPLY/TESTBBS.KND"))) keys.push_back(Key::Enter);
   for (KeyCode k : {Key::Right, Key::Esc, Key::Enter, Key::Esc, Key::Esc, Key::Esc}) keys.push_back(k);
-  int reader = forkChild(
-      [&] {
-        readerSession(keys);
-        return 0;
-      },
-      options);
+  int reader = forkChild([&] { return readerSession(keys) ? 0 : 3; }, options);
   EXPECT_EQ(reader, 0);
 
   if (std::string(f.dir) == "DATA/") {

@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
+
+#include <gtest/gtest-spi.h>
 
 #include "common/area_file.h"
 #include "platform/file_io.h"
@@ -92,13 +95,15 @@ void applyInChild(const ChildOptions& options) {
 }
 
 // Waits for the child, killing it when asked to or when it runs too long;
-// drains `out` (when given) meanwhile.
-int waitChild(pid_t pid, long killAfterMicros, int out = -1, std::string* text = nullptr) {
+// drains `out` (when given) and `checks` meanwhile.
+int waitChild(pid_t pid, long killAfterMicros, int out = -1, std::string* text = nullptr,
+              ChildChecks* checks = nullptr) {
   timespec start{};
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   bool killed = false;
   char buf[4096];
   for (;;) {
+    if (checks) checks->drain();
     if (out >= 0) {
       ssize_t n;
       while ((n = ::read(out, buf, sizeof buf)) > 0) text->append(buf, static_cast<std::size_t>(n));
@@ -106,6 +111,7 @@ int waitChild(pid_t pid, long killAfterMicros, int out = -1, std::string* text =
     int ws = 0;
     pid_t r = ::waitpid(pid, &ws, WNOHANG);
     if (r == pid) {
+      if (checks) checks->drain();
       if (out >= 0) {
         ssize_t n;
         while ((n = ::read(out, buf, sizeof buf)) > 0) text->append(buf, static_cast<std::size_t>(n));
@@ -154,19 +160,76 @@ ProcessResult runChild(const std::vector<std::string>& argv, const ChildOptions&
   return result;
 }
 
+ChildChecks::ChildChecks() {
+  if (::pipe(fds_) != 0) {
+    fds_[0] = fds_[1] = -1;
+    ADD_FAILURE() << "no pipe for the child's checks";
+  }
+}
+
+ChildChecks::~ChildChecks() {
+  for (int fd : fds_)
+    if (fd >= 0) ::close(fd);
+}
+
+void ChildChecks::inChild() {
+  ::close(fds_[0]);
+  fds_[0] = -1;
+  // Every check of the child lands in results_; the child leaves with
+  // _exit, so the reporter is never taken down.
+  results_ = std::make_unique<::testing::TestPartResultArray>();
+  new ::testing::ScopedFakeTestPartResultReporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                                                  results_.get());
+}
+
+int ChildChecks::exitStatus(int status) const {
+  bool failed = false;
+  std::FILE* out = ::fdopen(fds_[1], "w");
+  for (int i = 0; results_ && i < results_->size(); ++i) {
+    const ::testing::TestPartResult& r = results_->GetTestPartResult(i);
+    if (!r.failed()) continue;
+    failed = true;
+    if (out)
+      std::fprintf(out, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
+  }
+  std::fflush(nullptr);
+  return status == 0 && failed ? ChildCheckFailed : status;
+}
+
+void ChildChecks::drain() {
+  if (fds_[1] >= 0) {
+    // The parent's copy of the write end: once closed, the pipe ends with the child.
+    ::close(fds_[1]);
+    fds_[1] = -1;
+    ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+  }
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds_[0], buf, sizeof buf)) > 0) text_.append(buf, static_cast<std::size_t>(n));
+}
+
+void ChildChecks::collect() {
+  drain();
+  if (!text_.empty()) ADD_FAILURE() << "checks failed in the forked child:\n" << text_;
+  text_.clear();
+}
+
 int forkChild(const std::function<int()>& body, const ChildOptions& options) {
   std::fflush(nullptr);
+  ChildChecks checks;
   pid_t pid = ::fork();
   if (pid == 0) {
+    checks.inChild();
     int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);
     applyInChild(options);
     int status = body();
-    std::fflush(nullptr);
-    _exit(status);
+    _exit(checks.exitStatus(status));
   }
-  return waitChild(pid, options.killAfterMicros);
+  int status = waitChild(pid, options.killAfterMicros, -1, nullptr, &checks);
+  checks.collect();
+  return status;
 }
 
 void giveToNobody(const std::string& root) {

@@ -3,6 +3,7 @@
 // canary commands that record any command a program starts.
 #pragma once
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,7 +40,37 @@ struct ChildOptions {
 ProcessResult runChild(const std::vector<std::string>& argv, const ChildOptions& options);
 
 // Runs `body` in a forked child as `options` say (no exec); its exit status.
+// The child's failed checks are added to the running test in the parent.
 int forkChild(const std::function<int()>& body, const ChildOptions& options);
+
+// Carries the failed checks of a forked child to the parent, where a
+// GoogleTest failure would otherwise vanish with the child. Made before the
+// fork; the child calls inChild() first and leaves through exitStatus(), the
+// parent calls collect() once the child is gone.
+class ChildChecks {
+ public:
+  ChildChecks();
+  ~ChildChecks();
+  ChildChecks(const ChildChecks&) = delete;
+  ChildChecks& operator=(const ChildChecks&) = delete;
+
+  void inChild();
+  // The child's exit status: `status`, or ChildCheckFailed when it is 0
+  // and a check failed.
+  int exitStatus(int status) const;
+  // In the parent: the read end, to drain while the child runs.
+  int readEnd() const { return fds_[0]; }
+  void drain();
+  // Adds the child's failures to the running test.
+  void collect();
+
+  static constexpr int ChildCheckFailed = 124;
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::string text_;
+  std::unique_ptr<::testing::TestPartResultArray> results_;
+};
 
 // Hands the tree to nobody when running as root (see unprivileged).
 void giveToNobody(const std::string& root);
@@ -63,6 +94,7 @@ class HostileTest : public ::testing::Test {
 
   // Runs the reader in this process on a memory terminal with `keys`, in
   // the installation directory; false when it wanted more keys than given.
+  // In a forked child, run it through forkChild, so that its checks count.
   bool readerSession(const std::vector<KeyCode>& keys, MemoryTerminal* shown = nullptr);
 
   // Commands the canaries saw started, one line each ("touch X").

@@ -17,6 +17,7 @@
 #include "platform/file_lock.h"
 #include "tests/hostile/hostile_support.h"
 #include "tests/hostile/lock_holder.h"
+#include "tests/support/frame_terminal.h"
 
 namespace kvl::test {
 namespace {
@@ -30,13 +31,16 @@ class ReaderProcess {
   explicit ReaderProcess(const std::function<bool(const std::vector<KeyCode>&, MemoryTerminal*)>& session) {
     int keys[2], waiting[2];
     if (::pipe(keys) != 0 || ::pipe(waiting) != 0) return;
+    checks_ = std::make_unique<ChildChecks>();
     pid_ = ::fork();
     if (pid_ == 0) {
+      checks_->inChild();
       ::close(keys[1]);
       ::close(waiting[0]);
       PipeTerminal terminal(keys[0], waiting[1]);
-      session({}, &terminal);
-      _exit(0);
+      // The keys end only when the test closes them: the reader must have
+      // ended before that.
+      _exit(checks_->exitStatus(session({}, &terminal) ? 0 : 3));
     }
     ::close(keys[0]);
     ::close(waiting[1]);
@@ -47,6 +51,7 @@ class ReaderProcess {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
+      checks_->collect();
     }
     ::close(keys_);
     ::close(waiting_);
@@ -73,8 +78,10 @@ class ReaderProcess {
     ::close(keys_);
     keys_ = -1;
     int ws = 0;
+    checks_->drain();
     ::waitpid(pid_, &ws, 0);
     pid_ = -1;
+    checks_->collect();
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   }
 
@@ -108,16 +115,7 @@ class ReaderProcess {
  private:
   pid_t pid_ = -1;
   int keys_ = -1, waiting_ = -1;
-};
-
-// Keeps the text of every screen presented.
-class RecordingTerminal : public MemoryTerminal {
- public:
-  void present(const Screen& screen) override {
-    MemoryTerminal::present(screen);
-    for (int r = 1; r <= Screen::Rows; ++r) screens += presentedRow(r) + "\n";
-  }
-  std::string screens;
+  std::unique_ptr<ChildChecks> checks_;
 };
 
 class LockTest : public HostileTest {
@@ -173,10 +171,10 @@ TEST_F(LockTest, TheReaderMenuRefusesALockedBoardWithANote) {
   const std::string ind = readFile(data_ + "TESTBBS.IND");
   LockHolder other(lock_);
   ASSERT_TRUE(other.held());
-  RecordingTerminal terminal;
+  FrameTerminal terminal;
   // Enter on the board, a key for the note, Esc ends the menu.
   EXPECT_TRUE(readerSession({Key::Enter, Key::Right, Key::Esc}, &terminal));
-  EXPECT_NE(terminal.screens.find("toisen ohjelman k\x84yt\x94ss\x84"), std::string::npos);
+  EXPECT_NE(framesText(terminal).find("toisen ohjelman k\x84yt\x94ss\x84"), std::string::npos);
   EXPECT_EQ(readFile(data_ + "TESTBBS.IND"), ind);
   EXPECT_EQ(terminal.keysLeft(), 0u);
 }
@@ -197,10 +195,10 @@ TEST_F(LockTest, AnOpenBoardInTheReaderIsLeftAloneByEveryOtherProgram) {
   EXPECT_TRUE(fileExists(install().path("PAKETIT/TESTBBS.QWK")));
   ProcessResult clean = run("kvlclean");
   EXPECT_NE(clean.out.find("toisen ohjelman k\x84yt\x94ss\x84"), std::string::npos) << clean.out;
-  RecordingTerminal second;
+  FrameTerminal second;
   const std::string ind = readFile(data_ + "TESTBBS.IND");
   EXPECT_TRUE(readerSession({Key::Enter, Key::Right, Key::Esc}, &second));
-  EXPECT_NE(second.screens.find("toisen ohjelman k\x84yt\x94ss\x84"), std::string::npos);
+  EXPECT_NE(framesText(second).find("toisen ohjelman k\x84yt\x94ss\x84"), std::string::npos);
   EXPECT_EQ(readFile(data_ + "TESTBBS.IND"), ind);
 
   // The first reader leaves, deleting what it read; then the import goes in.
@@ -248,7 +246,16 @@ TEST_F(LockTest, TheImporterAndThePackerDoNotShareTheWorkDirectoryAtOnce) {
   EXPECT_FALSE(fileExists(install().path("PAKETIT/TESTBBS.QWK")));
   EXPECT_EQ(run("kvlvast").status, 0);
   EXPECT_TRUE(fileExists(install().path("VASTAUS/TESTBBS.REP")));
-  EXPECT_FALSE(fileExists(install().path("TMP/KUVELO$.LCK")));
+  // The lock file is never unlinked: a program that opened it just before
+  // would hold its lock on a removed file while the next one locked anew.
+  EXPECT_TRUE(fileExists(install().path("TMP/KUVELO$.LCK")));
+  {
+    LockHolder other(install().path("TMP/KUVELO$.LCK"));
+    ASSERT_TRUE(other.held());
+    putPacket("TESTBBS.QWK", packetOf(2, "Toinen", "03-19-1997,08:00:00").files());
+    ProcessResult imported = run("kvlavaa");
+    EXPECT_NE(imported.out.find("paketteja ei avata"), std::string::npos) << imported.out;
+  }
 }
 
 }  // namespace

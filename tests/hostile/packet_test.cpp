@@ -302,3 +302,41 @@ TEST_F(PacketTest, AFullPacketOntoAFullBaseIsRefusedWhole) {
 
 }  // namespace
 }  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// Control-file text reaches the console with its control bytes as their
+// code page 437 glyphs (UTF-8) or '?' (any other character set): an area
+// name can neither set the terminal's title nor recolour it.
+TEST_F(PacketTest, ControlBytesOfPacketTextNeverReachTheTerminal) {
+  const std::string hostile = "A\x1B]0;x\x07" "B\x1B[31mC\x7F";
+  struct Case {
+    const char* locale;
+    std::string shown;
+  } cases[] = {
+      {"C", "A?]0;x?B?[31mC?"},
+      {"C.UTF-8", "A\u2190]0;x\u2022B\u2190[31mC\u2302"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    QwkPacket p = packetOf(1, "Uusi", n == 0 ? NewTime : "04-02-1997,10:00:00");
+    p.bbsName = "BBS\x1B[2J" + std::string("nimi");
+    for (auto& conference : p.conferences) conference.second = hostile;
+    ASSERT_TRUE(writeZip(install().path("PAKETIT/TESTBBS.QWK"), membersOf(p.files())));
+    ChildOptions options;
+    options.env = {std::string("LC_ALL=") + c.locale};
+    ProcessResult r = runWith("kvlavaa", options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("BBS") + (n == 0 ? "?" : "\u2190") + "[2Jnimi"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x7F'), std::string::npos) << r.out;
+    ++n;
+  }
+}
+
+}  // namespace
+}  // namespace kvl::test

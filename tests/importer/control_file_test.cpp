@@ -66,13 +66,57 @@ TEST_F(ImportTest, ControlFileFieldsAreCutAndLinesWithoutCommaStayInPlace) {
   }
 }
 
-TEST_F(ImportTest, OverlongLineShiftsTheLinesAfterIt) {
+// Every line is read whole and cut afterwards: an over-long line never
+// shifts the lines after it into the wrong fields.
+TEST_F(ImportTest, OverlongLinesAreCutAndShiftNothing) {
+  struct Case {
+    int line;  // 0-based line replaced
+    std::string text;
+  } cases[] = {
+      {0, std::string(100, 'N')},
+      {0, std::string(5000, 'N')},
+      {1, std::string(300, 'C')},
+      {3, "Sysop " + std::string(114, 'S') + ",Sysop"},
+      {3, std::string(120, 'S')},
+      {4, std::string(150, '7') + ",TESTBBS"},
+      {5, "03-17-1997,21:05:00" + std::string(90, ' ')},
+      {6, "KALLE KOEKANIN" + std::string(200, ' ') + "x"},
+      {9, std::string(150, ' ') + "12"},
+      {12, std::string(84, 'Y')},
+  };
+  for (const auto& c : cases) {
+    auto lines = headLines();
+    lines[static_cast<std::size_t>(c.line)] = c.text;
+    ControlFile f = readControl(crlfLines(lines));
+    SCOPED_TRACE("line " + std::to_string(c.line + 1) + " of " + std::to_string(c.text.size()));
+    EXPECT_EQ(f.bbsName, c.line == 0 ? std::string(35, 'N') : "Testi-BBS");
+    if (c.line == 3)
+      EXPECT_EQ(f.sysopName, c.text.substr(0, 25));
+    else
+      EXPECT_EQ(f.sysopName, "Sysop Sampo");
+    EXPECT_EQ(f.bbsId, "TESTBBS");
+    EXPECT_EQ(f.packetTime, "03-17-1997,21:05:00");
+    EXPECT_EQ(f.userName, c.line == 6 ? "KALLE KOEKANIN           " : "KALLE KOEKANIN");
+    EXPECT_EQ(f.messageCount, 12);
+    ASSERT_EQ(f.conferences.size(), 2u);
+    EXPECT_EQ(f.conferences[0].name, c.line == 12 ? std::string(26, 'Y') : "Yleinen");
+    EXPECT_EQ(f.conferences[1].number, 3);
+    EXPECT_EQ(f.conferences[1].name, "Kolmas");
+    EXPECT_EQ(f.welcomeFile, "WELCOME");
+    EXPECT_EQ(f.newsFile, "NEWS");
+    EXPECT_EQ(f.goodbyeFile, "GOODBYE");
+  }
+}
+
+// Lines 4 and 5 split at their first comma within the line, however far in.
+TEST_F(ImportTest, CommaBeyondTheOldLimitStaysWithinItsLine) {
   auto lines = headLines();
-  lines[0] = std::string(120, 'N');
-  ControlFile c = readControl(crlfLines(lines));
-  EXPECT_EQ(c.bbsName, std::string(35, 'N'));
-  EXPECT_EQ(c.sysopName, "09-123");  // the rest of line 1 was read as line 2
-  EXPECT_EQ(c.bbsId, "Sysop");      // line 4 read as line 5: the text after its comma
+  lines[4] = std::string(120, '1') + ",FARBBS";
+  lines[3] = std::string(130, 'S');
+  ControlFile f = readControl(crlfLines(lines));
+  EXPECT_EQ(f.bbsId, "FARBBS");
+  EXPECT_EQ(f.sysopName, std::string(25, 'S'));
+  EXPECT_EQ(f.packetTime, "03-17-1997,21:05:00");
 }
 
 TEST_F(ImportTest, ConferenceCounts) {
@@ -117,6 +161,19 @@ TEST_F(ImportTest, SideFilesAreCopiedFromPlainNamesInAnyCase) {
   EXPECT_EQ(dataFile("TESTBBS.FLS"), "UUSI.ZIP\r\n");
   EXPECT_FALSE(dataExists("TESTBBS.NWS"));
   EXPECT_FALSE(dataExists("TESTBBS.OFF"));
+}
+
+// DOS ignored trailing blanks in names: "HELLO   " names HELLO.
+TEST_F(ImportTest, SideFileNamesWithTrailingBlanksAreFound) {
+  QwkPacket p = smallPacket(1);
+  p.welcomeName = "HELLO   ";
+  p.newsName = "news ";
+  p.goodbyeName = "BYE";
+  p.sideFiles = {{"HELLO", "Tervetuloa\r\n"}, {"NEWS", "Uutisia\r\n"}, {"BYE", "Hei\r\n"}};
+  ASSERT_EQ(import(p), ImportOk);
+  EXPECT_EQ(dataFile("TESTBBS.WEL"), "Tervetuloa\r\n");
+  EXPECT_EQ(dataFile("TESTBBS.NWS"), "Uutisia\r\n");
+  EXPECT_EQ(dataFile("TESTBBS.OFF"), "Hei\r\n");
 }
 
 TEST_F(ImportTest, PacketWithoutNewFilesKeepsTheStoredList) {

@@ -31,14 +31,13 @@ class DriverTest : public ::testing::Test {
     ASSERT_TRUE(writeQwkZip(packetDir() + name, p.files()));
   }
 
-  // What PKUNZIP itself prints for the packet, run as kvlavaa runs it.
-  std::string pkunzipSays(const std::string& name, int* status = nullptr) {
-    ::mkdir(workDir().c_str(), 0700);
-    ProcessResult r = runProcess({install.path("PKUNZIP"), packetDir() + name, workDir()});
-    cleanWorkDirectory(workDir());
-    ::rmdir(workDir().c_str());
-    if (status) *status = r.status;
-    return r.out;
+  // What PKUNZIP prints for a packet it unpacks, written out: by default
+  // the three members of packetOf().
+  std::string pkunzipSays(const std::string& name,
+                          const std::vector<std::string>& members = {"CONTROL.DAT", "MESSAGES.DAT", "000.NDX"}) const {
+    std::string out = "\r\nPKUNZIP: puretaan " + packetDir() + name + "\r\n";
+    for (const std::string& m : members) out += "  Purkaa: " + m + "\r\n";
+    return out + "PKUNZIP: " + std::to_string(members.size()) + " tiedostoa purettu, 0 ohitettu\r\n";
   }
 
   std::string commandLine(const std::string& name) const {
@@ -47,11 +46,12 @@ class DriverTest : public ::testing::Test {
 
   ProcessResult run(std::string_view input = {}) const { return install.run("kvlavaa", {}, input); }
 
-  // With no packets the banner is all the program prints.
-  std::string banner() {
-    TempInstall empty({"kvlavaa"});
-    empty.writeIni();
-    return empty.run("kvlavaa").out;
+  // The banner, all the program prints when there are no packets.
+  static std::string banner() {
+    return "\r\n\r\n *   K U V E L O   ver 1.00     *\r\n"
+           "     QWK-postipakettien lukuohjelma\r\n"
+           "     Linux-versio, vapaasti k\x84ytett\x84viss\x84\r\n"
+           "     Ohjeet ovat tiedostossa LUEMINUT.TXT\r\n\r\n";
   }
 };
 
@@ -84,6 +84,7 @@ TEST_F(DriverTest, EmptyPacketDirectoryPrintsOnlyTheBanner) {
   EXPECT_TRUE(r.out.starts_with("\r\n\r\n *   K U V E L O   ver 1.00     *\r\n")) << r.out;
   EXPECT_TRUE(r.out.ends_with("\r\n\r\n"));
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7);
+  EXPECT_EQ(r.out, banner());
   EXPECT_FALSE(fileExists(workDir()));
 }
 
@@ -123,7 +124,7 @@ TEST_F(DriverTest, FirstPacketsPauseBeginsWithALineBreak) {
   std::vector<QwkFile> files = packetOf("AAA", 1).files();
   setFile(files, "MESSAGES.DAT", std::nullopt);
   ASSERT_TRUE(writeQwkZip(packetDir() + "A.QWK", files));
-  std::string pk = pkunzipSays("A.QWK");
+  std::string pk = pkunzipSays("A.QWK", {"CONTROL.DAT", "000.NDX"});
   const std::string head = banner();
   ProcessResult r = run("x");
   EXPECT_EQ(r.out, head + commandLine("A.QWK") + pk + "AAA BBS  1 viestiä paketissa \r\nEi avaa: MESSAGES.DAT\n"_cp.str() +
@@ -187,13 +188,11 @@ TEST_F(DriverTest, EmptyArchiverDirectoryFindsPkunzipThroughPath) {
 
 TEST_F(DriverTest, PacketThatIsNotAZipIsNotImported) {
   writeFile(packetDir() + "ROSKA.QWK", "t\x84m\x84 ei ole zip-tiedosto\r\n");
-  int status = 0;
-  std::string pk = pkunzipSays("ROSKA.QWK", &status);
-  ASSERT_NE(status, 0);
+  // PKUNZIP says so and ends with status 3.
+  const std::string pk = "\r\nPKUNZIP: " + packetDir() + "ROSKA.QWK ei ole ZIP-arkisto\r\n";
   const std::string head = banner();
   ProcessResult r = run();
-  EXPECT_EQ(r.out, head + commandLine("ROSKA.QWK") + pk + "Virhe: ei pysty purkamaan viestipakettia ROSKA.QWK [" +
-                       std::to_string(status) + " ] \r\n");
+  EXPECT_EQ(r.out, head + commandLine("ROSKA.QWK") + pk + "Virhe: ei pysty purkamaan viestipakettia ROSKA.QWK [3 ] \r\n");
   EXPECT_TRUE(fileExists(packetDir() + "ROSKA.QWK"));
   EXPECT_TRUE(findFiles(install.path("DATA"), "*.*").empty());
 }

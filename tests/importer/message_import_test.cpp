@@ -665,3 +665,52 @@ TEST(StoredTextTest, LineCountStopsAt32767) {
 
 }  // namespace
 }  // namespace kvl::test
+
+#include "tests/platform/rename_fault.h"
+
+namespace kvl::test {
+namespace {
+
+// A rename failing for the index or the area file leaves the three files
+// as they were; one failing for the info file alone keeps the new pair and
+// reports the info file where it is written, before the sort's line.
+TEST_F(ImportTest, RenameFailingForAFileOfTheBaseKeepsItConsistent) {
+  struct Case {
+    const char* failing;
+    int result;
+    std::string line;
+  } cases[] = {
+      {".IND", ImportCannotOpen, "VIRHE! Tiedostoon DATA/TESTBBS.IND ei voi kirjoittaa, viestikanta jää ennalleen\r\n"_cp.str()},
+      {".BBS", ImportCannotOpen, "VIRHE! Tiedostoon DATA/TESTBBS.BBS ei voi kirjoittaa, viestikanta jää ennalleen\r\n"_cp.str()},
+      {".INF", ImportOk, "VIRHE! DATA/TESTBBS.INF \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    for (const char* ext : {".INF", ".BBS", ".IND", ".MSG"}) removeFile(std::string("DATA/TESTBBS") + ext);
+    ASSERT_EQ(import(smallPacket(2)), ImportOk);
+    const std::string ind = dataFile("TESTBBS.IND"), bbs = dataFile("TESTBBS.BBS"), inf = dataFile("TESTBBS.INF");
+    std::string out;
+    {
+      RenameFaultOn fault(std::string("DATA/TESTBBS") + c.failing);
+      EXPECT_EQ(import(smallPacket(3, "04-01-1997,10:00:00"), &out), c.result);
+      EXPECT_EQ(fault.failed(), 1);
+    }
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    EXPECT_EQ(dataFile("TESTBBS.INF"), inf);
+    if (c.result == ImportOk) {
+      EXPECT_EQ(index().size(), 5u);
+      EXPECT_NE(dataFile("TESTBBS.BBS"), bbs);
+      EXPECT_NE(out.find(" 5 viestiä, joista 3 uutta \r\n"_cp.str() + c.line + "Lajittelee viestejä ."_cp.str()),
+                std::string::npos)
+          << out;
+      EXPECT_TRUE(out.ends_with(".\r\n")) << out;
+    } else {
+      EXPECT_EQ(dataFile("TESTBBS.IND"), ind);
+      EXPECT_EQ(dataFile("TESTBBS.BBS"), bbs);
+    }
+    EXPECT_FALSE(dataExists("TESTBBS.JRN"));
+  }
+}
+
+}  // namespace
+}  // namespace kvl::test

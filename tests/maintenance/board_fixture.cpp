@@ -4,16 +4,10 @@
 
 #include "common/area_file.h"
 #include "common/bbs_info.h"
+#include "tests/support/board.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl::test {
-
-namespace {
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-}  // namespace
 
 std::vector<FixtureMessage> makeMessages(int count, int area) {
   std::vector<FixtureMessage> out;

@@ -377,29 +377,54 @@ TEST_F(CompactionTest, RunStoppedBetweenItsRenamesIsFinished) {
   expectNoNewFiles("TEST");
 }
 
-TEST_F(CompactionTest, LeftoverIndexThatDoesNotFitStopsTheBoard) {
+// A .INX that is not the new index of the current .MSG is a stray when the
+// current .IND fits the .MSG: removed, and the board compacted. When the
+// .IND does not fit either, the board is refused and nothing is touched.
+TEST_F(CompactionTest, LeftoverIndexThatDoesNotFitIsAStrayUnlessTheIndexIsDamagedToo) {
   auto messages = test::makeMessages(10);
-  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {1, 2, 3});
-  std::vector<MessageEntry> other = indexEntries(read("TEST.IND"));
+  std::vector<MessageEntry> changed;
+  std::vector<MessageEntry> other;
   struct Case {
     const char* name;
-    std::string inx;
-  };
-  std::vector<MessageEntry> changed = other;
-  changed[1].flags ^= MessageFlag::Read;
-  const Case cases[] = {
-      {"fewer records", encodeIndex(other.data(), 2)},
-      {"a record that differs beyond its offset", encodeIndex(changed)},
+    bool damagedIndex;
+    int records;  // of the .INX, -1 all
+    bool flipped;
+  } cases[] = {
+      {"fewer records", false, 2, false},
+      {"a record that differs beyond its offset", false, -1, true},
+      {"fewer records, index pointing past the text", true, 2, false},
+      {"differing record, index pointing past the text", true, -1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::writeFile(data("TEST.INX"), c.inx);
+    test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {1, 2, 3});
+    other = indexEntries(read("TEST.IND"));
+    changed = other;
+    if (c.flipped) changed[1].flags ^= MessageFlag::Read;
+    const std::string inx = c.records < 0 ? encodeIndex(changed) : encodeIndex(changed.data(), 2);
+    test::writeFile(data("TEST.INX"), inx);
+    if (c.damagedIndex) {
+      std::vector<MessageEntry> bad = other;
+      bad.back().msgOffset = 1 << 30;
+      test::writeFile(data("TEST.IND"), encodeIndex(bad));
+    }
     const std::string text = read("TEST.MSG"), index = read("TEST.IND");
-    EXPECT_EQ(compact("TEST"), CompactFailed);
-    EXPECT_EQ(output_, "\r\n Testi-BBS " + kVakava);
-    EXPECT_EQ(read("TEST.MSG"), text);
-    EXPECT_EQ(read("TEST.IND"), index);
-    EXPECT_EQ(read("TEST.INX"), c.inx);
+    output_.clear();
+    if (c.damagedIndex) {
+      EXPECT_EQ(compact("TEST"), CompactFailed);
+      EXPECT_EQ(output_, "\r\n Testi-BBS " + kVakava);
+      EXPECT_EQ(read("TEST.MSG"), text);
+      EXPECT_EQ(read("TEST.IND"), index);
+      EXPECT_EQ(read("TEST.INX"), inx);
+    } else {
+      EXPECT_EQ(compact("TEST"), CompactOk);
+      EXPECT_TRUE(output_.starts_with("\r\n Testi-BBS ")) << output_;
+      EXPECT_EQ(output_.find(kVakava), std::string::npos) << output_;
+      EXPECT_FALSE(fileExists(data("TEST.INX")));
+      EXPECT_LT(read("TEST.MSG").size(), text.size());  // the deleted texts are gone
+      EXPECT_EQ(indexEntries(read("TEST.IND")).size(), other.size());
+    }
+    removeFile(data("TEST.INX"));
   }
 }
 

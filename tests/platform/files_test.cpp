@@ -179,3 +179,86 @@ TEST_F(FilesTest, LeftoverTemporariesOfATargetAreRemoved) {
 
 }  // namespace
 }  // namespace kvl
+
+#include <dirent.h>
+
+#include "tests/platform/rename_fault.h"
+
+namespace kvl {
+namespace {
+
+// Every name in `dir`, hidden ones included.
+std::size_t entryCount(const std::string& dir) {
+  std::size_t n = 0;
+  DIR* d = ::opendir(dir.c_str());
+  while (dirent* e = d ? ::readdir(d) : nullptr)
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
+  if (d) ::closedir(d);
+  return n;
+}
+
+// A rename failing for any file of the group leaves every file old, with
+// nothing left over; a file renamed afterwards fails on its own.
+TEST_F(FilesTest, RenameFailingForAnyFileOfTheGroupLeavesAllOld) {
+  for (const char* failing : {"X.IND", "X.BBS", "X.INF"}) {
+    SCOPED_TRACE(failing);
+    for (const char* name : {"X.IND", "X.BBS", "X.INF"}) test::writeFile(dir_ + name, std::string("old ") + name);
+    StagedFile ind(dir_ + "X.IND"), bbs(dir_ + "X.BBS"), inf(dir_ + "X.INF");
+    for (StagedFile* f : {&ind, &bbs, &inf}) ASSERT_TRUE(f->write("new " + f->target().substr(dir_.size())));
+    bool committed;
+    {
+      test::RenameFaultOn fault(failing);
+      committed = commitTogether(dir_ + "X.JRN", {&ind, &bbs}, {&inf});
+      EXPECT_EQ(fault.failed(), 1);
+    }
+    const bool groupFailed = std::string(failing) != "X.INF";
+    EXPECT_EQ(committed, !groupFailed);
+    for (const char* name : {"X.IND", "X.BBS"})
+      EXPECT_EQ(test::readFile(dir_ + name), std::string(groupFailed ? "old " : "new ") + name);
+    // The info file, renamed after the group, is old whenever a rename failed.
+    EXPECT_EQ(test::readFile(dir_ + "X.INF"), "old X.INF");
+    EXPECT_EQ(entryCount(dir_), 3u);
+  }
+}
+
+TEST_F(FilesTest, GroupFileThatDidNotExistIsRemovedAgain) {
+  test::writeFile(dir_ + "X.IND", "old index");
+  StagedFile ind(dir_ + "X.IND"), bbs(dir_ + "X.BBS");
+  ASSERT_TRUE(ind.write("new index"));
+  ASSERT_TRUE(bbs.write("new areas"));
+  test::RenameFaultOn fault("X.BBS");
+  EXPECT_FALSE(commitTogether(dir_ + "X.JRN", {&ind, &bbs}));
+  EXPECT_EQ(test::readFile(dir_ + "X.IND"), "old index");
+  EXPECT_FALSE(fileExists(dir_ + "X.BBS"));
+  EXPECT_EQ(entryCount(dir_), 1u);
+}
+
+// When the old file cannot be put back either, the journal stays and the
+// next start completes the change once the renames work again.
+TEST_F(FilesTest, ChangeThatCanBeNeitherDoneNorUndoneIsLeftToTheNextStart) {
+  test::writeFile(dir_ + "X.IND", "old index");
+  test::writeFile(dir_ + "X.BBS", "old areas");
+  StagedFile ind(dir_ + "X.IND"), bbs(dir_ + "X.BBS");
+  ASSERT_TRUE(ind.write("new index"));
+  ASSERT_TRUE(bbs.write("new areas"));
+  {
+    test::RenameFaultOn fault("X.BBS");
+    // Renames onto X.BBS fail, and onto X.IND all but the first.
+    setRenameFault([](const std::string&, const std::string& to) {
+      static int inds = 0;
+      if (to.ends_with("X.IND")) return ++inds > 1;
+      return to.ends_with("X.BBS");
+    });
+    EXPECT_FALSE(commitTogether(dir_ + "X.JRN", {&ind, &bbs}));
+    EXPECT_TRUE(fileExists(dir_ + "X.JRN"));
+    EXPECT_FALSE(finishReplacement(dir_ + "X.JRN"));
+    EXPECT_TRUE(fileExists(dir_ + "X.JRN"));
+  }
+  EXPECT_TRUE(finishReplacement(dir_ + "X.JRN"));
+  EXPECT_EQ(test::readFile(dir_ + "X.IND"), "new index");
+  EXPECT_EQ(test::readFile(dir_ + "X.BBS"), "new areas");
+  EXPECT_EQ(entryCount(dir_), 2u);
+}
+
+}  // namespace
+}  // namespace kvl

@@ -60,7 +60,7 @@ TEST_F(BbsMenuTest, TitleScreenAndOneItem) {
     EXPECT_EQ(text(f, row, 26, 1), " ") << row;
   }
   // The one item, selected, at row 4 column 27; rows below empty cyan.
-  EXPECT_EQ(text(f, 4, 27, 49), pad("Kuvelon testilauta", 40) + " 15.01.97");
+  EXPECT_EQ(text(f, 4, 27, 49), padded("Kuvelon testilauta", 40) + " 15.01.97");
   EXPECT_EQ(cell(f, 4, 27).bg, 5);
   EXPECT_EQ(cell(f, 4, 75).bg, 5);
   EXPECT_EQ(cell(f, 5, 27).bg, 3);
@@ -83,9 +83,9 @@ TEST_F(BbsMenuTest, ItemsFromInfFiles) {
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].bbsId, "VERYLONG");
   EXPECT_EQ(items[0].text, std::string(40, 'N') + " 15.01.97");
-  EXPECT_EQ(items[1].text, pad("Lyhyt", 40) + " 31.12.01");
+  EXPECT_EQ(items[1].text, padded("Lyhyt", 40) + " 31.12.01");
   EXPECT_EQ(items[1].text.size(), 49u);
-  EXPECT_EQ(items[2].text, pad("Vain kaksi riviä"_cp, 40) + " ..");
+  EXPECT_EQ(items[2].text, padded("Vain kaksi riviä"_cp, 40) + " ..");
   EXPECT_EQ(items[3].bbsId, "");
   MenuItem item;
   EXPECT_FALSE(readMenuItem(dir + "DATA/PUUTTUU.INF", item));
@@ -128,7 +128,7 @@ TEST_F(BbsMenuTest, ChosenBoardIsReadAndTheMenuComesBack) {
   // the menu again, Esc ends.
   EXPECT_EQ(runProgram({Key::Enter, Key::Right, Key::Esc, Key::Enter, Key::Esc}), 0);
   EXPECT_EQ(text(1, 6, 67, 7), "   1/2 ");
-  EXPECT_EQ(text(4, 5, 27, 12), pad("Toinen lauta", 12));
+  EXPECT_EQ(text(4, 5, 27, 12), padded("Toinen lauta", 12));
   EXPECT_EQ(text(4, 2, 38, 7), "Valitse");
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 2u);

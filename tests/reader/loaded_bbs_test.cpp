@@ -295,3 +295,35 @@ TEST_F(LoadedBbsTest, OutOfTableAreaChangesNoCounter) {
 
 }  // namespace
 }  // namespace kvl::test
+
+#include "tests/platform/rename_fault.h"
+
+namespace kvl::test {
+namespace {
+
+// The write-back renames its index and area file as one change: a rename
+// failing for either leaves both old and nothing beside them.
+TEST_F(LoadedBbsTest, RenameFailingForEitherFileLeavesBothOld) {
+  board.add(1, 1);
+  board.add(1, 1);
+  for (const char* failing : {".IND", ".BBS"}) {
+    SCOPED_TRACE(failing);
+    load();
+    const std::string ind = readFile(dataFile(".IND"));
+    const std::string bbs = readFile(dataFile(".BBS"));
+    deleteShown(*session, entry(0));
+    int result;
+    {
+      RenameFaultOn fault(failing);
+      result = writeBack(*session);
+      EXPECT_EQ(fault.failed(), 1);
+    }
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(readFile(dataFile(".IND")), ind);
+    EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
+    EXPECT_EQ(entryNames(dir + "DATA").size(), 4u);
+  }
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -16,9 +16,9 @@ class MessageListTest : public ReaderTest {
       MessageEntry& e = entry(i);
       e = MessageEntry{};
       e.flags = MessageFlag::Present | MessageFlag::Read;
-      setField(e.from, pad("Lähettäjä "_cp.str() + std::to_string(i), 25));
-      setField(e.to, pad("Vastaanottaja", 25));
-      setField(e.subject, pad("Aihe " + std::to_string(i), 25));
+      setField(e.from, padded("Lähettäjä "_cp.str() + std::to_string(i), 25));
+      setField(e.to, padded("Vastaanottaja", 25));
+      setField(e.subject, padded("Aihe " + std::to_string(i), 25));
       setField(e.date, "15.01.97");
       e.area = 1;
     }
@@ -81,7 +81,7 @@ TEST_F(MessageListTest, ReadRowIsExactly80ColumnsInItsColours) {
   at(1, 0);
   list->draw();
   std::string row = screen.rowText(1);
-  EXPECT_EQ(row, "6   15.01 " + pad("Lähettäjä 0"_cp, 19) + " " + pad("Vastaanottaja", 19) + " " + pad("Aihe 0", 25) +
+  EXPECT_EQ(row, "6   15.01 " + padded("Lähettäjä 0"_cp, 19) + " " + padded("Vastaanottaja", 19) + " " + padded("Aihe 0", 25) +
                      " " + " \xfe" + "\xfe\xfe");
   // Area 6 is green (6 modulo 4 = 2), the addressee blinks.
   EXPECT_EQ(cell(1, 1).fg, 2);
@@ -138,7 +138,7 @@ TEST_F(MessageListTest, RowsPastTheTableAreBlankBlue) {
 
 TEST_F(MessageListTest, FieldsCannotMoveTheCursor) {
   make(2);
-  setField(entry(0).from, pad("Rivin\nvaihto\r", 25));
+  setField(entry(0).from, padded("Rivin\nvaihto\r", 25));
   list->draw();
   EXPECT_EQ(text(1, 11, 14), "Rivin vaihto  ");
   EXPECT_EQ(text(2, 11, 11), "Lähettäjä 1"_cp.str());

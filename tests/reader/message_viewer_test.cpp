@@ -42,7 +42,7 @@ TEST_F(MessageViewerTest, ShortMessageLeavesRowsEmptyAndNoPercentage) {
   board.add(2, 10);
   screen.setBackground(0);
   ASSERT_EQ(load(0), 0);
-  EXPECT_EQ(text(7, 1, 79), pad("Rivi 1", 79));
+  EXPECT_EQ(text(7, 1, 79), padded("Rivi 1", 79));
   EXPECT_EQ(text(16, 1, 7), "Rivi 10");
   for (int r = 17; r <= 25; ++r) EXPECT_EQ(text(r, 1, 79), std::string(79, ' ')) << r;
   EXPECT_EQ(screen.cell(25, 79).bg, 1);
@@ -86,7 +86,7 @@ TEST_F(MessageViewerTest, PageDownThroughAHundredLines) {
     viewer->scroll(+2);
     EXPECT_EQ(viewer->topRow, top);
     EXPECT_EQ(percentage(), shown);
-    EXPECT_EQ(text(7, 1, 8), pad("Rivi " + std::to_string(top + 1), 8));
+    EXPECT_EQ(text(7, 1, 8), padded("Rivi " + std::to_string(top + 1), 8));
   }
   viewer->scroll(-2);
   EXPECT_EQ(viewer->topRow, 62);
@@ -182,10 +182,10 @@ TEST_F(MessageViewerTest, LongLinesAndLongMessages) {
   EXPECT_EQ(viewer->lineTotal, ViewerLines);
   EXPECT_EQ(viewer->rowTotal(), ViewerLines + 4);
   EXPECT_EQ(text(7, 1, 79), std::string(79, 'a'));
-  EXPECT_EQ(text(8, 1, 79), pad(std::string(21, 'a') + " ", 79));
+  EXPECT_EQ(text(8, 1, 79), padded(std::string(21, 'a') + " ", 79));
   EXPECT_EQ(text(9, 1, 79), std::string(79, 'b'));
   EXPECT_EQ(text(10, 1, 79), std::string(79, 'b'));
-  EXPECT_EQ(text(11, 1, 79), pad(std::string(12, 'b'), 79));
+  EXPECT_EQ(text(11, 1, 79), padded(std::string(12, 'b'), 79));
   EXPECT_EQ(text(12, 1, 7), "Rivi 2 ");
   viewer->scroll(+2);
   for (int i = 0; i < 40; ++i) viewer->scroll(+2);
@@ -215,7 +215,7 @@ TEST_F(MessageViewerTest, LongLinesBreakAfterTheLastBlankBeforeColumn80) {
       ">" + words.substr(0, 75), fifteen, words.substr(0, 50)};
   ASSERT_EQ(viewer->rowTotal(), static_cast<int>(want.size()));
   for (std::size_t i = 0; i < want.size(); ++i)
-    EXPECT_EQ(text(7 + static_cast<int>(i), 1, 79), pad(want[i], 79)) << i;
+    EXPECT_EQ(text(7 + static_cast<int>(i), 1, 79), padded(want[i], 79)) << i;
   // Every row of a quoted line is bright white, not only its first.
   for (int r : {19, 20, 21}) EXPECT_EQ(screen.cell(r, 5).fg, 15) << r;
   EXPECT_EQ(screen.cell(8, 1).fg, 7);
@@ -237,10 +237,10 @@ TEST_F(MessageViewerTest, PercentageAndScrollingCountRows) {
   viewer->scroll(+2);
   EXPECT_EQ(viewer->topRow, 11);
   EXPECT_EQ(percentage(), "100%");
-  EXPECT_EQ(text(25, 1, 79), pad(std::string(42, '-'), 79));
+  EXPECT_EQ(text(25, 1, 79), padded(std::string(42, '-'), 79));
   viewer->scroll(-1);
   EXPECT_EQ(text(7, 1, 79), std::string(79, '-'));
-  EXPECT_EQ(text(8, 1, 79), pad(std::string(42, '-'), 79));
+  EXPECT_EQ(text(8, 1, 79), padded(std::string(42, '-'), 79));
   EXPECT_EQ(text(25, 1, 79), std::string(79, '-'));
 }
 

@@ -43,9 +43,9 @@ TEST_F(PacketUpdateTest, DialogWaitsForEnterOnly) {
   EXPECT_EQ(frameCell(f, 7, 20).bg, 1);
   EXPECT_EQ(frameCell(f, 8, 61).bg, 1);
   // The three choices at row 4, column 6 of the window, the bar on the first.
-  EXPECT_EQ(frameText(f, 11, 25, 30), pad("poistettavaksi merkityt", 30));
-  EXPECT_EQ(frameText(f, 12, 25, 30), pad("kaikki luetut", 30));
-  EXPECT_EQ(frameText(f, 13, 25, 30), pad("kaikki viestit", 30));
+  EXPECT_EQ(frameText(f, 11, 25, 30), padded("poistettavaksi merkityt", 30));
+  EXPECT_EQ(frameText(f, 12, 25, 30), padded("kaikki luetut", 30));
+  EXPECT_EQ(frameText(f, 13, 25, 30), padded("kaikki viestit", 30));
   EXPECT_EQ(frameCell(f, 11, 54).bg, 5);
   EXPECT_EQ(frameCell(f, 12, 25).bg, 3);
   EXPECT_EQ(frameCell(terminal.frames.back(), 12, 25).bg, 5);

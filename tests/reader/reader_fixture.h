@@ -1,6 +1,5 @@
-// Boards written into a temporary installation's DATA/, and the reader's
-// session and controls on an in-memory terminal that keeps every screen a
-// key was read on.
+// The reader's session and controls on an in-memory terminal that keeps
+// every screen, over a temporary installation (boards: tests/support/board.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,171 +19,43 @@
 #include "reader/message_list.h"
 #include "reader/message_viewer.h"
 #include "reader/session.h"
+#include "tests/support/board.h"
+#include "tests/support/frame_terminal.h"
 #include "tests/support/temp_install.h"
 #include "toolkit/memory_terminal.h"
 #include "toolkit/screen.h"
 
 namespace kvl::test {
 
-// Keeps the cells of the screen at every present (every key read).
-class FrameTerminal : public MemoryTerminal {
- public:
-  using Frame = std::vector<Cell>;  // 25 x 80, row-major
-  void present(const Screen& screen) override {
-    MemoryTerminal::present(screen);
-    if (!recording) return;
-    Frame f(Screen::Rows * Screen::Columns);
-    for (int r = 1; r <= Screen::Rows; ++r)
-      for (int c = 1; c <= Screen::Columns; ++c) f[(r - 1) * Screen::Columns + (c - 1)] = screen.cell(r, c);
-    frames.push_back(std::move(f));
-  }
-  bool recording = true;
-  std::vector<Frame> frames;
-};
-
-inline const Cell& frameCell(const FrameTerminal::Frame& f, int row, int column) {
-  return f[static_cast<std::size_t>((row - 1) * Screen::Columns + (column - 1))];
+// The regions of the reader's screen in a kept frame, by name: the list
+// rows above the separator row, the separator row and its fields, the
+// viewer's rows below it. The separator stands on row 6 in the first
+// layout; the other layouts pass their own.
+inline constexpr int FirstSeparatorRow = 6;
+inline std::string listRow(const FrameTerminal::Frame& f, int n) { return frameText(f, n, 1, Screen::Columns); }
+inline std::string separatorRow(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
+  return frameText(f, row, 1, Screen::Columns);
 }
-inline std::string frameText(const FrameTerminal::Frame& f, int row, int column, std::size_t length) {
-  std::string out;
-  for (std::size_t i = 0; i < length; ++i) out += static_cast<char>(frameCell(f, row, column + static_cast<int>(i)).ch);
-  return out;
+inline std::string viewerRow(const FrameTerminal::Frame& f, int n, int separator = FirstSeparatorRow) {
+  return frameText(f, separator + n, 1, Screen::Columns);
 }
-
-inline std::string pad(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
+// Fields of the separator row: the area's name (columns 1-21), the
+// message's number, date and time (38-60), its flags (61-65), its place in
+// the list (67-76) and how far it has been read (77-80).
+inline std::string areaField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
+  return frameText(f, row, 1, 21);
 }
-
-struct TestMessage {
-  int area = 0;
-  std::string from = "Aku Ankka", to = "Kaikki", subject = "Aihe";
-  std::string date = "15.01.97";
-  std::vector<std::string> body = {"Rivi 1"};
-  std::uint8_t flags = MessageFlag::Present;
-  std::uint8_t flags2 = 0;
-  std::string number = "   1001";
-};
-
-// A board's four files written the way the importer leaves them: runs by
-// area in ascending order, FirstInArea on each run's first record, counters
-// from the flags.
-struct Board {
-  std::string id = "TESTBBS";
-  std::string name = "Testilauta";
-  std::string packetTime = "01-15-1997,21:45:02";
-  std::map<int, std::string> areas;  // number -> name
-  std::vector<TestMessage> messages;
-
-  // Message `count` lines long: "Rivi 1" ... "Rivi <count>".
-  static std::vector<std::string> lines(int count, const std::string& stem = "Rivi ") {
-    std::vector<std::string> out;
-    for (int i = 1; i <= count; ++i) out.push_back(stem + std::to_string(i));
-    return out;
-  }
-
-  TestMessage& add(int area, int bodyLines = 1, std::uint8_t flags = MessageFlag::Present) {
-    if (!areas.count(area)) areas[area] = "Alue" + std::to_string(area);
-    TestMessage m;
-    m.area = area;
-    m.body = lines(bodyLines);
-    m.flags = flags;
-    m.subject = "Aihe " + std::to_string(messages.size() + 1);
-    m.number = pad(std::to_string(1000 + messages.size()), 7);
-    messages.push_back(m);
-    return messages.back();
-  }
-
-  // The entries as written to the .IND, in order.
-  std::vector<MessageEntry> entries;
-
-  void write(const std::string& dir) {
-    const std::string base = dir + "DATA/" + id;
-    ::unlink((base + ".MSG").c_str());
-    MessageTextAppender msg;
-    if (!msg.open(base + ".MSG")) ADD_FAILURE() << "cannot write " << base;
-    entries.clear();
-    AreaTable table = makeAreaTable();
-    for (auto& [k, n] : areas) {
-      table[static_cast<std::size_t>(k)].state = 1;
-      table[static_cast<std::size_t>(k)].name = n;
-    }
-    int previous = -1;
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-      const TestMessage& m = messages[i];
-      MessageEntry e;
-      e.flags = m.flags;
-      if (m.area != previous) {
-        e.flags |= MessageFlag::FirstInArea;
-        table[static_cast<std::size_t>(m.area)].firstIndex = static_cast<std::int16_t>(i);
-      }
-      previous = m.area;
-      e.flags2 = m.flags2;
-      setField(e.from, pad(m.from, 25));
-      setField(e.to, pad(m.to, 25));
-      setField(e.subject, pad(m.subject, 25));
-      setField(e.date, m.date);
-      e.area = static_cast<std::int16_t>(m.area);
-      e.msgOffset = static_cast<std::int32_t>(msg.offset());
-      e.lineCount = static_cast<std::int16_t>(m.body.size());
-      msg.writeLine(m.number + " " + m.date + " 21.05");
-      msg.writeLine("(" + std::to_string(m.area) + ":" + areas[m.area] + ") " + pad(m.subject, 25));
-      for (const std::string& line : m.body) msg.writeLine(line);
-      msg.writeLine(std::string(40, ' '));
-      AreaRecord& a = table[static_cast<std::size_t>(m.area)];
-      if (e.flags & MessageFlag::Present) {
-        ++a.totalCount;
-        if (!(e.flags & MessageFlag::Read)) ++a.unreadCount;
-        if (e.flags & MessageFlag::Personal) ++a.personalCount;
-        if (e.flags & MessageFlag::MarkF7) ++a.markedCount;
-      }
-      entries.push_back(e);
-    }
-    msg.close();
-    writeFile(base + ".IND", encodeIndex(entries));
-    writeFile(base + ".BBS", formatAreaFile(static_cast<long>(areas.size()), table, static_cast<long>(entries.size())));
-    BbsInfo info;
-    info.bbsId = id;
-    info.bbsName = name;
-    info.sysopName = "Sysop";
-    info.userName = "Lukija";
-    info.packetTime = packetTime;
-    info.messageTotal = static_cast<long>(entries.size());
-    info.areaTotal = static_cast<long>(areas.size());
-    writeFile(dir + "DATA/" + id + ".INF", formatBbsInfo(info));
-  }
-};
-
-// The .BBS area lines of a file, by area number.
-inline std::map<int, std::string> areaLines(const std::string& bbsFile) {
-  std::map<int, std::string> out;
-  std::size_t pos = 0;
-  int lineNo = 0;
-  while (pos < bbsFile.size()) {
-    std::size_t end = bbsFile.find("\r\n", pos);
-    if (end == std::string::npos) end = bbsFile.size();
-    std::string line = bbsFile.substr(pos, end - pos);
-    ++lineNo;
-    if (lineNo >= 4 && line.find(' ') != std::string::npos) out[std::stoi(line)] = line;
-    pos = end + 2;
-  }
-  return out;
+inline std::string numberAndDateField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
+  return frameText(f, row, 38, 23);
 }
-
-// Every name in a directory, hidden ones included.
-inline std::vector<std::string> entryNames(const std::string& path) {
-  std::vector<std::string> out;
-  if (DIR* d = ::opendir(path.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
-    ::closedir(d);
-  }
-  return out;
+inline std::string flagsField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
+  return frameText(f, row, 61, 5);
 }
-
-inline std::vector<MessageEntry> readIndex(const std::string& path) {
-  return decodeIndex(readFile(path));
+inline std::string positionField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
+  return frameText(f, row, 67, 10);
+}
+inline std::string percentField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
+  return frameText(f, row, 77, 4);
 }
 
 // A temporary installation made current, with a session, list and viewer.

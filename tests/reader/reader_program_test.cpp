@@ -37,7 +37,8 @@ TEST(ReaderProgram, WithoutATerminalItSaysSoAndEnds) {
 }
 
 TEST(ReaderProgram, SessionInTmuxWritesTheBoardBack) {
-  if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
+  // As the other tmux tests: a missing tmux fails (make test installs it).
+  ASSERT_TRUE(TmuxSession::available()) << "tmux is missing";
   TempInstall inst({"kvlluku"});
   inst.writeIni();
   Board board;

@@ -1,5 +1,7 @@
 #include "reader/reading_loop.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "reader/loaded_bbs.h"
@@ -27,8 +29,10 @@ class ReadingLoopTest : public ReaderTest {
     return frameText(frame(f), row, column, n);
   }
   const Cell& cell(std::size_t f, int row, int column) const { return frameCell(frame(f), row, column); }
-  // Columns 67-76 of the separator row: "   9/1305 ".
-  std::string number(std::size_t f, int separatorRow = 6) const { return text(f, separatorRow, 67, 10); }
+  // The separator row's place in the list: "   9/1305 ".
+  std::string number(std::size_t f, int separator = FirstSeparatorRow) const {
+    return positionField(frame(f), separator);
+  }
   std::map<int, std::string> writtenAreas() const { return areaLines(readFile(dataFile(".BBS"))); }
   // The viewer holding a text of another board, as after reading it.
   void loadOldText() {
@@ -44,29 +48,29 @@ TEST_F(ReadingLoopTest, StartsInTheFirstLayout) {
   board.add(2, 1);
   ASSERT_EQ(run({Key::Right}), 0);
   // List rows 1-5, separator 6, viewer 7-25.
-  EXPECT_EQ(text(0, 1, 1, 4), "1   ");
+  EXPECT_EQ(listRow(frame(0), 1).substr(0, 4), "1   ");
   EXPECT_EQ(cell(0, 1, 1).bg, 5);
   EXPECT_EQ(cell(0, 2, 1).bg, 1);
   // Drawn before the message was marked shown: still the unread marker.
-  EXPECT_EQ(text(0, 1, 76, 2), " \xfe");
-  EXPECT_EQ(text(0, 4, 1, 79), std::string(79, ' '));
-  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(0, 6, c).bg, 0) << c;
-  EXPECT_EQ(text(0, 6, 1, 21), pad("Alue1", 21));
-  EXPECT_EQ(cell(0, 6, 1).fg, 14);  // first of its area
-  EXPECT_EQ(cell(0, 6, 10).fg, 15);
-  EXPECT_EQ(text(0, 6, 38, 23), " 1000    15.01.97 21.05");
+  EXPECT_EQ(listRow(frame(0), 1).substr(75, 2), " \xfe");
+  EXPECT_EQ(listRow(frame(0), 4).substr(0, 79), std::string(79, ' '));
+  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(0, FirstSeparatorRow, c).bg, 0) << c;
+  EXPECT_EQ(areaField(frame(0)), padded("Alue1", 21));
+  EXPECT_EQ(cell(0, FirstSeparatorRow, 1).fg, 14);  // first of its area
+  EXPECT_EQ(cell(0, FirstSeparatorRow, 10).fg, 15);
+  EXPECT_EQ(numberAndDateField(frame(0)), " 1000    15.01.97 21.05");
   EXPECT_EQ(number(0), "   1/3    ");
-  EXPECT_EQ(text(0, 7, 1, 7), "Rivi 1 ");
-  EXPECT_EQ(cell(0, 7, 1).bg, 1);
-  EXPECT_EQ(text(0, 6, 77, 4), "    ");
+  EXPECT_EQ(viewerRow(frame(0), 1).substr(0, 7), "Rivi 1 ");
+  EXPECT_EQ(cell(0, FirstSeparatorRow + 1, 1).bg, 1);
+  EXPECT_EQ(percentField(frame(0)), "    ");
 
   // The second message: not first in its area, flags P and F, 25 lines.
-  EXPECT_EQ(cell(1, 6, 1).fg, 15);
-  EXPECT_EQ(text(1, 6, 61, 5), "   PF");
-  EXPECT_EQ(cell(1, 6, 64).fg, 14);
+  EXPECT_EQ(cell(1, FirstSeparatorRow, 1).fg, 15);
+  EXPECT_EQ(flagsField(frame(1)), "   PF");
+  EXPECT_EQ(cell(1, FirstSeparatorRow, 64).fg, 14);
   EXPECT_EQ(number(1), "   2/3    ");
-  EXPECT_EQ(text(1, 6, 77, 4), "76% ");
-  EXPECT_EQ(text(1, 1, 76, 1), " ");  // the first row redrawn: read now
+  EXPECT_EQ(percentField(frame(1)), "76% ");
+  EXPECT_EQ(listRow(frame(1), 1).substr(75, 1), " ");  // the first row redrawn: read now
   EXPECT_EQ(writtenAreas()[1], "1 2 0 0 0 0 Alue1");
 }
 
@@ -74,14 +78,14 @@ TEST_F(ReadingLoopTest, EnterPagesThroughAMessageThenMovesOn) {
   board.add(1, 50);
   board.add(1, 4);
   ASSERT_EQ(run({Key::Enter, Key::Enter, Key::Enter}), 0);
-  EXPECT_EQ(text(1, 7, 1, 8), "Rivi 20 ");
-  EXPECT_EQ(text(1, 6, 77, 4), "76% ");
-  EXPECT_EQ(text(2, 7, 1, 8), "Rivi 32 ");
-  EXPECT_EQ(text(2, 25, 1, 8), "Rivi 50 ");
-  EXPECT_EQ(text(2, 6, 77, 4), "100%");
+  EXPECT_EQ(viewerRow(frame(1), 1).substr(0, 8), "Rivi 20 ");
+  EXPECT_EQ(percentField(frame(1)), "76% ");
+  EXPECT_EQ(viewerRow(frame(2), 1).substr(0, 8), "Rivi 32 ");
+  EXPECT_EQ(viewerRow(frame(2), 19).substr(0, 8), "Rivi 50 ");
+  EXPECT_EQ(percentField(frame(2)), "100%");
   EXPECT_EQ(number(3), "   2/2    ");
-  EXPECT_EQ(text(3, 7, 1, 8), "Rivi 1  ");
-  EXPECT_EQ(text(3, 6, 77, 4), "    ");
+  EXPECT_EQ(viewerRow(frame(3), 1).substr(0, 8), "Rivi 1  ");
+  EXPECT_EQ(percentField(frame(3)), "    ");
 }
 
 TEST_F(ReadingLoopTest, EnterOnTheLastMessageShowsItAgain) {
@@ -168,7 +172,7 @@ TEST_F(ReadingLoopTest, DelOfAPersonalMarkedMessage) {
   EXPECT_EQ(writtenAreas()[6], "6 3 1 0 0 0 Alue6");
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 4u);
-  EXPECT_EQ(std::string(fieldText(written[1].subject)), pad("Aihe 3", 25));
+  EXPECT_EQ(std::string(fieldText(written[1].subject)), padded("Aihe 3", 25));
 }
 
 TEST_F(ReadingLoopTest, DelOnTheLastMessageKeepsItCurrent) {
@@ -278,7 +282,7 @@ TEST_F(AreaPickerDialog, ListsThe650LowestAreas) {
   keys.push_back(Key::Esc);
   ASSERT_EQ(run(keys), 0);
   // Row 2, column 13, 50 wide, cyan with a magenta bar.
-  EXPECT_EQ(text(1, 2, 13, 50), pad(" 0   " + pad("Alue0", 25) + "  340 339 0   0", 50));
+  EXPECT_EQ(text(1, 2, 13, 50), padded(" 0   " + padded("Alue0", 25) + "  340 339 0   0", 50));
   EXPECT_EQ(cell(1, 2, 13).bg, 5);
   EXPECT_EQ(cell(1, 2, 62).bg, 5);
   EXPECT_EQ(cell(1, 3, 13).bg, 3);
@@ -366,6 +370,91 @@ TEST_F(ReadingLoopTest, BoardWhoseAreaFileCannotBeLoadedIsNotShown) {
   EXPECT_EQ(terminal.presents(), 0);
   EXPECT_EQ(screen.rowText(1), std::string(80, ' '));
   EXPECT_EQ(screen.cell(1, 1).bg, 0);
+}
+
+// Each letter of the reading screen does what its key does: the same
+// screens, the same files afterwards, in either case of the letter.
+class LetterCommands : public ReadingLoopTest {
+ protected:
+  struct Outcome {
+    std::vector<FrameTerminal::Frame> frames;
+    std::string index, areas;
+    std::vector<std::string> replyFiles;
+  };
+  // Where two runs' screens first differ, for the failure message.
+  static std::string firstDifference(const std::vector<FrameTerminal::Frame>& a,
+                                     const std::vector<FrameTerminal::Frame>& b) {
+    if (a.size() != b.size()) return std::to_string(a.size()) + " frames against " + std::to_string(b.size());
+    for (std::size_t f = 0; f < a.size(); ++f)
+      for (int r = 1; r <= Screen::Rows; ++r)
+        if (frameText(a[f], r, 1, 80) != frameText(b[f], r, 1, 80) ||
+            !std::equal(a[f].begin() + (r - 1) * 80, a[f].begin() + r * 80, b[f].begin() + (r - 1) * 80))
+          return "frame " + std::to_string(f) + " row " + std::to_string(r) + ": '" + frameText(a[f], r, 1, 80) +
+                 "' against '" + frameText(b[f], r, 1, 80) + "'";
+    return {};
+  }
+  // A few cells no screen draws keep what the run before left there; one
+  // run first, so that every compared run starts from the same screen.
+  void warmUp() { runOnce({}); }
+  Outcome runOnce(const Keys& keys) {
+    for (int i = 0; i < 12; ++i) board.add(1 + i / 6, 8);
+    writeFile(dir + "LUKU.KHL", "Ohje\r\nRivi 2\r\n");
+    terminal.frames.clear();
+    EXPECT_EQ(run(keys), 0);
+    Outcome out{terminal.frames, readFile(dataFile(".IND")), readFile(dataFile(".BBS")), entryNames(dir + "REPLY")};
+    std::sort(out.replyFiles.begin(), out.replyFiles.end());
+    // A fresh installation and session for the next run.
+    TearDown();
+    board.messages.clear();
+    SetUp();
+    return out;
+  }
+};
+
+TEST_F(LetterCommands, EachLetterIsItsKey) {
+  warmUp();
+  const Keys thenEsc = {Key::Esc};
+  const struct {
+    KeyCode letter;
+    KeyCode key;
+    Keys after;  // what leaves the screen the key opens
+  } rows[] = {
+      {'?', Key::F1, thenEsc},       {'a', Key::F4, thenEsc},  {'A', Key::F4, thenEsc},
+      {'v', Key::F5, thenEsc},       {'V', Key::F5, thenEsc},  {'e', Key::ShiftF5, thenEsc},
+      {'m', Key::F7, {}},            {'M', Key::F7, {}},       {'b', Key::F8, {}},
+      {'t', Key::F9, thenEsc},       {'u', Key::Ins, thenEsc}, {'U', Key::Ins, thenEsc},
+      {'p', Key::Del, {}},           {'P', Key::Del, {}},      {'1', Key::F12, {}},
+      {'2', Key::ShiftF12, {}},      {'3', Key::CtrlF12, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(row.letter)));
+    // A move first, so that a layout key or a mark has something to show.
+    Keys byKey = {Key::Right, Key::Right, Key::CtrlF12, row.key};
+    Keys byLetter = {Key::Right, Key::Right, Key::CtrlF12, row.letter};
+    byKey.insert(byKey.end(), row.after.begin(), row.after.end());
+    byLetter.insert(byLetter.end(), row.after.begin(), row.after.end());
+    byKey.push_back(Key::Right);
+    byLetter.push_back(Key::Right);
+    Outcome withKey = runOnce(byKey);
+    Outcome withLetter = runOnce(byLetter);
+    EXPECT_EQ(firstDifference(withKey.frames, withLetter.frames), "");
+    EXPECT_EQ(withKey.index, withLetter.index);
+    EXPECT_EQ(withKey.areas, withLetter.areas);
+    EXPECT_EQ(withKey.replyFiles, withLetter.replyFiles);
+  }
+}
+
+// Letters without a command, and the ones other commands keep, change nothing.
+TEST_F(LetterCommands, OtherLettersDoNothing) {
+  warmUp();
+  Outcome quiet = runOnce({Key::Right});
+  for (KeyCode letter : {KeyCode('x'), KeyCode('q'), KeyCode('4'), KeyCode('0'), KeyCode('!')}) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(letter)));
+    Outcome typed = runOnce({letter, Key::Right});
+    ASSERT_EQ(typed.frames.size(), quiet.frames.size() + 1);
+    EXPECT_EQ(firstDifference({typed.frames.back()}, {quiet.frames.back()}), "");
+    EXPECT_EQ(typed.index, quiet.index);
+  }
 }
 
 }  // namespace

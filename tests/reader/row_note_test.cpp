@@ -46,12 +46,12 @@ TEST_F(RowNoteTest, ShownAtTheKeyReadThenTheRowIsTheViewersAgain) {
   terminal.pushKey(Key::F12);
   EXPECT_EQ(note.readKey(), Key::F12);
   const auto& shown = terminal.frames.back();
-  EXPECT_EQ(frameText(shown, 25, 1, 80), pad(" Tallennettu: VIESTI.TXT", 80));
+  EXPECT_EQ(frameText(shown, 25, 1, 80), padded(" Tallennettu: VIESTI.TXT", 80));
   for (int c : {1, 2, 40, 80}) {
     EXPECT_EQ(frameCell(shown, 25, c).fg, Colour::NoteText) << c;
     EXPECT_EQ(frameCell(shown, 25, c).bg, Colour::NoteBackground) << c;
   }
-  for (int r = 7; r <= 24; ++r) EXPECT_EQ(frameText(shown, r, 1, 79), pad(viewer.lines[static_cast<std::size_t>(r - 7)], 79)) << r;
+  for (int r = 7; r <= 24; ++r) EXPECT_EQ(frameText(shown, r, 1, 79), padded(viewer.lines[static_cast<std::size_t>(r - 7)], 79)) << r;
 
   // Every cell back with its own colours (column 80 is not the viewer's).
   EXPECT_EQ(row(25), before);

@@ -53,7 +53,7 @@ class SearchTest : public ReaderTest {
   // "   3/5    ": the current message's number on the status line.
   std::string number(const FrameTerminal::Frame& f) const { return text(f, 6, 67, 10); }
   std::string note(const FrameTerminal::Frame& f) const { return text(f, 25, 1, 80); }
-  static std::string noteLine(std::string_view cp437) { return pad(" " + std::string(cp437), 80); }
+  static std::string noteLine(std::string_view cp437) { return padded(" " + std::string(cp437), 80); }
   bool refusedTone() const {
     for (auto [f, t] : terminal.tones())
       if (f == 880 && t == 2) return true;
@@ -259,7 +259,7 @@ TEST_F(SearchTest, TheFieldOnTheLastRowAndEsc) {
   // Esc: the row is the viewer's again, nothing moved, nothing searched.
   const auto& esc = frame(9);
   EXPECT_EQ(number(esc), "   1/2    ");
-  EXPECT_EQ(text(esc, 25, 1, 79), pad("Rivi 30", 79));
+  EXPECT_EQ(text(esc, 25, 1, 79), padded("Rivi 30", 79));
   EXPECT_EQ(text(esc, 7, 1, 7), "Rivi 12");
   EXPECT_EQ(note(after()), noteLine("Ei hakua"));
   EXPECT_EQ(number(after()), "   1/2    ");

@@ -81,6 +81,7 @@ next_server
 expected="1059 1133 1134 1088 1136 1138 1115 1116 1082 1083 1081 132 1072 1080 1075 1077 1073 13 27 8 8 97 1060 1061 1062 1063 1065 1066 1067 1068 43 45 148 98"
 # Each terminal type once; one of them with the C locale, where the line
 # characters must still come out as the terminal's UTF-8.
+tested=0
 for run in xterm-256color:C.UTF-8 screen:C tmux-256color:C.UTF-8; do
   term=${run%%:*}
   locale=${run#*:}
@@ -146,7 +147,37 @@ for run in xterm-256color:C.UTF-8 screen:C tmux-256color:C.UTF-8; do
   tm capture-pane -p -t t | grep -qF "terminal restored" || fail "no output after the screen ended"
   next_server
   echo "TERM=$term done"
+  tested=$((tested + 1))
 done
 
+# A terminal whose description lacks F5-F12: Alt-digit and the Alt-letters
+# stand for the function keys, and so does Esc followed at once by a digit.
+term=vt100
+if infocmp vt100 >/dev/null 2>&1; then
+  keys="$work/keys.vt100"
+  tm new-session -d -x 100 -y 30 -s t "env TERM=vt100 LC_ALL=C.UTF-8 $bin $keys; echo EXIT=\$?; sleep 60"
+  if wait_for "READY"; then
+    tm send-keys -t t M-1 M-2 M-3 M-4 M-5 M-6 M-7 M-8 M-9 M-0 M-t M-e M-z M-x M-c M-T
+    tm send-keys -t t Escape 5
+    alt_expected="1059 1060 1061 1062 1063 1064 1065 1066 1067 1068 1133 1088 1134 1136 1138 1133 1063"
+    wait_codes "CODES $alt_expected" || fail "decoded: $(code_rows)"
+    tm send-keys -t t q
+    wait_file "$keys" || fail "program did not end"
+    got=$(grep -v END "$keys" | tr '\n' ' ' | sed 's/ $//')
+    [ "$got" = "$alt_expected" ] || fail "codes: $got"
+  else
+    fail "screen never appeared"
+  fi
+  next_server
+  echo "TERM=vt100 done"
+else
+  echo "skipping TERM=vt100: not in the terminal database"
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+# No terminal type tested is no pass: ctest shows the run as skipped (77).
+if [ "$tested" -eq 0 ]; then
+  echo "skipped: none of the terminal types is in the terminal database" >&2
+  exit 77
+fi
 echo "all passed"

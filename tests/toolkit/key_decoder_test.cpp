@@ -120,8 +120,16 @@ const std::vector<Row>& rows() {
       {"Esc Esc is two lone Escs", {"\x1b\x1b"}, {27, 27}},
       {"Esc before a sequence", {"\x1b\x1b[A"}, {27, 1072}},
       {"Esc before a database key", {"\x1b", Step::databaseKey(7)}, {27, DatabaseKeyMark + 7}},
-      {"Alt and letters", {"\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm\x1bX"}, {1016, 1025, 1030, 1038, 1044, 1050, 1045}},
-      {"Alt and digits", {"\x1b" "1\x1b" "9\x1b" "0"}, {1120, 1128, 1129}},
+      {"Alt and letters", {"\x1bq\x1bp\x1b" "a\x1bl\x1bv\x1bm\x1bK"}, {1016, 1025, 1030, 1038, 1047, 1050, 1037}},
+      // Alt-digit and five Alt-letters stand for the function keys.
+      {"Alt-1 ... Alt-0 are F1 ... F10",
+       {"\x1b" "1\x1b" "2\x1b" "3\x1b" "4\x1b" "5\x1b" "6\x1b" "7\x1b" "8\x1b" "9\x1b" "0"},
+       {1059, 1060, 1061, 1062, 1063, 1064, 1065, 1066, 1067, 1068}},
+      {"Alt-t F11, Alt-e Shift-F5, Alt-z/x/c F12, Shift-F12, Ctrl-F12", {"\x1bt\x1b" "e\x1bz\x1bx\x1b" "c"},
+       {1133, 1088, 1134, 1136, 1138}},
+      {"the stand-in Alt-letters in upper case", {"\x1bT\x1b" "E\x1bZ\x1bX\x1b" "C"}, {1133, 1088, 1134, 1136, 1138}},
+      {"Esc, a pause, then a digit is Esc and the digit", {"\x1b", Step::pause(), "5"}, {27, '5'}},
+      {"Esc Esc digit is a lone Esc, then Alt-digit", {"\x1b\x1b" "5"}, {27, 1063}},
       {"Alt and other characters are no key", {"\x1b.\x1b \x1bä"}, {-1, -1, -1}},
       {"Alt and a character whose low byte is a letter", {"\x1b\xc5\xa1"}, {-1}},  // U+0161
       {"a sequence cut by a pause", {"\x1b[1;5", Step::pause(), "x"}, {-1, 'x'}},
@@ -160,6 +168,9 @@ TEST(KeyDecoder, NamedKeysAreTheDecodedCodes) {
       {"\x1b[1;3P", Key::AltF1},     {"\x1b[24;2~", Key::ShiftF12}, {"\x1b[24;5~", Key::CtrlF12},
       {"\x1b[1;5D", Key::CtrlLeft},  {"\x1b[1;5C", Key::CtrlRight}, {"\x1b[5;5~", Key::CtrlPgUp},
       {"\x1b[6;5~", Key::CtrlPgDn},  {"\x1b[2~", Key::Ins},         {"\x1b[3~", Key::Del},
+      {"\x1b" "1", Key::F1},        {"\x1b" "0", Key::F10},       {"\x1b" "e", Key::ShiftF5},
+      {"\x1bt", Key::F11},          {"\x1bz", Key::F12},          {"\x1bx", Key::ShiftF12},
+      {"\x1b" "c", Key::CtrlF12},
   };
   for (const Named& n : named) {
     SCOPED_TRACE(n.script);

@@ -1,5 +1,5 @@
-// A board in a temporary installation directory, a reader session on the
-// in-memory terminal, and a terminal that keeps what every key read saw.
+// A board in a temporary installation directory and a reader session on the
+// in-memory terminal that keeps what every key read saw (keyRows, keyCells).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,51 +11,13 @@
 
 #include "common/message_entry.h"
 #include "reader/session.h"
+#include "tests/support/board.h"
+#include "tests/support/frame_terminal.h"
 #include "tests/support/temp_install.h"
 #include "toolkit/memory_terminal.h"
 #include "toolkit/screen.h"
 
 namespace kvl::test {
-
-// Keeps the screen as it stood when each key was read (a present that is
-// not followed by a key read, as after the editor, adds no frame).
-class RecordingTerminal : public MemoryTerminal {
- public:
-  void present(const Screen& screen) override {
-    MemoryTerminal::present(screen);
-    lastRows_.clear();
-    lastCells_.clear();
-    for (int r = 1; r <= Screen::Rows; ++r) {
-      lastRows_.push_back(screen.rowText(r));
-      std::vector<Cell> line;
-      for (int c = 1; c <= Screen::Columns; ++c) line.push_back(screen.cell(r, c));
-      lastCells_.push_back(std::move(line));
-    }
-  }
-  int readRawKey() override {
-    if (!inExtendedKey_) {
-      frames.push_back(lastRows_);
-      frameCells.push_back(lastCells_);
-    }
-    int value = MemoryTerminal::readRawKey();
-    inExtendedKey_ = value == 0;
-    return value;
-  }
-  // frames[i][row - 1]: the screen row as it stood when key i was read.
-  std::vector<std::vector<std::string>> frames;
-  std::vector<std::vector<std::vector<Cell>>> frameCells;
-
- private:
-  std::vector<std::string> lastRows_;
-  std::vector<std::vector<Cell>> lastCells_;
-  bool inExtendedKey_ = false;
-};
-
-inline std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  out.resize(width, ' ');
-  return out;
-}
 
 class BoardTest : public ::testing::Test {
  protected:
@@ -112,7 +74,7 @@ class BoardTest : public ::testing::Test {
   }
 
   std::string dir, oldDir, msgText;
-  RecordingTerminal terminal;
+  FrameTerminal terminal;
   Screen screen;
   ReaderSession session;
 };

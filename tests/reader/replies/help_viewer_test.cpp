@@ -37,15 +37,15 @@ TEST_F(HelpTest, ThirtyLinesShowTwentyFourAndScroll) {
   writeFile(dir + "OHJE.TXT", crlfLines(lines));
   terminal.pushKeys({Key::Down, Key::PgDn, Key::Esc});
   showHelp(session, "OHJE.TXT");
-  ASSERT_EQ(terminal.frames.size(), 3u);
-  EXPECT_EQ(terminal.frames[0][0], padded("rivi 1", 80));
-  EXPECT_EQ(terminal.frames[0][23], padded("rivi 24", 80));
-  EXPECT_EQ(terminal.frames[1][0], padded("rivi 2", 80));
-  EXPECT_EQ(terminal.frames[1][23], padded("rivi 25", 80));
+  ASSERT_EQ(terminal.keyRows.size(), 3u);
+  EXPECT_EQ(terminal.keyRows[0][0], padded("rivi 1", 80));
+  EXPECT_EQ(terminal.keyRows[0][23], padded("rivi 24", 80));
+  EXPECT_EQ(terminal.keyRows[1][0], padded("rivi 2", 80));
+  EXPECT_EQ(terminal.keyRows[1][23], padded("rivi 25", 80));
   // PgDn: the last line on the bottom row.
-  EXPECT_EQ(terminal.frames[2][0], padded("rivi 7", 80));
-  EXPECT_EQ(terminal.frames[2][23], padded("rivi 30", 80));
-  EXPECT_EQ(terminal.frameCells[2][23][0].bg, 1);
+  EXPECT_EQ(terminal.keyRows[2][0], padded("rivi 7", 80));
+  EXPECT_EQ(terminal.keyRows[2][23], padded("rivi 30", 80));
+  EXPECT_EQ(terminal.keyCells[2][23][0].bg, 1);
   expectFooter();
 }
 

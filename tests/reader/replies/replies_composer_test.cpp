@@ -43,12 +43,12 @@ TEST_F(ComposerTest, ReplyToPrivateMessageStartsPrivateAndF5MakesItPublic) {
     SCOPED_TRACE(c.label);
     session.replyTable = ReplyTable{};
     session.replyCount = 0;
-    terminal.frames.clear();
+    terminal.keyRows.clear();
     for (KeyCode k : c.keys) terminal.pushKey(k);
     ASSERT_TRUE(replyToMessage(session));
     EXPECT_EQ(session.replyCount, 1);
     // The first frame: the composer as it opened.
-    EXPECT_EQ(terminal.frames.front()[1].substr(41, 15), "(F5) YKSITYINEN");
+    EXPECT_EQ(terminal.keyRows.front()[1].substr(41, 15), "(F5) YKSITYINEN");
     EXPECT_EQ(at(2, 42, 15), c.label);
     EXPECT_EQ(screen.cell(2, 42).fg, c.labelColour);
     EXPECT_EQ(screen.cell(2, 42).bg, 0);
@@ -61,7 +61,7 @@ TEST_F(ComposerTest, ReplyToPrivateMessageStartsPrivateAndF5MakesItPublic) {
 TEST_F(ComposerTest, ComposerScreenHoldsItsLabelsFieldsAndQuotedText) {
   terminal.pushKey(Key::Esc);
   replyToMessage(session);
-  const auto& f = terminal.frames.front();
+  const auto& f = terminal.keyRows.front();
   EXPECT_EQ(f[0].substr(0, 12), "F2 - Kenelle");
   EXPECT_EQ(f[1].substr(0, 9), "F3 - Aihe");
   EXPECT_EQ(f[2].substr(0, 9), "F4 - Alue");
@@ -72,11 +72,14 @@ TEST_F(ComposerTest, ComposerScreenHoldsItsLabelsFieldsAndQuotedText) {
   EXPECT_EQ(f[0].substr(14, 25), padded("SYSOP", 25));
   EXPECT_EQ(f[1].substr(14, 25), padded("Kokous", 25));
   // Fields without the focus are blue; the text view starts on row 4.
-  EXPECT_EQ(terminal.frameCells.front()[0][14].bg, 1);
+  EXPECT_EQ(terminal.keyCells.front()[0][14].bg, 1);
   EXPECT_EQ(f[3], padded(">Hei kaikki", 80));
   EXPECT_EQ(f[4], padded("", 80));
   EXPECT_EQ(f[5], padded(">Kokous on huomenna.", 80));
-  EXPECT_EQ(terminal.frameCells.front()[3][0].fg, 15);
+  EXPECT_EQ(terminal.keyCells.front()[3][0].fg, 15);
+  // The last row names the Alt keys that stand for the function keys.
+  EXPECT_EQ(f[24], padded("Alt-2 Kenelle  Alt-3 Aihe  Alt-4 Alue  Alt-5 (F5)  Alt-T Muokkaus  Alt-0 Valmis", 80));
+  EXPECT_EQ(terminal.keyCells.front()[24][0].fg, 3);
 }
 
 TEST_F(ComposerTest, EscKeepsTheSlotFreeForTheNextReply) {
@@ -100,14 +103,14 @@ TEST_F(ComposerTest, EscKeepsTheSlotFreeForTheNextReply) {
 TEST_F(ComposerTest, NewMessageDefaults) {
   terminal.pushKey(Key::F10);
   newMessage(session);
-  const auto& f = terminal.frames.front();
+  const auto& f = terminal.keyRows.front();
   EXPECT_EQ(f[0].substr(14, 25), padded("ALL", 25));
   EXPECT_EQ(f[1].substr(14, 25), padded("", 25));
   EXPECT_EQ(f[1].substr(41, 15), "(F5) JULKINEN  ");
-  EXPECT_EQ(terminal.frameCells.front()[1][41].fg, 14);
+  EXPECT_EQ(terminal.keyCells.front()[1][41].fg, 14);
   EXPECT_EQ(f[14].substr(19, 33), "Paina F11 kirjoittaaksesi viestin");
-  EXPECT_EQ(terminal.frameCells.front()[14][19].fg, 15);
-  EXPECT_EQ(terminal.frameCells.front()[14][19].bg, 0);
+  EXPECT_EQ(terminal.keyCells.front()[14][19].fg, 15);
+  EXPECT_EQ(terminal.keyCells.front()[14][19].bg, 0);
   const ReplyEntry& e = session.replyTable[0];
   EXPECT_EQ(e.flags, ReplyFlag::Saved);
   EXPECT_EQ(e.to, "ALL");
@@ -201,8 +204,8 @@ TEST_F(ComposerTest, AreaListOffersAreasBelowOneHundredAndKeepsAHigherOne) {
   // The reply stays in area 150 when the list is left with Esc.
   terminal.pushKeys({Key::F4, Key::Esc, Key::F10});
   ASSERT_TRUE(replyToMessage(session));
-  EXPECT_EQ(terminal.frames[0][2].substr(14, 11), "150 Korkea ");
-  const auto& list = terminal.frames[1];
+  EXPECT_EQ(terminal.keyRows[0][2].substr(14, 11), "150 Korkea ");
+  const auto& list = terminal.keyRows[1];
   EXPECT_EQ(list[2].substr(14, 30), padded("0 Nolla", 30));
   EXPECT_EQ(list[3].substr(14, 30), padded("3 Kolme", 30));
   EXPECT_EQ(list[4].substr(14, 30), padded("7 " + "Seitsemän"_cp.str(), 30));
@@ -211,12 +214,12 @@ TEST_F(ComposerTest, AreaListOffersAreasBelowOneHundredAndKeepsAHigherOne) {
 
   // The second row is area 3; the row is rewritten with 30 blanks after it.
   closeReplyStore(session);
-  terminal.frames.clear();
+  terminal.keyRows.clear();
   terminal.pushKeys({Key::F4, Key::Down, Key::Enter, Key::F10});
   ASSERT_TRUE(replyToMessage(session));
   EXPECT_EQ(session.replyTable[0].area, 3);
-  EXPECT_EQ(terminal.frames[3][2].substr(14, 38), padded("3 Kolme", 38));
-  EXPECT_EQ(terminal.frameCells[3][2][14].fg, 15);
+  EXPECT_EQ(terminal.keyRows[3][2].substr(14, 38), padded("3 Kolme", 38));
+  EXPECT_EQ(terminal.keyCells[3][2][14].fg, 15);
 }
 
 TEST_F(ComposerTest, AreaChosenWithF4StaysWhenAnExistingReplyIsLeftWithEsc) {
@@ -252,12 +255,12 @@ TEST_F(ComposerTest, FocusMovesBetweenFieldsAndF4LeavesNoFieldTakingKeys) {
   EXPECT_EQ(session.replyTable[0].to, "ALLxw");
   EXPECT_EQ(session.replyTable[0].subject, "y");
   // After F2 the recipient field is magenta with the cursor shown in it.
-  const auto& afterF2 = terminal.frameCells[1];
+  const auto& afterF2 = terminal.keyCells[1];
   EXPECT_EQ(afterF2[0][14].bg, 5);
   EXPECT_EQ(afterF2[1][14].bg, 1);
   // After F4 and the list, neither field has the focus.
-  EXPECT_EQ(terminal.frameCells[6][0][14].bg, 1);
-  EXPECT_EQ(terminal.frameCells[6][1][14].bg, 1);
+  EXPECT_EQ(terminal.keyCells[6][0][14].bg, 1);
+  EXPECT_EQ(terminal.keyCells[6][1][14].bg, 1);
   // Leaving with a field focused hides the cursor for the reading screen.
   EXPECT_EQ(screen.cursorShape(), CursorHidden);
 }
@@ -267,7 +270,7 @@ TEST_F(ComposerTest, PromptIsRedrawnAfterTheAreaListUntilTheEditorWritesTheText)
   terminal.pushKeys({Key::F4, Key::Esc, Key::F11, Key::F4, Key::Esc, Key::F10});
   newMessage(session);
   // After the list: rows 4-24 of columns 15-46 cleared and the prompt back.
-  const auto& afterList = terminal.frames[2];
+  const auto& afterList = terminal.keyRows[2];
   for (int r = 3; r < 24; ++r) {
     if (r == 14) continue;
     EXPECT_EQ(afterList[r].substr(14, 32), padded("", 32)) << "row " << r + 1;
@@ -276,9 +279,9 @@ TEST_F(ComposerTest, PromptIsRedrawnAfterTheAreaListUntilTheEditorWritesTheText)
   // The fake editor wrote a line: the view shows it, also after F4.
   EXPECT_EQ(terminal.suspends(), 1);
   EXPECT_EQ(terminal.resumes(), 1);
-  EXPECT_EQ(terminal.frames[3][3], padded("Uusi rivi", 80));
-  EXPECT_EQ(terminal.frames[5][3], padded("Uusi rivi", 80));
-  EXPECT_EQ(terminal.frames[5][14], padded("", 80));
+  EXPECT_EQ(terminal.keyRows[3][3], padded("Uusi rivi", 80));
+  EXPECT_EQ(terminal.keyRows[5][3], padded("Uusi rivi", 80));
+  EXPECT_EQ(terminal.keyRows[5][14], padded("", 80));
   EXPECT_EQ(screen.cursorShape(), CursorHidden);
   EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), "Uusi rivi\r\n");
   EXPECT_TRUE(terminal.tones().empty());
@@ -289,12 +292,12 @@ TEST_F(ComposerTest, EditorThatCannotRunSoundsTheShortTone) {
     SCOPED_TRACE(editor);
     session.config.editorCommand = editor;
     terminal.clearTones();
-    terminal.frames.clear();
+    terminal.keyRows.clear();
     terminal.pushKeys({Key::F11, Key::Esc});
     newMessage(session);
     ASSERT_EQ(terminal.tones().size(), 1u);
     EXPECT_EQ(terminal.tones()[0], std::make_pair(880u, 1u));
-    EXPECT_EQ(terminal.frames[1][14].substr(19, 33), "Paina F11 kirjoittaaksesi viestin");
+    EXPECT_EQ(terminal.keyRows[1][14].substr(19, 33), "Paina F11 kirjoittaaksesi viestin");
   }
 }
 
@@ -318,12 +321,12 @@ TEST_F(ComposerTest, FullTableShowsTheWarningAndChangesNothing) {
   EXPECT_EQ(terminal.keysLeft(), 0u);
   ASSERT_EQ(terminal.tones().size(), 2u);
   EXPECT_EQ(terminal.tones()[0], std::make_pair(880u, 2u));
-  const auto& f = terminal.frames[0];
+  const auto& f = terminal.keyRows[0];
   EXPECT_EQ(f[10].substr(21, 32), padded("", 32));
   EXPECT_EQ(f[11].substr(21, 32), "   Vastausviestejä on jo 100    "_cp.str());
   EXPECT_EQ(f[12].substr(21, 32), padded("", 32));
-  EXPECT_EQ(terminal.frameCells[0][11][21].bg, 4);
-  EXPECT_EQ(terminal.frameCells[0][11][24].fg, 14);
+  EXPECT_EQ(terminal.keyCells[0][11][21].bg, 4);
+  EXPECT_EQ(terminal.keyCells[0][11][24].fg, 14);
   EXPECT_EQ(session.replyCount, MaxReplies);
   EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.0"));
 
@@ -341,7 +344,7 @@ TEST_F(ComposerTest, PickReplyListsStoredRepliesAndReturnsTheChosenSlot) {
   session.replyCount = 2;
   terminal.pushKeys({Key::Down, Key::Enter});
   EXPECT_EQ(pickReply(session), 2);
-  const auto& f = terminal.frames[0];
+  const auto& f = terminal.keyRows[0];
   EXPECT_EQ(f[2].substr(14, 50), padded("Erittäin pitkä nimi   Eka"_cp.str(), 50));
   EXPECT_EQ(f[3].substr(14, 50), padded(padded("Pekka", 22) + "Toka", 50));
   terminal.pushKey(Key::Esc);
@@ -350,11 +353,11 @@ TEST_F(ComposerTest, PickReplyListsStoredRepliesAndReturnsTheChosenSlot) {
 
 TEST_F(ComposerTest, ShiftF5WithoutRepliesOpensAnEmptyListAndNoComposer) {
   for (KeyCode k : {Key::Enter, Key::Esc}) {
-    terminal.frames.clear();
+    terminal.keyRows.clear();
     terminal.pushKey(k);
     editReply(session);
     EXPECT_EQ(terminal.keysLeft(), 0u);
-    EXPECT_EQ(terminal.frames.size(), 1u);
+    EXPECT_EQ(terminal.keyRows.size(), 1u);
   }
   EXPECT_EQ(session.replyCount, 0);
 }
@@ -376,7 +379,7 @@ TEST_F(ComposerTest, NothingHappensWithoutACheckedBoardIdentifier) {
   EXPECT_FALSE(replyToMessage(session));
   newMessage(session);
   editReply(session);
-  EXPECT_TRUE(terminal.frames.empty());
+  EXPECT_TRUE(terminal.keyRows.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "common/bbs_info.h"
 #include "common/message_entry.h"
 #include "platform/file_io.h"
+#include "tests/support/board.h"
 #include "tests/support/temp_install.h"
 #include "tests/support/tmux_session.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 const std::string E3 = "\xe3";
 
-std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  out.resize(width, ' ');
-  return out;
-}
 
 class ReplyRoad : public ::testing::Test {
  protected:

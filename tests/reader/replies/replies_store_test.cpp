@@ -59,7 +59,7 @@ TEST_F(StoreTest, LeavingTheBoardWritesTheIndexAndTheTextsByteForByte) {
 
 TEST_F(StoreTest, NoIndexMeansNoBoxAndNoFileWrittenOnClose) {
   openReplyStore(session);
-  EXPECT_TRUE(terminal.frames.empty());
+  EXPECT_TRUE(terminal.keyRows.empty());
   EXPECT_EQ(session.replyCount, 0);
   closeReplyStore(session);
   EXPECT_TRUE(findFiles(dir + "REPLY", "*.*").empty());
@@ -71,13 +71,13 @@ TEST_F(StoreTest, AnotherBoardOpenedLaterStartsEmpty) {
   openReplyStore(session);
   ASSERT_EQ(session.replyCount, 2);
   closeReplyStore(session);
-  std::size_t framesBefore = terminal.frames.size();
+  std::size_t framesBefore = terminal.keyRows.size();
   session.currentBbsId = "MUU";
   openReplyStore(session);
   EXPECT_EQ(session.replyCount, 0);
   EXPECT_EQ(usedSlots(session.replyTable), 0);
   EXPECT_EQ(findFreeSlot(session), 0);
-  EXPECT_EQ(terminal.frames.size(), framesBefore);  // no box
+  EXPECT_EQ(terminal.keyRows.size(), framesBefore);  // no box
 }
 
 TEST_F(StoreTest, FoundPacketBoxShowsSixRepliesAndAQuotedPreview) {
@@ -92,9 +92,9 @@ TEST_F(StoreTest, FoundPacketBoxShowsSixRepliesAndAQuotedPreview) {
   // Esc does nothing in the box; Enter answers with item 0.
   terminal.pushKeys({Key::Esc, Key::Enter});
   openReplyStore(session);
-  ASSERT_EQ(terminal.frames.size(), 2u);
-  const auto& f = terminal.frames[1];
-  const auto& c = terminal.frameCells[1];
+  ASSERT_EQ(terminal.keyRows.size(), 2u);
+  const auto& f = terminal.keyRows[1];
+  const auto& c = terminal.keyCells[1];
   // Window rows 3-23, columns 12-68, green.
   EXPECT_EQ(c[2][11].bg, 2);
   EXPECT_EQ(c[22][67].bg, 2);
@@ -157,7 +157,7 @@ TEST_F(StoreTest, BoxWithoutTheFirstTextFileShowsOnlyTheReplies) {
   writeFile(dir + "REPLY/TESTBBS.KND", "1\r\n4 2 12 0 " + E3 + "Anna" + E3 + "Asia" + E3 + "        \r\n");
   terminal.pushKey(Key::Enter);
   openReplyStore(session);
-  const auto& f = terminal.frames[0];
+  const auto& f = terminal.keyRows[0];
   EXPECT_EQ(f[5].substr(12, 4), "Anna");
   for (int r = 12; r < 18; ++r) EXPECT_EQ(f[r].substr(11, 57), padded("", 57));
   EXPECT_EQ(session.replyCount, 1);
@@ -170,7 +170,7 @@ TEST_F(StoreTest, BoxShowsAStrayCarriageReturnAsOneCell) {
   writeFile(dir + "REPLY/TESTBBS.0", "ab\rcd\r\n");
   terminal.pushKey(Key::Enter);
   openReplyStore(session);
-  const auto& f = terminal.frames[0];
+  const auto& f = terminal.keyRows[0];
   EXPECT_EQ(f[12].substr(11, 8), " ab\rcd  ");
   EXPECT_EQ(f[5].substr(11, 6), " Anna ");
 }

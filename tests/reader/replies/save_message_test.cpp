@@ -48,8 +48,8 @@ TEST_F(SaveTest, SavingTwiceGivesTwoCopiesEachWithItsDashes) {
 
 TEST_F(SaveTest, DialogOffersTheSaveDirectory) {
   save("X.TXT");
-  const auto& f = terminal.frames.front();
-  const auto& c = terminal.frameCells.front();
+  const auto& f = terminal.keyRows.front();
+  const auto& c = terminal.keyCells.front();
   EXPECT_EQ(f[9].substr(19, 25), "Talleta viesti tiedostoon");
   EXPECT_EQ(c[9][19].fg, 15);
   EXPECT_EQ(c[9][18].bg, 3);
@@ -69,7 +69,7 @@ TEST_F(SaveTest, LongSaveDirectoryIsCutToFortyCharacters) {
   save("b");  // the field is full: refused
   ASSERT_EQ(terminal.tones().size(), 1u);
   EXPECT_EQ(terminal.tones()[0], std::make_pair(880u, 2u));
-  EXPECT_EQ(terminal.frames.front()[11].substr(19, 40), "S/" + std::string(38, 'a'));
+  EXPECT_EQ(terminal.keyRows.front()[11].substr(19, 40), "S/" + std::string(38, 'a'));
   EXPECT_EQ(readFile(dir + "S/" + std::string(38, 'a')), Expected);
 }
 
