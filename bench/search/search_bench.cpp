@@ -171,5 +171,5 @@ int main(int argc, char** argv) {
   if (!found) std::printf("the search did not find the last message\n");
   if (::chdir("/") != 0) return 2;
   kvl::test::removeTree(dir);
-  return found && matches == 1 ? 0 : 1;
+  return found && matches == 1 && s <= 2 * g ? 0 : 1;
 }
