@@ -1,6 +1,7 @@
 // The start shared by all five programs.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace kvl {
@@ -8,10 +9,22 @@ namespace kvl {
 // True when the first argument begins with '#'.
 bool isVersionStampRequest(int argc, char** argv);
 
-// The common start: prints `stamp` and returns true when it was asked for
-// (the caller then ends with status 0); otherwise makes the installation
-// directory current and returns false. A file-size limit is made a write
+// What a program answers to its command line: the version stamp (the '#'
+// argument and --version) and a short usage text in code page 437 (-h,
+// --help, and on standard error for any other option).
+struct ProgramFacts {
+  std::string_view stamp;
+  std::string_view usage;
+};
+
+// Exit statuses of the command line itself.
+inline constexpr int UsageErrorExit = 2;
+
+// The common start: answers the '#' argument, -h/--help, --version and any
+// other argument beginning with '-', and returns the status to end with
+// then, before anything is touched. Otherwise makes the installation
+// directory current and returns nothing. A file-size limit is made a write
 // error instead of a signal.
-bool beginProgram(int argc, char** argv, std::string_view stamp);
+std::optional<int> beginProgram(int argc, char** argv, const ProgramFacts& program);
 
 }  // namespace kvl

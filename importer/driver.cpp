@@ -13,6 +13,7 @@
 #include "platform/file_io.h"
 #include "platform/locale_text.h"
 #include "platform/process.h"
+#include "platform/stop_request.h"
 
 namespace kvl {
 
@@ -61,6 +62,12 @@ int runImporter(const Config& settings) {
   config.pkzipDir = fileSystemName(settings.pkzipDir);
   config.unpackPrefix = fileSystemName(settings.unpackPrefix);
   config.workDir = fileSystemName(settings.workDir);
+  // An empty setting means the current directory, which is there.
+  if (!config.packetDir.empty() && !isDirectory(config.packetDir)) {
+    console::print("Pakettihakemistoa %s ei ole: paketteja ei avata. Korjaa hakemisto asennusohjelmalla\r\n"_cp.c_str(),
+                   printableText(settings.packetDir).c_str());
+    return 0;
+  }
   const std::vector<std::string> packets = findFiles(config.packetDir, "*.qwk");
   if (packets.empty()) return 0;
   const std::string workDir = config.workDir + WorkDirName;
@@ -91,11 +98,13 @@ int runImporter(const Config& settings) {
     }
     cleanWorkDirectory(workDir);
     first = false;
+    // A stop waits for the packet in hand; the next ones stay for a later run.
+    if (stopRequested()) break;
   }
   // The lock file stays: one unlinked while another program has it open
   // would let the next run lock a fresh file beside that program's lock.
   ::rmdir(workDir.c_str());
-  return 0;
+  return stopRequested() ? stopExitStatus() : 0;
 }
 
 }  // namespace kvl

@@ -1,6 +1,7 @@
 #include "info_screen.h"
 
 #include "common/config.h"
+#include "platform/stop_request.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/text_reader.h"
@@ -119,6 +120,8 @@ void pageReadme(const std::string& path, const ConsoleWriter& write, const KeyWa
     if (row == 0 || row == ReadmePageLines + 1) {
       write("\r\n                    - Jatkuu, paina jotain näppäintä -"_cp);
       waitKey();
+      // After a stop the rest is not paged.
+      if (stopRequested()) return;
       write(LineBreak);
       row = 1;
     }

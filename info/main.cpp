@@ -1,9 +1,11 @@
 #include "common/startup.h"
+#include "common/usage_texts.h"
 #include "common/version_stamps.h"
 #include "info/info_screen.h"
+#include "platform/stop_request.h"
 
 int main(int argc, char** argv) {
-  if (kvl::beginProgram(argc, argv, kvl::InfoStamp)) return 0;
+  if (auto status = kvl::beginProgram(argc, argv, {kvl::InfoStamp, kvl::InfoUsage})) return *status;
   kvl::showInfo();
-  return 0;
+  return kvl::stopRequested() ? kvl::stopExitStatus() : 0;
 }

@@ -9,6 +9,7 @@
 #include "common/board_recovery.h"
 #include "common/message_entry.h"
 #include "common/message_text.h"
+#include "platform/stop_request.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/file_lock.h"
@@ -170,6 +171,8 @@ void compactMessageBase() {
       continue;
     }
     compactBbs(id);
+    // A stop waits for the board in hand.
+    if (stopRequested()) return;
   }
 }
 

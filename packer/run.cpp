@@ -6,6 +6,7 @@
 #include "packer/work_dir.h"
 #include "platform/dir_search.h"
 #include "platform/locale_text.h"
+#include "platform/stop_request.h"
 
 namespace kvl {
 
@@ -24,10 +25,12 @@ int runPacker(const Config& config, const RunStamp& stamp) {
   for (const std::string& name : indexes) {
     buildReplyPacket(run, name);
     cleanWorkDirectory(run.workDir);
+    // A stop waits for the board in hand.
+    if (stopRequested()) break;
   }
   // The lock file stays, as the importer's does (see runImporter).
   removeWorkDirectory(run.workDir);
-  return 0;
+  return stopRequested() ? stopExitStatus() : 0;
 }
 
 }  // namespace kvl

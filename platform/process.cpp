@@ -3,14 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <spawn.h>
+#include <csignal>
 #include <sys/wait.h>
+
+#include "stop_request.h"
 
 extern char** environ;
 
 namespace kvl {
 
 namespace {
-RunResult spawnAndWait(const std::vector<std::string>& argv) {
+RunResult spawnAndWait(const std::vector<std::string>& argv, bool passStop) {
   RunResult result;
   std::size_t length = 0;
   for (const auto& a : argv) length += a.size() + 1;
@@ -30,7 +33,15 @@ RunResult spawnAndWait(const std::vector<std::string>& argv) {
     return result;
   }
   int ws = 0;
-  while (::waitpid(pid, &ws, 0) < 0) {
+  bool passed = false;
+  for (;;) {
+    // The child gets the stop once and is waited for; what it leaves is
+    // taken as after any other end.
+    if (passStop && !passed && stopSignal() != 0) {
+      ::kill(pid, stopSignal());
+      passed = true;
+    }
+    if (::waitpid(pid, &ws, 0) >= 0) break;
     if (errno != EINTR) {
       result.errorKind = errno;
       return result;
@@ -46,10 +57,10 @@ RunResult spawnAndWait(const std::vector<std::string>& argv) {
 }
 }  // namespace
 
-RunResult runProgram(const std::vector<std::string>& argv) { return spawnAndWait(argv); }
+RunResult runProgram(const std::vector<std::string>& argv) { return spawnAndWait(argv, false); }
 
 RunResult runShellCommand(const std::string& command) {
-  RunResult r = spawnAndWait({"/bin/sh", "-c", command});
+  RunResult r = spawnAndWait({"/bin/sh", "-c", command}, true);
   if (r.started && (r.status == 126 || r.status == 127)) {
     r.started = false;
     r.errorKind = ENOENT;

@@ -17,11 +17,13 @@ struct RunResult {
 };
 
 // Runs a program without a shell and waits for it. argv[0] is looked up
-// through PATH unless it holds a '/'.
+// through PATH unless it holds a '/'. A stop request lets it finish.
 RunResult runProgram(const std::vector<std::string>& argv);
 
 // Runs `command` through /bin/sh -c and waits; status 126 and 127 (the
-// shell could not run the command) are reported as not started, ENOENT.
+// shell could not run the command) are reported as not started, ENOENT,
+// with the status kept. A stop request is passed on to the shell (the
+// user's editor), which is then waited for.
 RunResult runShellCommand(const std::string& command);
 
 // Single-quotes a word for the shell.

@@ -2,6 +2,7 @@
 
 #include "common/config.h"
 #include "common/startup.h"
+#include "common/usage_texts.h"
 #include "common/version_stamps.h"
 #include "platform/console.h"
 #include "reader/reader_program.h"
@@ -9,7 +10,7 @@
 #include "toolkit/screen.h"
 
 int main(int argc, char** argv) {
-  if (kvl::beginProgram(argc, argv, kvl::ReaderStamp)) return 0;
+  if (auto status = kvl::beginProgram(argc, argv, {kvl::ReaderStamp, kvl::ReaderUsage})) return *status;
   kvl::Config config;
   if (kvl::readReaderConfig(config) != kvl::ConfigResult::Ok) return kvl::ReaderConfigExit;
   // Without a usable terminal there is no screen to draw on.

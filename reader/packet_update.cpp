@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/stop_request.h"
 #include "reader/loaded_bbs.h"
 #include "reader/session.h"
 #include "toolkit/list_box.h"
@@ -37,6 +38,11 @@ UpdateChoice packetUpdateDialog(Screen& screen) {
   // Only Enter leaves: every key, Esc included, goes to the list.
   for (;;) {
     KeyCode key = screen.readKey();
+    // A stop takes the first item, whatever the list shows.
+    if (stopRequested()) {
+      list.selected = 0;
+      break;
+    }
     list.handleKey(key);
     if (key == Key::Enter) break;
   }
@@ -61,6 +67,8 @@ void applyPacketUpdate(ReaderSession& session, UpdateChoice choice) {
 }
 
 void packetUpdate(ReaderSession& session) {
+  // After a stop only the messages deleted with Del leave the index.
+  if (stopRequested()) return applyPacketUpdate(session, UpdateChoice::MarkedOnly);
   applyPacketUpdate(session, packetUpdateDialog(session.screen));
 }
 

@@ -6,6 +6,7 @@
 #include "common/config.h"
 #include "platform/cp437.h"
 #include "platform/file_lock.h"
+#include "platform/stop_request.h"
 #include "reader/bbs_menu.h"
 #include "reader/message_list.h"
 #include "reader/message_viewer.h"
@@ -48,12 +49,14 @@ int runReader(Screen& screen, const Config& config) {
       continue;
     }
     readingLoop(*session);
+    // The board is written back; a stop ends the program here.
+    if (stopRequested()) break;
   }
 
   screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
   screen.setVideoMode(VideoMode::StartupMode);
   screen.setCursorShape(CursorUnderline);
-  return 0;
+  return stopRequested() ? stopExitStatus() : 0;
 }
 
 }  // namespace kvl

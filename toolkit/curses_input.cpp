@@ -6,12 +6,17 @@
 
 #include <cstring>
 
+#include "platform/stop_request.h"
 #include "toolkit/curses_terminal.h"
 #include "toolkit/key_decoder.h"
 
 namespace kvl {
 
 namespace {
+
+// The key wait looks for a stop request this often, whatever the curses
+// library does with an interrupted read.
+constexpr int StopCheckMillis = 100;
 
 // Reads the rest of a key through curses. A key of the terminal database
 // met in the middle goes back to be read as a key of its own.
@@ -81,8 +86,8 @@ int CursesTerminal::nextKey(int waitMs) {
   wint_t wc = 0;
   int r = get_wch(&wc);
   if (r == ERR) {
-    // A blocking read that fails: the terminal may have gone away.
-    if (waitMs < 0 && hungUp()) return Key::Esc;
+    // A read that fails: the terminal may have gone away.
+    if (waitMs != 0) hungUp();
     return -1;
   }
   if (r == KEY_CODE_YES) return decodeCurses(static_cast<int>(wc));
@@ -101,8 +106,9 @@ void CursesTerminal::queueKey(int key) {
 
 int CursesTerminal::readRawKey() {
   while (raw_.empty()) {
-    if (!active_) return Key::Esc;
-    int key = nextKey(-1);
+    // Esc backs every screen out; the program then finishes as it would.
+    if (!active_ || stopRequested()) return Key::Esc;
+    int key = nextKey(StopCheckMillis);
     if (key < 0) continue;
     // While the screen cannot be shown, only Esc reaches the program.
     if (tooSmall() && key != Key::Esc) continue;

@@ -70,7 +70,6 @@ class CursesTerminal : public Terminal {
   bool utf8_ = true;
   bool suspended_ = false;
   int cursorState_ = -1;  // curs_set value in effect, -1 unknown
-  int hangups_ = 0;
   std::string savedLocale_;
   std::array<Cell, Screen::Rows * Screen::Columns> shown_{};
   bool shownValid_ = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/stop_request.h"
+
 namespace kvl {
 
 Terminal::~Terminal() = default;
@@ -107,6 +109,8 @@ void Screen::scrollWindow(int direction) {
 void Screen::setCursorShape(std::uint16_t shape) { cursorShape_ = shape; }
 
 KeyCode Screen::readKey() {
+  // After a stop request every key wait answers Esc, whatever the terminal.
+  if (stopRequested()) return Key::Esc;
   terminal_.present(*this);
   int key = terminal_.readRawKey();
   if (key == 0) return static_cast<KeyCode>(ExtendedKeyBase + terminal_.readRawKey());

@@ -103,7 +103,7 @@ class Composer {
     drawScreen();
     loadText();
     for (;;) {
-      KeyCode key = screen_.readKey();
+      KeyCode key = session_.note.readKey();
       if (key == Key::Esc || key == Key::F10) {
         viewer_.reset();
         // The reading screen shows no cursor, whichever field had it.
@@ -276,11 +276,18 @@ bool runEditor(ReaderSession& session, const std::string& path) {
   if (editor.find_first_not_of(" \t") != std::string::npos) {
     screen.suspend();
     // The editor sees the text in the locale's form; the store keeps 437.
+    const std::string command = editor + " " + shellQuote(path);
     textFileToEditor(path);
-    RunResult result = runShellCommand(fileSystemName(editor) + " " + shellQuote(path));
+    RunResult result = runShellCommand(fileSystemName(command));
     textFileFromEditor(path);
     screen.resume();
     ok = result.started;
+    if (!ok) {
+      const std::string status = result.status != 0 ? " (" + std::to_string(result.status) + ")" : "";
+      session.note.show("Editoria ei voi käynnistää"_cp.str() + status + ": "_cp.str() + command);
+    }
+  } else {
+    session.note.show("Editoria ei ole asetettu (KUVELO.INI, rivi 6)"_cp);
   }
   if (!ok) screen.tone(880, 1);
   return ok;

@@ -4,6 +4,7 @@
 
 #include "common/bbs_id.h"
 #include "common/reply_store.h"
+#include "platform/stop_request.h"
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
 #include "platform/file_io.h"
@@ -111,6 +112,11 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
   list.focus();
   for (;;) {
     KeyCode key = screen.readKey();
+    // A stop keeps the replies: the packet counts as not yet sent.
+    if (stopRequested()) {
+      list.selected = 0;
+      break;
+    }
     if (key == Key::Enter) break;
     list.handleKey(key);
   }

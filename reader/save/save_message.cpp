@@ -1,5 +1,6 @@
 #include "reader/save/save_message.h"
 
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "platform/locale_text.h"
 #include "platform/paths.h"
@@ -10,6 +11,8 @@
 #include "toolkit/screen.h"
 
 namespace kvl {
+
+using namespace literals;
 
 std::string formatSavedMessage(const MessageEntry& entry, const AreaTable& areas,
                                const std::vector<std::string>& lines) {
@@ -63,12 +66,19 @@ void saveMessage(ReaderSession& session) {
   screen.setCursorShape(CursorHidden);
   if (key == Key::Esc) return;
 
-  // Typed in code page 437; the file system wants the locale's form.
+  // The line over the last row says what became of the save. Typed in code
+  // page 437; the file system wants the locale's form.
   const std::string path = fileSystemName(localPath(name.text));
-  if (path.empty()) return;
+  if (path.empty()) {
+    session.note.show("Tiedoston nimi puuttuu: viestiä ei tallennettu"_cp);
+    return;
+  }
   MessageText text;
   readCurrentText(session, text);
-  appendToFile(path, formatSavedMessage(*entry, session.areas, text.lines));
+  if (appendToFile(path, formatSavedMessage(*entry, session.areas, text.lines)))
+    session.note.show("Viesti tallennettu tiedostoon "_cp.str() + name.text);
+  else
+    session.note.show("Tiedostoon "_cp.str() + name.text + " ei voi kirjoittaa: viestiä ei tallennettu"_cp.str());
 }
 
 }  // namespace kvl

@@ -1,6 +1,11 @@
 // The start of every program, through the real binaries.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <map>
+
+#include "common/usage_texts.h"
 #include "common/version_stamps.h"
 #include "platform/cp437.h"
 #include "tests/support/temp_install.h"
@@ -26,6 +31,100 @@ TEST(StartupTest, VersionStampsExactlyWithoutConfiguration) {
   }
   EXPECT_EQ(std::string(ReaderStamp), "KUVELON LUKIJA H1/1997\r\n");
   EXPECT_EQ(std::string(ImporterStamp), "KVLAVAA H#4 1997");
+}
+
+struct ProgramText {
+  const char* program;
+  std::string_view stamp;
+  std::string_view usage;
+};
+const ProgramText kTexts[] = {{"kvlluku", ReaderStamp, ReaderUsage},
+                              {"kvlavaa", ImporterStamp, ImporterUsage},
+                              {"kvlvast", PackerStamp, PackerUsage},
+                              {"kvlclean", CleanerStamp, CleanerUsage},
+                              {"kvlinfo", InfoStamp, InfoUsage}};
+
+// Every file under `dir` with its bytes.
+void snapshot(const std::string& dir, const std::string& prefix, std::map<std::string, std::string>& out) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st{};
+    if (::lstat((dir + name).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      out[prefix + name + "/"] = "";
+      snapshot(dir + name + "/", prefix + name + "/", out);
+    } else {
+      out[prefix + name] = test::readFile(dir + name);
+    }
+  }
+  ::closedir(d);
+}
+
+// One of the streams only: "out" keeps standard output, "err" standard error.
+test::ProcessResult runKeeping(const test::TempInstall& install, const char* program, const std::string& arg,
+                               const char* stream) {
+  const std::string script = std::string(stream) == "out" ? "\"$0\" \"$1\" 2>/dev/null" : "\"$0\" \"$1\" 2>&1 >/dev/null";
+  return test::runProcess({"/bin/sh", "-c", script, install.path(program), arg});
+}
+
+TEST(StartupTest, HelpVersionAndUnknownOptionsOfEveryProgram) {
+  test::TempInstall install(kPrograms);
+  install.writeIni();
+  for (const ProgramText& p : kTexts) {
+    for (const char* arg : {"-h", "--help"}) {
+      test::ProcessResult r = runKeeping(install, p.program, arg, "out");
+      EXPECT_EQ(r.status, 0) << p.program << " " << arg;
+      EXPECT_EQ(r.out, std::string(p.usage)) << p.program << " " << arg;
+      EXPECT_EQ(runKeeping(install, p.program, arg, "err").out, "") << p.program << " " << arg;
+    }
+    test::ProcessResult version = install.run(p.program, {"--version"});
+    EXPECT_EQ(version.status, 0) << p.program;
+    EXPECT_EQ(version.out, std::string(p.stamp)) << p.program;
+    // Options are looked for past other arguments too.
+    EXPECT_EQ(install.run(p.program, {"x", "--help"}).out, std::string(p.usage)) << p.program;
+    for (const char* arg : {"-x", "--hlep", "-", "--", "-help"}) {
+      test::ProcessResult err = runKeeping(install, p.program, arg, "err");
+      EXPECT_EQ(err.status, 2) << p.program << " " << arg;
+      EXPECT_EQ(err.out, std::string(p.usage)) << p.program << " " << arg;
+      EXPECT_EQ(runKeeping(install, p.program, arg, "out").out, "") << p.program << " " << arg;
+    }
+    // The stamp argument keeps its place before any option.
+    EXPECT_EQ(install.run(p.program, {"#", "--help"}).out, std::string(p.stamp)) << p.program;
+  }
+}
+
+TEST(StartupTest, OptionsTouchNothing) {
+  test::TempInstall install(kPrograms);
+  install.writeIni();
+  // Work each program would do: a packet to import and delete, a board to
+  // compact, replies to pack.
+  test::writeFile(install.path("PAKETIT/TESTBBS.QWK"), "PK\x03\x04 ei oikea paketti");
+  test::writeFile(install.path("DATA/TESTBBS.INF"), "TESTBBS\r\nTestilauta\r\n");
+  test::writeFile(install.path("DATA/TESTBBS.BBS"), std::string(40, '\0'));
+  test::writeFile(install.path("DATA/TESTBBS.IND"), "lyhyt");
+  test::writeFile(install.path("DATA/TESTBBS.MSG"), "teksti\r\n");
+  test::writeFile(install.path("REPLY/TESTBBS.KND"), "x");
+  std::map<std::string, std::string> before, after;
+  snapshot(install.dir(), "", before);
+  for (const ProgramText& p : kTexts)
+    for (const char* arg : {"-h", "--help", "--version", "-q"}) {
+      test::ProcessResult r = install.run(p.program, {arg});
+      EXPECT_EQ(r.status, std::string(arg) == "-q" ? 2 : 0) << p.program << " " << arg;
+    }
+  snapshot(install.dir(), "", after);
+  EXPECT_EQ(after, before);
+}
+
+TEST(StartupTest, HelpFollowsTheLocale) {
+  test::TempInstall install({"kvlavaa"});
+  test::ProcessResult r = install.run("kvlavaa", {"--help"}, {}, {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(r.out.substr(0, 17), "Käyttö: kvlavaa");
+  r = install.run("kvlavaa", {"-z"}, {}, {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out.substr(0, 17), "Käyttö: kvlavaa");
 }
 
 TEST(StartupTest, MissingConfigurationMessagesAndStatuses) {

@@ -246,6 +246,22 @@ TEST_F(DriverTest, SamplePacketImports) {
   EXPECT_TRUE(info.starts_with("DEMOBBS\r\nKuvelon Demo-BBS\r\n")) << info;
 }
 
+TEST_F(DriverTest, MissingPacketDirectoryIsSaid) {
+  auto ini = install.defaultIniLines();
+  ini[2] = install.path("EIOLE/");
+  install.writeIni(ini);
+  ProcessResult r = run();
+  EXPECT_EQ(r.status, 0);
+  const std::string line = "Pakettihakemistoa " + install.path("EIOLE/") +
+                           " ei ole: paketteja ei avata. Korjaa hakemisto asennusohjelmalla\r\n"_cp.str();
+  ASSERT_GE(r.out.size(), line.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line);
+  EXPECT_FALSE(fileExists(install.path("EIOLE")));
+  // An existing empty directory stays silent.
+  install.writeIni();
+  EXPECT_EQ(run().out.find("Pakettihakemistoa"), std::string::npos);
+}
+
 TEST(UnpackTest, OverlongCommandLineIsReported) {
   ::setenv("LC_ALL", "C", 1);
   Config config;

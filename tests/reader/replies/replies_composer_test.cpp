@@ -287,8 +287,11 @@ TEST_F(ComposerTest, PromptIsRedrawnAfterTheAreaListUntilTheEditorWritesTheText)
   EXPECT_TRUE(terminal.tones().empty());
 }
 
-TEST_F(ComposerTest, EditorThatCannotRunSoundsTheShortTone) {
-  for (const char* editor : {"", "/nonexistent/editor"}) {
+TEST_F(ComposerTest, EditorThatCannotRunSoundsTheShortToneAndSaysWhy) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"", " Editoria ei ole asetettu (KUVELO.INI, rivi 6)"_cp.str()},
+      {"/nonexistent/editor", " Editoria ei voi käynnistää (127): /nonexistent/editor '"_cp.str()}};
+  for (const auto& [editor, note] : cases) {
     SCOPED_TRACE(editor);
     session.config.editorCommand = editor;
     terminal.clearTones();
@@ -298,6 +301,9 @@ TEST_F(ComposerTest, EditorThatCannotRunSoundsTheShortTone) {
     ASSERT_EQ(terminal.tones().size(), 1u);
     EXPECT_EQ(terminal.tones()[0], std::make_pair(880u, 1u));
     EXPECT_EQ(terminal.keyRows[1][14].substr(19, 33), "Paina F11 kirjoittaaksesi viestin");
+    // Over the last row until the next key.
+    EXPECT_EQ(terminal.keyRows[1][24].substr(0, note.size()), note);
+    EXPECT_EQ(terminal.keyRows[0][24].find("Editoria"), std::string::npos);
   }
 }
 

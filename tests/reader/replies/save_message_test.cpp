@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "board_fixture.h"
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "reader/commands.h"
 #include "reader/save/save_message.h"
@@ -11,6 +12,13 @@
 
 namespace kvl::test {
 namespace {
+
+using namespace kvl::literals;
+
+std::string pad(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
 
 class SaveTest : public BoardTest {
  protected:
@@ -89,6 +97,28 @@ TEST_F(SaveTest, FilesThatCannotBeOpenedWriteNothing) {
   save("VIESTIT");
   EXPECT_TRUE(terminal.tones().empty());
   EXPECT_EQ(terminal.keysLeft(), 0u);
+}
+
+TEST_F(SaveTest, TheLastRowSaysWhatBecameOfTheSave) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"KOKOUS.TXT", " Viesti tallennettu tiedostoon VIESTIT/KOKOUS.TXT"},
+      {"EIOLE/KOKOUS.TXT", " Tiedostoon VIESTIT/EIOLE/KOKOUS.TXT ei voi kirjoittaa: viestiä ei tallennettu"_cp.str()},
+  };
+  for (const auto& [name, note] : cases) {
+    save(name);
+    ASSERT_TRUE(session.note.pending()) << name;
+    terminal.pushKey(Key::Down);
+    session.note.readKey();
+    EXPECT_EQ(terminal.presentedRow(25), pad(note, 80)) << name;
+    EXPECT_EQ(terminal.presentedCell(25, 1).bg, Colour::NoteBackground);
+    EXPECT_FALSE(session.note.pending());
+  }
+  session.config.saveDir = "";
+  save("");
+  terminal.pushKey(Key::Down);
+  session.note.readKey();
+  EXPECT_EQ(terminal.presentedRow(25), pad(" Tiedoston nimi puuttuu: viestiä ei tallennettu"_cp.str(), 80));
+  EXPECT_TRUE(terminal.tones().empty());
 }
 
 TEST_F(SaveTest, TextIsSavedAsTheViewerHoldsIt) {

@@ -1,0 +1,57 @@
+// What each program prints for -h / --help: what it does, its files, and
+// that it takes no other arguments. Code page 437.
+#pragma once
+
+#include "platform/cp437.h"
+
+namespace kvl {
+
+using namespace literals;
+
+inline constexpr std::string_view ReaderUsage =
+    "Käyttö: kvlluku\n"
+    "KUVELOn lukija: lue avattujen viestipakettien viestit ja kirjoita vastaukset.\n"
+    "Tiedostot asennushakemistossa: KUVELO.INI, DATA/ (viestikanta), REPLY/\n"
+    "(vastaukset), LUKU.KHL (ohje).\n"
+    "Muita argumentteja ei ole:\n"
+    "  -h, --help   tämä ohje\n"
+    "  --version    versiotunnus (kuten argumentti #)\n"_cp;
+
+inline constexpr std::string_view ImporterUsage =
+    "Käyttö: kvlavaa\n"
+    "KUVELOn paketinavaaja: purkaa pakettihakemiston QWK-paketit ja lisää niiden\n"
+    "viestit viestikantaan; poistaa paketit, jos KUVELO.INI niin sanoo.\n"
+    "Tiedostot: KUVELO.INI, pakettihakemiston *.QWK, DATA/ (viestikanta).\n"
+    "Muita argumentteja ei ole:\n"
+    "  -h, --help   tämä ohje\n"
+    "  --version    versiotunnus (kuten argumentti #)\n"_cp;
+
+inline constexpr std::string_view PackerUsage =
+    "Käyttö: kvlvast\n"
+    "KUVELOn vastauspakkaaja: pakkaa kunkin BBS:n vastaukset lähetettäväksi\n"
+    "REP-paketiksi.\n"
+    "Tiedostot: KUVELO.INI, REPLY/ (vastaukset), DATA/, vastauspakettihakemiston\n"
+    "<BBS>.REP.\n"
+    "Muita argumentteja ei ole:\n"
+    "  -h, --help   tämä ohje\n"
+    "  --version    versiotunnus (kuten argumentti #)\n"_cp;
+
+inline constexpr std::string_view CleanerUsage =
+    "Käyttö: kvlclean\n"
+    "KUVELOn siivooja: tiivistää viestikannan, eli poistaa poistetut viestit\n"
+    "tiedostoista.\n"
+    "Tiedostot: DATA/ (viestikanta).\n"
+    "Muita argumentteja ei ole:\n"
+    "  -h, --help   tämä ohje\n"
+    "  --version    versiotunnus (kuten argumentti #)\n"_cp;
+
+inline constexpr std::string_view InfoUsage =
+    "Käyttö: kvlinfo\n"
+    "KUVELOn tiedot: näyttää asennuksen tiedot ja LUEMINUT.TXT-tiedoston sivu\n"
+    "kerrallaan.\n"
+    "Tiedostot: KUVELO.INI, LUEMINUT.TXT.\n"
+    "Muita argumentteja ei ole:\n"
+    "  -h, --help   tämä ohje\n"
+    "  --version    versiotunnus (kuten argumentti #)\n"_cp;
+
+}  // namespace kvl
