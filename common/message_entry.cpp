@@ -88,31 +88,27 @@ std::vector<MessageEntry> decodeIndex(std::string_view bytes) {
 }
 
 bool IndexReader::open(const std::string& path) {
-  close();
-  file_ = std::fopen(path.c_str(), "rb");
-  return file_ != nullptr;
+  file_.reset(std::fopen(path.c_str(), "rb"));
+  return static_cast<bool>(file_);
 }
 
-void IndexReader::close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
-}
+void IndexReader::close() { file_.reset(); }
 
 bool IndexReader::seekRecord(long index) {
   if (!file_ || index < 0) return false;
-  return std::fseek(file_, index * static_cast<long>(IndexRecordSize), SEEK_SET) == 0;
+  return std::fseek(file_.get(), index * static_cast<long>(IndexRecordSize), SEEK_SET) == 0;
 }
 
 bool IndexReader::next(MessageEntry& entry) {
   unsigned char buf[IndexRecordSize];
-  if (!file_ || std::fread(buf, 1, IndexRecordSize, file_) != IndexRecordSize) return false;
+  if (!file_ || std::fread(buf, 1, IndexRecordSize, file_.get()) != IndexRecordSize) return false;
   entry = decodeIndexRecord(buf);
   return true;
 }
 
 long IndexReader::recordCount() const {
   struct stat st{};
-  if (!file_ || ::fstat(::fileno(file_), &st) != 0) return 0;
+  if (!file_ || ::fstat(::fileno(file_.get()), &st) != 0) return 0;
   return static_cast<long>(st.st_size / static_cast<off_t>(IndexRecordSize));
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_handle.h"
+
 namespace kvl {
 
 inline constexpr int MaxMessages = 1305;
@@ -68,25 +70,20 @@ std::vector<MessageEntry> decodeIndex(std::string_view bytes);
 // Sequential and positioned reading of an index file.
 class IndexReader {
  public:
-  IndexReader() = default;
-  ~IndexReader() { close(); }
-  IndexReader(const IndexReader&) = delete;
-  IndexReader& operator=(const IndexReader&) = delete;
-
   bool open(const std::string& path);  // never creates
   void close();
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return static_cast<bool>(file_); }
   // Positions at record `index` (byte 93 * index); false if that fails.
   bool seekRecord(long index);
   // Reads the next record; false when it cannot be read whole.
   bool next(MessageEntry& entry);
   // True when reading failed (not merely ended), as for a directory.
-  bool readError() const { return file_ && std::ferror(file_); }
+  bool readError() const { return file_ && std::ferror(file_.get()); }
   // Whole records in the file.
   long recordCount() const;
 
  private:
-  std::FILE* file_ = nullptr;
+  FileHandle file_;
 };
 
 // Opens DATA/<bbsId>.IND for reading; false when it cannot be opened.

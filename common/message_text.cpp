@@ -20,14 +20,14 @@ std::string storedLine(std::string_view bytes) {
 
 bool MessageTextAppender::open(const std::string& path) {
   close();
-  file_ = std::fopen(path.c_str(), "ab");
-  ok_ = file_ != nullptr;
+  file_.reset(std::fopen(path.c_str(), "ab"));
+  ok_ = static_cast<bool>(file_);
   offset_ = 0;
   if (!file_) return false;
   struct stat st{};
-  if (::fstat(::fileno(file_), &st) == 0) offset_ = static_cast<long>(st.st_size);
+  if (::fstat(::fileno(file_.get()), &st) == 0) offset_ = static_cast<long>(st.st_size);
   buffer_.resize(1 << 16);
-  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+  std::setvbuf(file_.get(), buffer_.data(), _IOFBF, buffer_.size());
   return true;
 }
 
@@ -36,7 +36,7 @@ void MessageTextAppender::writeText(std::string_view bytes) {
     ok_ = false;
     return;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) ok_ = false;
   offset_ += static_cast<long>(bytes.size());
 }
 
@@ -47,9 +47,7 @@ void MessageTextAppender::writeLine(std::string_view bytes) {
 
 bool MessageTextAppender::close() {
   if (!file_) return ok_;
-  if (std::fflush(file_) != 0) ok_ = false;
-  if (std::fclose(file_) != 0) ok_ = false;
-  file_ = nullptr;
+  if (!file_.close()) ok_ = false;
   return ok_;
 }
 

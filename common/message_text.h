@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_handle.h"
+
 namespace kvl {
 
 class TextReader;
@@ -33,8 +35,8 @@ class MessageTextAppender {
   bool close();
 
  private:
-  std::FILE* file_ = nullptr;
   std::vector<char> buffer_;  // glibc ignores the size of a buffer it allocates itself
+  FileHandle file_;           // after buffer_: closed before the buffer goes
   long offset_ = 0;
   bool ok_ = true;
 };

@@ -56,8 +56,8 @@ bool recordNumberToMbf(long number, unsigned char b[MbfSize]) {
 }
 
 std::string qwkIndexFileName(int conference) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%03d.NDX", conference);
+  char name[24];
+  std::snprintf(name, sizeof name, "%03d.NDX", conference);  // 1001.NDX past 999
   return name;
 }
 

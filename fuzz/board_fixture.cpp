@@ -71,7 +71,7 @@ void checkBaseConsistent() {
     KVL_FUZZ_CHECK(v.read == 6);
     in.readLine(255);
     const long area = v.value[0], total = v.value[1], first = v.value[5];
-    KVL_FUZZ_CHECK(area >= 0 && area < MaxAreas && seen.insert(area).second);
+    KVL_FUZZ_CHECK(area >= 0 && area <= MaxAreaNumber && seen.insert(area).second);
     KVL_FUZZ_CHECK(total >= 0 && first >= 0 && first + total <= static_cast<long>(records.size()));
     for (long r = first; r < first + total; ++r) {
       KVL_FUZZ_CHECK(records[r].area == area);

@@ -147,9 +147,12 @@ int importControlFile(ImportState& s) {
   s.packetCount = c.messageCount;
   s.areaTotal = static_cast<long>(c.conferences.size());
   for (const auto& conference : c.conferences) {
-    if (conference.number < 0 || conference.number >= MaxAreas) continue;  // cannot be held
-    AreaRecord* r = s.areas.add(conference.number);
-    if (!r) continue;
+    const bool inRange = conference.number >= 0 && conference.number <= MaxAreaNumber;
+    AreaRecord* r = inRange ? s.areas.add(static_cast<int>(conference.number)) : nullptr;
+    if (!r) {
+      s.skipped.push_back({conference.number, conference.name, inRange});
+      continue;
+    }
     r->state = AreaState::Defined;
     r->name = conference.name;
   }

@@ -19,6 +19,14 @@ struct ImportState {
   PacketFiles files;
   std::string packetName;
   AreaTable areas;                    // room for MaxAreas areas
+  // Conferences the table cannot hold: past the first MaxAreas listed, or
+  // numbered outside 0-MaxAreaNumber. Reported with their messages.
+  struct SkippedConference {
+    long number;
+    std::string name;
+    bool pastLimit;  // else the number is outside the range
+  };
+  std::vector<SkippedConference> skipped;
   std::vector<MessageEntry> messages;  // capacity MaxMessages
   BbsInfo info;                       // the texts; the totals are set when written
   std::int16_t packetCount = 0;       // control file line 10

@@ -10,17 +10,16 @@ namespace kvl {
 
 MessageFile::~MessageFile() {
   if (map_) ::munmap(map_, static_cast<std::size_t>(size_));
-  if (fd_ >= 0) ::close(fd_);
 }
 
 bool MessageFile::open(const std::string& path) {
   if (path.empty()) return false;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+  fd_.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW));
   struct stat st{};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  if (!fd_ || ::fstat(fd_.get(), &st) != 0) return false;
   size_ = st.st_size;
   if (size_ > 0) {
-    void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_.get(), 0);
     if (p != MAP_FAILED) map_ = static_cast<char*>(p);
   }
   return true;
@@ -33,7 +32,7 @@ std::string_view MessageFile::read(off_t offset, std::size_t length) {
   buffer_.resize(length);
   std::size_t done = 0;
   while (done < length) {
-    ssize_t n = ::pread(fd_, buffer_.data() + done, length - done, offset + static_cast<off_t>(done));
+    ssize_t n = ::pread(fd_.get(), buffer_.data() + done, length - done, offset + static_cast<off_t>(done));
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/file_handle.h"
+
 namespace kvl {
 
 // MESSAGES.DAT, read only at the positions the indexes name. Mapped when
@@ -22,7 +24,7 @@ class MessageFile {
   off_t size() const { return size_; }
 
  private:
-  int fd_ = -1;
+  FdHandle fd_;
   off_t size_ = 0;
   char* map_ = nullptr;
   std::string buffer_;

@@ -1,6 +1,7 @@
 // The message phase of an import: the stored messages carried over, the
 // packet's new ones added, each area sorted, the base's files replaced.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ using namespace literals;
 
 namespace {
 
-constexpr int MaxPersonal = 50;
+// As many as the base can hold: a busy user's every message is flagged.
+constexpr int MaxPersonal = MaxMessages;
 // The two header lines of a text block, at their longest.
 constexpr off_t HeaderLinesRoom = 128;
 // Offsets into the text file are signed 32-bit.
@@ -61,7 +63,8 @@ bool tableFull(const ImportState& s) {
   return true;
 }
 
-// The record numbers PERSONAL.NDX lists, at most MaxPersonal.
+// The record numbers PERSONAL.NDX lists, at most MaxPersonal; sorted
+// after the count is shown.
 std::vector<long> readPersonalNumbers(const PacketFiles& files) {
   std::vector<long> personal;
   QwkIndex index;
@@ -75,6 +78,7 @@ std::vector<long> readPersonalNumbers(const PacketFiles& files) {
   }
   if (!personal.empty())
     console::print(" %d sinulle osoitttua viestiä\r\n"_cp.c_str(), static_cast<int>(personal.size()));
+  std::sort(personal.begin(), personal.end());
   return personal;
 }
 
@@ -145,7 +149,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i,
                    in.textPath.c_str());
     return ImportCannotOpen;
   }
-  const bool isPersonal = std::find(in.personal.begin(), in.personal.end(), number) != in.personal.end();
+  const bool isPersonal = std::binary_search(in.personal.begin(), in.personal.end(), number);
   const long offset = in.batch.offset();
   const std::string date = h.indexDate();
   in.batch.line({h.number, " ", date, " ", h.indexTime()});
@@ -177,6 +181,34 @@ int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, st
     if (result != ContinueImport) return result;
   }
   return ContinueImport;
+}
+
+// The messages an index file lists, counted as an import would take them.
+long countIndexed(const PacketFiles& files, long conference) {
+  if (conference < INT_MIN || conference > INT_MAX) return 0;
+  QwkIndex index;
+  if (!index.open(files.find(qwkIndexFileName(static_cast<int>(conference))))) return 0;
+  unsigned char record[QwkIndexRecordSize];
+  long count = 0;
+  while (index.next(record) && qwkIndexRecordNumber(record) >= 1) ++count;
+  return count;
+}
+
+// A line for each conference the table could not hold, so that its
+// messages are not lost without a word.
+void reportSkipped(const ImportState& s) {
+  std::vector<long> reported;
+  for (const ImportState::SkippedConference& c : s.skipped) {
+    if (std::find(reported.begin(), reported.end(), c.number) != reported.end()) continue;
+    reported.push_back(c.number);
+    const long count = countIndexed(s.files, c.number);
+    if (c.pastLimit)
+      console::print("\r\n Alue %ld (%s) ohitetaan: enintään %d aluetta, %ld viestiä jää tallentamatta"_cp.c_str(),
+                     c.number, c.name.c_str(), MaxAreas, count);
+    else
+      console::print("\r\n Alue %ld (%s) ohitetaan: numero ei ole välillä 0-%d, %ld viestiä jää tallentamatta"_cp.c_str(),
+                     c.number, c.name.c_str(), MaxAreaNumber, count);
+  }
 }
 
 // Each area's messages in one run by subject, its first marked first.
@@ -307,6 +339,7 @@ int importMessages(ImportState& s) {
     if (result != ContinueImport) return result;
   }
 
+  reportSkipped(s);
   console::print("\r\n %ld viestiä, joista %d uutta \r\n"_cp.c_str(), static_cast<long>(s.messages.size()),
                  static_cast<int>(s.packetCount));
   stored.close();

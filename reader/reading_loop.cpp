@@ -162,8 +162,10 @@ void ReadingScreen::deleteCurrent() {
   moveAndShow(+1);
 }
 
-// " k   name                       total unread personal marked"
-std::string areaItem(int k, const AreaRecord& a) {
+// " k   name                       total unread personal marked"; with
+// `wideNumbers` (a board numbering areas from 1000 on) the number takes 6
+// columns and the name 23, so the item keeps its width.
+std::string areaItem(int k, const AreaRecord& a, bool wideNumbers) {
   auto column = [](long v, std::size_t width) {
     std::string s = std::to_string(v);
     s += ' ';
@@ -171,8 +173,8 @@ std::string areaItem(int k, const AreaRecord& a) {
     return s;
   };
   std::string text = " ";
-  text += column(k, 4);
-  appendField(text, a.name, 25);
+  text += column(k, wideNumbers ? 6 : 4);
+  appendField(text, a.name, wideNumbers ? 23 : 25);
   text += "  ";
   text += column(a.totalCount, 4);
   text += column(a.unreadCount, 4);
@@ -185,10 +187,13 @@ void ReadingScreen::areaPickerDialog() {
   auto picker = std::make_unique<AreaPicker>(screen);
   int areaOfItem[AreaPickerItems];
   int count = 0;
+  bool wideNumbers = false;
+  for (const AreaTable::Entry& e : session.areas)
+    if (e.record.state != 0 && e.number >= 1000) wideNumbers = true;
   for (const AreaTable::Entry& e : session.areas) {
     if (count >= AreaPickerItems) break;
     if (e.record.state == 0) continue;
-    picker->setItem(count, areaItem(e.number, e.record));
+    picker->setItem(count, areaItem(e.number, e.record, wideNumbers));
     areaOfItem[count++] = e.number;
   }
   picker->setup(0, static_cast<std::int16_t>(count), AreaListWidth);

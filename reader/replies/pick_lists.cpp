@@ -11,11 +11,13 @@ namespace kvl {
 
 namespace {
 
-constexpr int AreaListLimit = 100;  // the reply index keeps areas 0-99 offered here
+// Every area of a board, whatever its number.
+using AreaList = BasicListBox<MaxAreas>;
 
 // Shows `picker` at column 15, row 3, 21 rows high, and returns the chosen
 // row or -1 for Esc or an empty list.
-int choose(Screen& screen, AreaPicker& picker, int rows, int width) {
+template <typename List>
+int choose(Screen& screen, List& picker, int rows, int width) {
   picker.column = 15;
   picker.row = 3;
   picker.height = 21;
@@ -32,12 +34,11 @@ int choose(Screen& screen, AreaPicker& picker, int rows, int width) {
 }  // namespace
 
 int pickArea(ReaderSession& session) {
-  auto picker = std::make_unique<AreaPicker>(session.screen);
+  auto picker = std::make_unique<AreaList>(session.screen);
   std::vector<int> areaOfRow;
   for (const AreaTable::Entry& e : session.areas) {
     const int area = e.number;
     const AreaRecord& record = e.record;
-    if (area >= AreaListLimit) break;
     if (record.state == 0) continue;
     picker->setItem(static_cast<int>(areaOfRow.size()), std::to_string(area) + " " + record.name);
     areaOfRow.push_back(area);

@@ -267,5 +267,97 @@ TEST(RoundTrip, ReplyAndNewMessageFromTheReaderArriveInTheReplyPacketAndCompacti
   EXPECT_LT(fileSize(msgPath), oldSize);
 }
 
+// Today's boards number their conferences from 1000 on and send subjects
+// longer than the header's 25 characters. Every message of such a packet
+// is shown and answerable, and a reply in 2001 goes out in 2001 with the
+// full subject as its first text line.
+TEST(RoundTrip, ConferencesPast999AreReadAnsweredAndPackedWithTheirNumbers) {
+  TempInstall install({"kvlavaa", "PKUNZIP", "kvlluku", "kvlvast", "PKZIP"});
+  install.writeIni();
+  const std::string fullSubject =
+      "Verkon uusi jakelu alkaa ensi kuussa ja koskee kaikkia alueita " + std::string(30, 'x');
+  QwkPacket packet;
+  packet.conferences = {{0, "Yleinen"}, {1001, "Sahkoposti"}, {2001, "Verkko A"}, {2002, "Verkko B"}};
+  // The long subject as the importer stores it: a line at the top of the
+  // body, before the kludge lines the board sent.
+  packet.messages = {
+      message(0, "11", "Sysop Sampo", "Nolla", {"Viesti alueella 0"}),
+      message(1001, "12", "Posti", "Tuhat", {"Viesti alueella 1001"}),
+      message(2001, "13", "Liisa Lukija", fullSubject.substr(0, 25),
+              {"Aihe: " + fullSubject, "@MSGID: 1:2/3 abc", "Viesti alueella 2001"}),
+      message(2002, "14", "Ville Viimeinen", "Viimeinen", {"Viesti alueella 2002"}),
+  };
+  ASSERT_TRUE(writeQwkZip(install.path("PAKETIT/TESTBBS.QWK"), packet.files()));
+  ProcessResult imported = install.run("kvlavaa");
+  ASSERT_EQ(imported.status, 0) << imported.out;
+  const auto entries = entriesOf(readFile(install.path("DATA/TESTBBS.IND")));
+  ASSERT_EQ(entries.size(), 4u) << imported.out;
+
+  {
+    TmuxSession tmux(install.path("tmux.sock"));
+    tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
+              install.path("kvlluku") + "; echo EXIT=$?; sleep 60"});
+    ASSERT_TRUE(tmux.waitFor("Testi-BBS")) << tmux.pane();
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("Viesti alueella 0")) << tmux.pane();
+    tmux.keys({"+"});
+    ASSERT_TRUE(tmux.waitFor("Viesti alueella 1001")) << tmux.pane();
+    EXPECT_TRUE(tmux.has("Sahkoposti")) << tmux.pane();
+    tmux.keys({"+"});
+    ASSERT_TRUE(tmux.waitFor("Viesti alueella 2001")) << tmux.pane();
+    // The full subject on its own row, the kludge line hidden until k.
+    // It is broken after its last blank before column 80.
+    const std::size_t x = fullSubject.find('x');
+    EXPECT_EQ(tmux.line(7), "Aihe: " + fullSubject.substr(0, x - 1)) << tmux.pane();
+    EXPECT_EQ(tmux.line(8), std::string(30, 'x')) << tmux.pane();
+    EXPECT_FALSE(tmux.has("@MSGID")) << tmux.pane();
+    tmux.keys({"k"});
+    ASSERT_TRUE(tmux.waitFor("@MSGID: 1:2/3 abc")) << tmux.pane();
+    tmux.keys({"k"});
+    ASSERT_TRUE(tmux.waitGone("@MSGID")) << tmux.pane();
+    tmux.keys({"+"});
+    ASSERT_TRUE(tmux.waitFor("Viesti alueella 2002")) << tmux.pane();
+
+    // F4: every area, the numbers six columns wide; Up and Enter to 2001.
+    tmux.keys({"F4"});
+    ASSERT_TRUE(tmux.waitFor(" 2002  Verkko B")) << tmux.pane();
+    EXPECT_TRUE(tmux.has(" 1001  Sahkoposti")) << tmux.pane();
+    EXPECT_TRUE(tmux.has(" 0     Yleinen")) << tmux.pane();
+    tmux.keys({"Down", "Down", "Enter"});
+    ASSERT_TRUE(tmux.waitGone(" 2002  Verkko B")) << tmux.pane();
+    ASSERT_TRUE(tmux.waitFor("Viesti alueella 2001")) << tmux.pane();
+
+    tmux.keys({"F5"});
+    ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
+    EXPECT_TRUE(tmux.has("2001 Verkko A")) << tmux.pane();
+    // The reply's text as the editor would open it.
+    EXPECT_TRUE(tmux.has("Subject: " + fullSubject.substr(0, 40))) << tmux.pane();
+    tmux.keys({"F10"});
+    ASSERT_TRUE(tmux.waitGone("Vastaus # 0")) << tmux.pane();
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitFor("Viestipaketin")) << tmux.pane();
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitGone("Viestipaketin")) << tmux.pane();
+    ASSERT_TRUE(tmux.waitFor("Testi-BBS")) << tmux.pane();
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
+  }
+
+  ProcessResult packed = install.run("kvlvast");
+  ASSERT_EQ(packed.status, 0) << packed.out;
+  std::vector<ZipMember> members;
+  ASSERT_TRUE(readZip(install.path("VASTAUS/TESTBBS.REP"), members));
+  ASSERT_EQ(members.size(), 1u);
+  const std::string& msg = members[0].bytes;
+  ASSERT_EQ(msg.size(), 128u * 3);
+  const std::string header = msg.substr(128, 128);
+  EXPECT_EQ(header.substr(1, 7), "2001   ");
+  EXPECT_EQ(header.substr(21, 25), padded("LIISA LUKIJA", 25));
+  EXPECT_EQ(header.substr(71, 25), fullSubject.substr(0, 25));
+  EXPECT_EQ(static_cast<unsigned char>(header[123]) | static_cast<unsigned char>(header[124]) << 8, 2001);
+  const std::string subjectLine = "Subject: " + fullSubject.substr(0, 70);
+  EXPECT_EQ(msg.substr(256), textBlocks({subjectLine, ">Viesti alueella 2001"}));
+}
+
 }  // namespace
 }  // namespace kvl::test

@@ -366,7 +366,7 @@ void expectBaseConsistent(const std::string& dataDir, const std::string& id) {
     ASSERT_EQ(v.read, 6) << "area line " << i;
     in.readLine(255);
     const long area = v.value[0], total = v.value[1], first = v.value[5];
-    ASSERT_TRUE(area >= 0 && area < MaxAreas) << area;
+    ASSERT_TRUE(area >= 0 && area <= MaxAreaNumber) << area;
     EXPECT_TRUE(seen.insert(area).second) << "area " << area << " twice";
     ASSERT_TRUE(total >= 0 && first >= 0 && first + total <= static_cast<long>(records.size()))
         << "area " << area << " run " << first << "+" << total << " of " << records.size();

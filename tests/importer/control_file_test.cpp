@@ -141,12 +141,69 @@ TEST_F(ImportTest, ConferenceCounts) {
   }
 }
 
-TEST_F(ImportTest, ConferencesOutsideTheTableAreSkipped) {
-  QwkPacket p = smallPacket(1);
-  p.conferences = {{0, "Yleinen"}, {1000, "Liian suuri"}, {-3, "Negatiivinen"}, {999, "Viimeinen"}};
-  ASSERT_EQ(import(p), ImportOk);
-  EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n999 0 0 0 0 1 Viimeinen\r\n1\r\n");
-  EXPECT_TRUE(dataFile("TESTBBS.INF").ends_with("\r\n1\r\n4\r\n"));  // four listed
+TEST_F(ImportTest, ConferencesOutsideTheNumberRangeAreSkippedWithTheirMessagesNamed) {
+  QwkPacket p = smallPacket(4);
+  p.conferences = {{0, "Yleinen"},       {32768, "Liian suuri"}, {-3, "Negatiivinen"},
+                   {32767, "Viimeinen"}, {1000, "Tuhat"},        {99999, "Tyhja"}};
+  p.messages[1].conference = 32768;
+  p.messages[2].conference = 32768;
+  p.messages[3].conference = 1000;
+  std::string out;
+  ASSERT_EQ(import(p, &out), ImportOk);
+  EXPECT_EQ(dataFile("TESTBBS.BBS"),
+            "3\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n1000 1 1 0 0 1 Tuhat\r\n32767 0 0 0 0 2 Viimeinen\r\n2\r\n");
+  EXPECT_TRUE(dataFile("TESTBBS.INF").ends_with("\r\n2\r\n6\r\n"));  // six listed
+  const std::string range = "ohitetaan: numero ei ole välillä 0-32767, ";
+  EXPECT_NE(out.find(utf8ToCp437("\r\n Alue 32768 (Liian suuri) " + range + "2 viestiä jää tallentamatta")),
+            std::string::npos) << out;
+  EXPECT_NE(out.find(utf8ToCp437("\r\n Alue -3 (Negatiivinen) " + range + "0 viestiä jää tallentamatta")),
+            std::string::npos) << out;
+  EXPECT_NE(out.find(utf8ToCp437("\r\n Alue 99999 (Tyhja) " + range + "0 viestiä jää tallentamatta")),
+            std::string::npos) << out;
+}
+
+TEST_F(ImportTest, ConferencesPastTheThousandthAreSkippedWithTheirMessagesNamed) {
+  // 1200 conferences numbered 1001, 1002, ...: the first thousand are held.
+  QwkPacket p = smallPacket(3);
+  p.conferences.clear();
+  for (int k = 0; k < 1200; ++k) p.conferences.push_back({1001 + k, "Alue " + std::to_string(1001 + k)});
+  p.messages[0].conference = 1001;
+  p.messages[1].conference = 2000;  // the thousandth
+  p.messages[2].conference = 2001;  // the first not held
+  std::string out;
+  ASSERT_EQ(import(p, &out), ImportOk);
+  const std::string bbs = dataFile("TESTBBS.BBS");
+  EXPECT_TRUE(bbs.starts_with("1000\r\n\r\n\r\n1001 1 1 0 0 0 Alue 1001\r\n")) << bbs.substr(0, 80);
+  EXPECT_NE(bbs.find("\r\n2000 1 1 0 0 1 Alue 2000\r\n2\r\n"), std::string::npos);
+  EXPECT_EQ(bbs.find("2001 "), std::string::npos);
+  EXPECT_EQ(index().size(), 2u);
+  EXPECT_NE(out.find(utf8ToCp437("\r\n Alue 2001 (Alue 2001) ohitetaan: enintään 1000 aluetta, 1 viestiä jää "
+                                 "tallentamatta")),
+            std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find(utf8ToCp437("\r\n Alue 2200 (Alue 2200) ohitetaan: enintään 1000 aluetta, 0 viestiä")),
+            std::string::npos);
+  EXPECT_EQ(out.find("Alue 2000 (Alue 2000) ohitetaan"), std::string::npos);
+}
+
+TEST_F(ImportTest, ConferencesNumberedPast999AreImportedWithTheirIndexFiles) {
+  QwkPacket p = smallPacket(5);
+  p.conferences = {{0, "Sahkoposti"}, {1001, "Yleinen"}, {2001, "Ohjelmat"}, {2002, "Pelit"}, {12345, "Iso"}};
+  const int areas[] = {0, 1001, 2001, 2002, 12345};
+  for (int i = 0; i < 5; ++i) p.messages[static_cast<std::size_t>(i)].conference = areas[i];
+  std::vector<QwkFile> files = p.files();
+  for (const char* name : {"000.NDX", "1001.NDX", "2001.NDX", "2002.NDX", "12345.NDX"})
+    EXPECT_NE(findFile(files, name), nullptr) << name;
+  std::string out;
+  ASSERT_EQ(import(files, &out), ImportOk);
+  EXPECT_EQ(dataFile("TESTBBS.BBS"), utf8ToCp437("5\r\n\r\n\r\n0 1 1 0 0 0 Sahkoposti\r\n1001 1 1 0 0 1 Yleinen\r\n"
+                                                 "2001 1 1 0 0 2 Ohjelmat\r\n2002 1 1 0 0 3 Pelit\r\n"
+                                                 "12345 1 1 0 0 4 Iso\r\n5\r\n"));
+  auto e = index();
+  ASSERT_EQ(e.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(e[static_cast<std::size_t>(i)].area, areas[i]);
+  EXPECT_NE(out.find("\r\n 5 viesti"), std::string::npos) << out;
+  // The text block's second line names the real number.
+  EXPECT_NE(dataFile("TESTBBS.MSG").find("(2001:Ohjelmat) S0003"), std::string::npos);
 }
 
 TEST_F(ImportTest, SideFilesAreCopiedFromPlainNamesInAnyCase) {

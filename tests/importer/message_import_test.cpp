@@ -239,20 +239,33 @@ TEST_F(ImportTest, MessageOfAnotherConferenceIsSkippedWithoutItsFlags) {
   EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n5 1 1 0 0 0 Viisi\r\n6 0 0 0 0 1 Kuusi\r\n1\r\n");
 }
 
-TEST_F(ImportTest, PersonalTableHoldsAtMostFiftyNumbers) {
+TEST_F(ImportTest, PersonalTableHoldsAsManyNumbersAsTheBase) {
   struct Case {
+    int messages;
     int personal;
+    int extraRecords;  // PERSONAL.NDX records past the packet's messages
     const char* line;
-  } cases[] = {{3, " 3 sinulle osoitttua viestiä\r\n"}, {60, " 50 sinulle osoitttua viestiä\r\n"}};
+    int flagged;
+  } cases[] = {{60, 3, 0, " 3 sinulle osoitttua viestiä\r\n", 3},
+               {60, 60, 0, " 60 sinulle osoitttua viestiä\r\n", 60},
+               // Listed in reverse: every one is still found.
+               {1305, 1305, 0, " 1305 sinulle osoitttua viestiä\r\n", 1305},
+               // Only the first 1305 records count, the rest name nothing held.
+               {1300, 1300, 100, " 1305 sinulle osoitttua viestiä\r\n", 1300}};
   for (const auto& c : cases) {
-    QwkPacket p = smallPacket(60);
-    for (int i = 0; i < c.personal; ++i) p.messages[i].personal = true;
+    QwkPacket p = smallPacket(c.messages);
+    std::vector<QwkFile> files = p.files();
+    std::string personal;
+    const std::vector<long> numbers = p.recordNumbers();
+    for (int i = c.personal - 1; i >= 0; --i) personal += ndxRecord(numbers[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < c.extraRecords; ++i) personal += ndxRecord(numbers.back() + 2 + i);
+    setFile(files, "PERSONAL.NDX", personal);
     std::string out;
-    ASSERT_EQ(import(p, &out), ImportOk);
-    EXPECT_NE(out.find(std::string_view(kvl::utf8ToCp437(c.line))), std::string::npos) << out;
+    ASSERT_EQ(import(files, &out), ImportOk);
+    EXPECT_NE(out.find(std::string_view(kvl::utf8ToCp437(c.line))), std::string::npos) << c.line;
     int flagged = 0;
     for (const auto& e : index()) flagged += (e.flags & MessageFlag::Personal) ? 1 : 0;
-    EXPECT_EQ(flagged, std::min(c.personal, 50));
+    EXPECT_EQ(flagged, c.flagged) << c.line;
     removeFile("DATA/TESTBBS.INF");
     removeFile("DATA/TESTBBS.BBS");
     removeFile("DATA/TESTBBS.IND");

@@ -63,6 +63,8 @@ TEST_F(PackerPacket, HeiKiitosReplyIsOneTextBlock) {
 // the gap of the missing text file show as well.
 TEST_F(PackerPacket, EveryHeaderFieldAndTextOfAStore) {
   const std::string line79(79, 'a'), line27(27, 'b'), long200(200, 'c');
+  // The full subject a reply carries at the top of its text, 79 characters.
+  const std::string subjectLine = "Subject: Verkon jakelu " + std::string(56, 'x');
   writeStore(inst, "KOE", "Koe-BBS", "Maija",
              {
                  {0, 3, 5, "Mäkelä"_cp.str(), "Uusi kysymys", "        ", "Hei\r\nKiitos\r\n"},
@@ -70,11 +72,12 @@ TEST_F(PackerPacket, EveryHeaderFieldAndTextOfAStore) {
                  {2, 1, 300, "All", "Tasan 128", "77      ", line79 + "\r\n" + line27 + "\r\n"},
                  {7, 1, 0, "Joku Jolla On Hyvin Pitkä Nimi"_cp.str(), "Aihe joka on pidempi kuin kentt"_cp.str(),
                   "9999999 ", long200 + "\r\n" + "loppu"},
+                 {8, 1, 32767, "Sysop", "Verkon jakelu", "        ", subjectLine + "\r\nHei\r\n"},
              });
   ProcessResult run = pack();
   // A dot for each reply written, none for the one without its text.
-  EXPECT_NE(run.out.find("\r\n Koe-BBS  ...\r\n"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("...."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\r\n Koe-BBS  ....\r\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("....."), std::string::npos) << run.out;
   ReplyFile f = packetOf("KOE");
   EXPECT_EQ(f.block0, padded("KOE", 128));
 
@@ -92,6 +95,8 @@ TEST_F(PackerPacket, EveryHeaderFieldAndTextOfAStore) {
       {' ', "0      ", "JOKU JOLLA ON HYVIN PITKä"_cp.str(), "Aihe joka on pidempi kuin", "9999999 ",
        std::string("\x00\x00", 2), std::string("\x04\x00", 2),
        std::string(79, 'c') + "\xe3" + std::string(79, 'c') + "\xe3" + std::string(42, 'c') + "\xe3loppu\xe3"},
+      {' ', "32767  ", "SYSOP", "Verkon jakelu", "        ", std::string("\xff\x7f", 2), std::string("\x05\x00", 2),
+       subjectLine + "\xe3Hei\xe3"},
   };
   ASSERT_EQ(f.replies.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -264,6 +264,29 @@ TEST_F(ReadingLoopTest, StatusLineOfMessagesNineAndTenOf1305) {
   EXPECT_EQ(writtenAreas()[0], "0 1304 1294 0 0 0 Alue0");
 }
 
+TEST_F(ReadingLoopTest, AreasNumberedFrom1000OnAreListedAndJumpedTo) {
+  board.add(0, 1);
+  board.add(1001, 2);
+  board.add(2001, 3);
+  board.add(32767, 1);
+  board.areas[2001] = "Verkkoalue jonka nimi on pitk\x84";
+  // + twice, - once, then F4 down to 32767 and Enter.
+  ASSERT_EQ(run({Key::Plus, Key::Plus, Key::Minus, Key::F4, Key::Down, Key::Down, Key::Down, Key::Enter}), 0);
+  EXPECT_EQ(number(1), "   2/4    ");
+  EXPECT_EQ(number(2), "   3/4    ");
+  EXPECT_EQ(text(2, 6, 1, 21), padded("Verkkoalue jonka nim", 21));
+  EXPECT_EQ(number(3), "   2/4    ");
+  // The number takes 6 columns and the name 23, so the counts keep their columns.
+  const std::string items[] = {" 0     " + padded("Alue0", 23) + "  1   0   0   0",
+                               " 1001  " + padded("Alue1001", 23) + "  1   0   0   0",
+                               " 2001  " + padded("Verkkoalue jonka nimi on pitk\x84", 23) + "  1   0   0   0",
+                               " 32767 " + padded("Alue32767", 23) + "  1   1   0   0"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(text(4, 2 + i, 13, 50), padded(items[i], 50)) << i;
+  EXPECT_EQ(number(8), "   4/4    ");
+  EXPECT_EQ(text(8, 7, 1, 7), "Rivi 1 ");
+  EXPECT_EQ(writtenAreas()[32767], "32767 1 0 0 0 3 Alue32767");
+}
+
 // 700 areas; area 0 holds entries 0-339, area 12 entries 340-341.
 class AreaPickerDialog : public ReadingLoopTest {
  protected:
@@ -330,6 +353,23 @@ TEST_F(ReadingLoopTest, KShowsAndHidesKludgeLinesForEveryMessage) {
   EXPECT_EQ(text(2, 7, 1, 16), "@MSGID: 1:2/3 c ");  // still shown on the next message
   EXPECT_EQ(text(3, 7, 1, 7), "Toinen ");
   EXPECT_EQ(text(4, 7, 1, 6), "Hei,  ");
+}
+
+TEST_F(ReadingLoopTest, BaseOfTheOlderLayoutIsReadAndWrittenBackByteForByte) {
+  const std::uint8_t read = MessageFlag::Present | MessageFlag::Read;
+  board.add(0, 2, read);
+  board.add(12, 0, read).body = {std::string(200, 'a'), "@MSGID: x"};
+  board.add(999, 3, read | MessageFlag::Personal);
+  board.write(dir);
+  // The area file as every earlier build wrote it.
+  ASSERT_EQ(readFile(dataFile(".BBS")),
+            crlfLines({"3", "", "", "0 1 0 0 0 0 Alue0", "12 1 0 0 0 1 Alue12", "999 1 0 1 0 2 Alue999", "3"}));
+  const std::string ind = readFile(dataFile(".IND")), bbs = readFile(dataFile(".BBS")),
+                    msg = readFile(dataFile(".MSG"));
+  ASSERT_EQ(run({Key::Right, 'k', Key::Down, Key::Right, Key::Plus, Key::Minus, Key::F4, Key::Esc}, false), 0);
+  EXPECT_EQ(readFile(dataFile(".IND")), ind);
+  EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
+  EXPECT_EQ(readFile(dataFile(".MSG")), msg);
 }
 
 TEST_F(ReadingLoopTest, BoardWithoutIndexShowsBlankRowsAndChangesNothing) {

@@ -192,25 +192,26 @@ TEST_F(ComposerTest, QuoteHoldsTheLinesAsTheViewerHoldsThem) {
   EXPECT_EQ(session.replyTable[0].reference, "   1234 ");
 }
 
-TEST_F(ComposerTest, AreaListOffersAreasBelowOneHundredAndKeepsAHigherOne) {
+TEST_F(ComposerTest, AreaListOffersEveryAreaOfTheBoard) {
   session.areas[12].state = 0;
   defineArea(0, "Nolla");
   defineArea(3, "Kolme");
   defineArea(7, "Seitsemän"_cp.str());
   defineArea(150, "Korkea");
+  defineArea(2001, "Verkko");
+  defineArea(32767, "Viimeinen");
   session.messageCount = 0;
   msgText.clear();
-  addMessage("Liisa", "ALL", "Aihe", 150, {"teksti"});
-  // The reply stays in area 150 when the list is left with Esc.
+  addMessage("Liisa", "ALL", "Aihe", 2001, {"teksti"});
+  // The reply stays in area 2001 when the list is left with Esc.
   terminal.pushKeys({Key::F4, Key::Esc, Key::F10});
   ASSERT_TRUE(replyToMessage(session));
-  EXPECT_EQ(terminal.keyRows[0][2].substr(14, 11), "150 Korkea ");
+  EXPECT_EQ(terminal.keyRows[0][2].substr(14, 12), "2001 Verkko ");
   const auto& list = terminal.keyRows[1];
-  EXPECT_EQ(list[2].substr(14, 30), padded("0 Nolla", 30));
-  EXPECT_EQ(list[3].substr(14, 30), padded("3 Kolme", 30));
-  EXPECT_EQ(list[4].substr(14, 30), padded("7 " + "Seitsemän"_cp.str(), 30));
-  EXPECT_EQ(list[5].substr(14, 30), padded("", 30));
-  EXPECT_EQ(session.replyTable[0].area, 150);
+  const std::string rows[] = {"0 Nolla", "3 Kolme", "7 " + "Seitsemän"_cp.str(), "150 Korkea", "2001 Verkko",
+                              "32767 Viimeinen", ""};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(list[static_cast<std::size_t>(2 + i)].substr(14, 30), padded(rows[i], 30)) << i;
+  EXPECT_EQ(session.replyTable[0].area, 2001);
 
   // The second row is area 3; the row is rewritten with 30 blanks after it.
   closeReplyStore(session);
@@ -220,6 +221,12 @@ TEST_F(ComposerTest, AreaListOffersAreasBelowOneHundredAndKeepsAHigherOne) {
   EXPECT_EQ(session.replyTable[0].area, 3);
   EXPECT_EQ(terminal.keyRows[3][2].substr(14, 38), padded("3 Kolme", 38));
   EXPECT_EQ(terminal.keyCells[3][2][14].fg, 15);
+
+  // The last row is the highest number.
+  closeReplyStore(session);
+  terminal.pushKeys({Key::F4, Key::PgDn, Key::Enter, Key::F10});
+  ASSERT_TRUE(replyToMessage(session));
+  EXPECT_EQ(session.replyTable[0].area, 32767);
 }
 
 TEST_F(ComposerTest, AreaChosenWithF4StaysWhenAnExistingReplyIsLeftWithEsc) {

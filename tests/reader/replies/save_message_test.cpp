@@ -132,6 +132,17 @@ TEST_F(SaveTest, TextIsSavedAsTheViewerHoldsIt) {
   EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), "eka rivi\r\ntoka\r\n");
 }
 
+TEST_F(SaveTest, LongLinesAndKludgeLinesAreSavedWhole) {
+  session.messageCount = 0;
+  msgText.clear();
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "sana ";  // 300 characters
+  addMessage("SYSOP", "ALL", "Kokous", 12, {"@MSGID: 1:2/3 a", words, std::string(200, 'x')});
+  save("P.TXT");
+  const std::string text = readFile(dir + "VIESTIT/P.TXT");
+  EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), "@MSGID: 1:2/3 a\r\n" + words + "\r\n" + std::string(200, 'x') + "\r\n");
+}
+
 TEST_F(SaveTest, NamesWithBackslashesAreDirectoryPaths) {
   session.config.saveDir = "";
   save("VIESTIT\\KOKOUS.TXT");
