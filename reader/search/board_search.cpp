@@ -37,7 +37,8 @@ int matchingLine(const ReaderSession& session, const MessageEntry& e, const Fold
   return -1;
 }
 
-// Calls `test` on each entry in search order; the first index it accepts.
+// Calls `test` on each present entry in search order; the first index it
+// accepts, or -1.
 template <class Test>
 int inSearchOrder(const ReaderSession& session, Test test) {
   const int count = session.messageCount;
@@ -45,7 +46,7 @@ int inSearchOrder(const ReaderSession& session, Test test) {
   for (int k = 1; k <= count; ++k) {
     const int i = (session.current + k) % count;
     const MessageEntry& e = session.messages[static_cast<std::size_t>(i)];
-    if ((e.flags & MessageFlag::Present) && test(i, e)) return i;
+    if ((e.flags & MessageFlag::Present) && test(e)) return i;
   }
   return -1;
 }
@@ -63,7 +64,7 @@ SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludg
   for (int i = 0; i < session.messageCount; ++i) offsets.push_back(session.messages[static_cast<std::size_t>(i)].msgOffset);
   const BlockRanges ranges(std::move(offsets), static_cast<long>(all.size()));
 
-  hit.index = inSearchOrder(session, [&](int, const MessageEntry& e) {
+  hit.index = inSearchOrder(session, [&](const MessageEntry& e) {
     hit.line = -1;
     const long begin = e.msgOffset;
     const bool inBlock = begin >= 0 && begin < static_cast<long>(all.size()) &&
@@ -80,7 +81,7 @@ SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludg
 }
 
 int nextMessageWith(const ReaderSession& session, std::uint8_t flags, bool wantSet) {
-  return inSearchOrder(session, [&](int, const MessageEntry& e) {
+  return inSearchOrder(session, [&](const MessageEntry& e) {
     return wantSet ? (e.flags & flags) == flags : (e.flags & flags) == 0;
   });
 }
