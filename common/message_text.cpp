@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "bbs_id.h"
 #include "platform/file_io.h"
 #include "platform/text_reader.h"
@@ -97,6 +99,29 @@ ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int line
     if (in.ioError() && block.readErrorLine < 0) block.readErrorLine = i;
   }
   return ReaderBlockRead::Loaded;
+}
+
+bool readWholeBoardText(std::string_view bbsId, std::string& bytes) {
+  bytes.clear();
+  const std::string path = dataFilePath(bbsId, ".MSG");
+  // A FIFO or a device in its place would block or never end.
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  if (readWholeFile(path, bytes)) return true;
+  bytes.clear();
+  return false;
+}
+
+BlockRanges::BlockRanges(std::vector<long> offsets, long fileSize)
+    : sorted_(std::move(offsets)), fileSize_(fileSize) {
+  std::sort(sorted_.begin(), sorted_.end());
+  sorted_.erase(std::unique(sorted_.begin(), sorted_.end()), sorted_.end());
+}
+
+long BlockRanges::endOf(long offset) const {
+  auto next = std::upper_bound(sorted_.begin(), sorted_.end(), offset);
+  return next == sorted_.end() ? fileSize_ : std::min(*next, fileSize_);
 }
 
 }  // namespace kvl

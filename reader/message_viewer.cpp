@@ -71,6 +71,7 @@ void MessageViewer::takeLines(int total) {
     kludge_[static_cast<std::size_t>(i)] = filter.isKludge(lines[static_cast<std::size_t>(i)]);
   buildRows();
   topRow = 0;
+  foundLine = -1;
 }
 
 void MessageViewer::drawWithPercentage() {
@@ -101,6 +102,7 @@ void MessageViewer::hideKludges() {
 }
 
 void MessageViewer::clear() {
+  foundLine = -1;
   lineTotal = 0;
   topRow = 0;
   rows_.clear();
@@ -118,10 +120,26 @@ std::string_view MessageViewer::rowText(int index) const {
   return line.substr(start, static_cast<std::size_t>(r.length));
 }
 
+int MessageViewer::rowColour(int index) const {
+  if (index < 0 || index >= rowTotal()) return Colour::LightGray;
+  const int line = rows_[static_cast<std::size_t>(index)].line;
+  return line == foundLine ? Colour::Yellow : quoteColour(lines[static_cast<std::size_t>(line)]);
+}
+
 void MessageViewer::writeRow(int index) {
   if (index < 0 || index >= rowTotal()) return;
-  screen.setTextColor(quoteColour(lines[static_cast<std::size_t>(rows_[static_cast<std::size_t>(index)].line)]));
+  screen.setTextColor(rowColour(index));
   screen.writeClipped(rowText(index));
+}
+
+void MessageViewer::showFound(int line) {
+  int first = 0;
+  while (first < rowTotal() && rows_[static_cast<std::size_t>(first)].line != line) ++first;
+  if (first == rowTotal()) return;  // hidden, or not held
+  foundLine = line;
+  // In view, as near the top as the last page allows.
+  if (first < topRow || first >= topRow + height) topRow = rowTotal() > height ? std::min(first, rowTotal() - height) : 0;
+  draw();
 }
 
 void MessageViewer::draw() {
@@ -134,7 +152,7 @@ void MessageViewer::draw() {
     text.clear();
     if (n >= 0 && n < rowTotal()) {
       text = rowText(n);
-      colour = quoteColour(lines[static_cast<std::size_t>(rows_[static_cast<std::size_t>(n)].line)]);
+      colour = rowColour(n);
     }
     screen.setTextColor(colour);
     text.resize(ViewerLineWidth, ' ');

@@ -37,6 +37,7 @@ class MessageViewer : public Control {
   int statusRow = 6;               // the separator row above the window
   std::string headerText;          // message number, date and time
   std::string areaTitle;           // area name from the second text line
+  int foundLine = -1;              // its rows drawn in yellow (a search's match) until the next load
 
   // The rows shown: each line not hidden, broken into rows of at most 79
   // characters. Scrolling and the percentage count them.
@@ -67,6 +68,10 @@ class MessageViewer : public Control {
   // Forgets the loaded text (a board without messages).
   void clear();
 
+  // Brings the first row of `line` into the window, marks the line found
+  // and draws.
+  void showFound(int line);
+
   // -1 row up, +1 row down, -2 page up, +2 page down.
   void scroll(int step);
 
@@ -82,6 +87,7 @@ class MessageViewer : public Control {
   void drawWithPercentage();   // draw, and blank an old percentage the text no longer needs
   std::string_view rowText(int index) const;
   void writeRow(int index);  // colour rule, no padding
+  int rowColour(int index) const;
 
   std::vector<unsigned char> kludge_;  // ViewerLines flags: the line is a kludge line
   std::vector<ViewerRow> rows_;

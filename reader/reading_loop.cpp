@@ -9,6 +9,7 @@
 #include "reader/message_list.h"
 #include "reader/message_viewer.h"
 #include "reader/packet_update.h"
+#include "reader/search/search_keys.h"
 #include "reader/screen_text.h"
 #include "reader/session.h"
 
@@ -38,6 +39,7 @@ class ReadingScreen {
   bool layoutKey(KeyCode key);
   bool viewKey(KeyCode key);
   bool dialogKey(KeyCode key);
+  bool findKey(KeyCode key);
   void setLayout(int index);
   void markShown();
   void loadText();
@@ -50,6 +52,7 @@ class ReadingScreen {
   void fullRedraw();
   void blankSeparator();
   void jumpArea(int direction);
+  void makeCurrent(int index);
   void deleteCurrent();
   void areaPickerDialog();
   void moveAndShow(int step) {
@@ -62,6 +65,7 @@ class ReadingScreen {
   MessageList& list;
   MessageViewer& viewer;
   bool indexLoaded = false;
+  FindKeys find;
 };
 
 void ReadingScreen::setLayout(int index) {
@@ -138,9 +142,13 @@ void ReadingScreen::jumpArea(int direction) {
     for (int i = list.currentIndex - 1; i >= 0 && found < 0; --i)
       if (list.entries[static_cast<std::size_t>(i)].flags & MessageFlag::FirstInArea) found = i;
   }
-  if (found < 0) return;
-  list.currentIndex = found;
-  list.topIndex = found;
+  if (found >= 0) makeCurrent(found);
+}
+
+// As a jump: in the first list row, marked read, list and text drawn.
+void ReadingScreen::makeCurrent(int index) {
+  list.currentIndex = index;
+  list.topIndex = index;
   markShown();
   list.draw();
   loadText();
@@ -317,6 +325,18 @@ bool ReadingScreen::dialogKey(KeyCode key) {
   return true;
 }
 
+bool ReadingScreen::findKey(KeyCode key) {
+  FindResult found;
+  if (!find.handleKey(session, key, viewer.kludgesShown(), found)) return false;
+  if (found.index >= 0) {
+    makeCurrent(found.index);
+    viewer.showFound(found.line);
+  }
+  if (found.refused) screen.tone(880, 2);
+  if (!found.note.empty()) session.note.show(found.note);
+  return true;
+}
+
 void ReadingScreen::closeBoard() {
   packetUpdate(session);
   if (indexLoaded) writeBack(session);
@@ -338,7 +358,7 @@ ReadingLoopResult ReadingScreen::run() {
   for (;;) {
     KeyCode key = letterCommand(session.note.readKey());
     if (key == Key::Esc) break;
-    if (!moveKey(key) && !markKey(key) && !layoutKey(key) && !viewKey(key)) dialogKey(key);
+    if (!moveKey(key) && !markKey(key) && !layoutKey(key) && !viewKey(key) && !findKey(key)) dialogKey(key);
   }
   closeBoard();
   return ReadingEnded;

@@ -19,6 +19,11 @@ class RowNoteTest : public ::testing::Test {
     viewer.takeLines(40);
     screen.setBackground(Colour::Black);
     screen.clearScreen();
+    // The rows come from the lines: showing and hiding the kludge lines
+    // (none here) makes them.
+    viewer.toggleKludges();
+    viewer.toggleKludges();
+    viewer.topRow = 0;
     viewer.draw();
   }
   std::vector<Cell> row(int r) const {

@@ -1,0 +1,89 @@
+#include "reader/search/board_search.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/body_lines.h"
+#include "common/message_text.h"
+#include "reader/message_viewer.h"
+#include "reader/search/folded_text.h"
+#include "reader/session.h"
+
+namespace kvl {
+
+namespace {
+
+std::string_view field(const char* text) { return std::string_view(text); }
+
+bool headerMatches(const MessageEntry& e, const FoldedText& text) {
+  return text.foundIn(field(e.from)) || text.foundIn(field(e.to)) || text.foundIn(field(e.subject));
+}
+
+// The first body line of the block that the viewer shows with the text in
+// it, read as the viewer reads it; -1 for none.
+int matchingLine(const ReaderSession& session, const MessageEntry& e, const FoldedText& text,
+                 bool kludgesShown) {
+  ReaderBlock block;
+  if (readBlockForReader(session.currentBbsId, e.msgOffset, e.lineCount, ViewerLines, block) !=
+      ReaderBlockRead::Loaded)
+    return -1;
+  KludgeFilter kludges;
+  for (std::size_t i = 0; i < block.body.size(); ++i) {
+    const std::string& line = block.body[i];
+    const bool hidden = kludges.isKludge(line) && !kludgesShown;
+    if (!hidden && text.foundIn(line)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Calls `test` on each present entry in search order; the first index it
+// accepts, or -1.
+template <class Test>
+int inSearchOrder(const ReaderSession& session, Test test) {
+  const int count = session.messageCount;
+  if (count <= 0) return -1;
+  for (int k = 1; k <= count; ++k) {
+    const int i = (session.current + k) % count;
+    const MessageEntry& e = session.messages[static_cast<std::size_t>(i)];
+    if ((e.flags & MessageFlag::Present) && test(e)) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludgesShown) {
+  SearchHit hit;
+  if (text.empty() || session.messageCount <= 0) return hit;
+  std::string bytes;
+  readWholeBoardText(session.currentBbsId, bytes);  // without it only the header fields are searched
+  const std::string_view all(bytes);
+  std::vector<long> offsets;
+  offsets.reserve(static_cast<std::size_t>(session.messageCount));
+  for (int i = 0; i < session.messageCount; ++i) offsets.push_back(session.messages[static_cast<std::size_t>(i)].msgOffset);
+  const BlockRanges ranges(std::move(offsets), static_cast<long>(all.size()));
+
+  hit.index = inSearchOrder(session, [&](const MessageEntry& e) {
+    hit.line = -1;
+    const long begin = e.msgOffset;
+    const bool inBlock = begin >= 0 && begin < static_cast<long>(all.size()) &&
+                         text.foundIn(all.substr(static_cast<std::size_t>(begin),
+                                                 static_cast<std::size_t>(ranges.endOf(begin) - begin)));
+    // The bytes can also lie in the block's first two lines, its closing
+    // line, a hidden line or past what the viewer holds: the block's lines
+    // decide.
+    if (inBlock) hit.line = matchingLine(session, e, text, kludgesShown);
+    return hit.line >= 0 || headerMatches(e, text);
+  });
+  if (hit.index < 0) hit.line = -1;
+  return hit;
+}
+
+int nextMessageWith(const ReaderSession& session, std::uint8_t flags, bool wantSet) {
+  return inSearchOrder(session, [&](const MessageEntry& e) {
+    return wantSet ? (e.flags & flags) == flags : (e.flags & flags) == 0;
+  });
+}
+
+}  // namespace kvl

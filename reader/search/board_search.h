@@ -1,0 +1,29 @@
+// Finding a message on the open board: by a text, the next unread one, the
+// next one addressed to the user. Each goes from the message after the
+// current one to the end of the board, then from the first message up to
+// and including the current one; deleted messages are passed over.
+#pragma once
+
+#include <cstdint>
+
+namespace kvl {
+
+struct ReaderSession;
+class FoldedText;
+
+struct SearchHit {
+  int index = -1;  // the message found, -1 for none
+  int line = -1;   // its first matching body line, -1 when only a header field matched
+};
+
+// A message matches when the text occurs in its sender, addressee or
+// subject, or in a body line the viewer shows (kludge lines only when
+// `kludgesShown`). The board's .MSG is read once, whole; only a block that
+// holds the text is read again line by line, to tell which line shows it.
+SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludgesShown);
+
+// The next present message with all of `flags` set (`wantSet`) or all of
+// them clear; -1 for none.
+int nextMessageWith(const ReaderSession& session, std::uint8_t flags, bool wantSet);
+
+}  // namespace kvl

@@ -1,0 +1,28 @@
+// Text compared without regard to case: ASCII letters and the Finnish and
+// Swedish letters ä/Ä, ö/Ö, å/Å of code page 437.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kvl {
+
+// The lower-case form of a code page 437 byte for comparing.
+unsigned char foldCp437(unsigned char c);
+
+class FoldedText {
+ public:
+  explicit FoldedText(std::string_view text);
+
+  bool empty() const { return folded_.empty(); }
+  // True when the text occurs in `haystack` (compared folded).
+  bool foundIn(std::string_view haystack) const;
+
+ private:
+  std::string folded_;
+  // The two bytes the text can begin with in a haystack (the same byte
+  // twice when its first letter has no other case).
+  char first_ = 0, firstOther_ = 0;
+};
+
+}  // namespace kvl
