@@ -278,15 +278,15 @@ TEST(RoundTrip, ConferencesPast999AreReadAnsweredAndPackedWithTheirNumbers) {
       "Verkon uusi jakelu alkaa ensi kuussa ja koskee kaikkia alueita " + std::string(30, 'x');
   QwkPacket packet;
   packet.conferences = {{0, "Yleinen"}, {1001, "Sahkoposti"}, {2001, "Verkko A"}, {2002, "Verkko B"}};
-  // The long subject as the importer stores it: a line at the top of the
-  // body, before the kludge lines the board sent.
+  // The full subject comes in HEADERS.DAT; the importer stores it as a
+  // line at the top of the body, before the kludge lines the board sent.
   packet.messages = {
       message(0, "11", "Sysop Sampo", "Nolla", {"Viesti alueella 0"}),
       message(1001, "12", "Posti", "Tuhat", {"Viesti alueella 1001"}),
-      message(2001, "13", "Liisa Lukija", fullSubject.substr(0, 25),
-              {"Aihe: " + fullSubject, "@MSGID: 1:2/3 abc", "Viesti alueella 2001"}),
+      message(2001, "13", "Liisa Lukija", fullSubject.substr(0, 25), {"@MSGID: 1:2/3 abc", "Viesti alueella 2001"}),
       message(2002, "14", "Ville Viimeinen", "Viimeinen", {"Viesti alueella 2002"}),
   };
+  packet.messages[2].fullSubject = fullSubject;
   ASSERT_TRUE(writeQwkZip(install.path("PAKETIT/TESTBBS.QWK"), packet.files()));
   ProcessResult imported = install.run("kvlavaa");
   ASSERT_EQ(imported.status, 0) << imported.out;
