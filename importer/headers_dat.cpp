@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "common/qwk_format.h"
 #include "platform/text_reader.h"
 
@@ -53,14 +55,16 @@ std::optional<long long> headersSectionOffset(std::string_view line) {
 }
 
 bool splitHeadersLine(std::string_view line, std::string_view& key, std::string_view& value) {
-  const std::size_t at = line.find_first_of(":=");
-  if (at == std::string_view::npos) return false;
+  std::size_t at = 0;
+  while (at < line.size() && line[at] != ':' && line[at] != '=') ++at;
+  if (at == line.size()) return false;
   key = trim(line.substr(0, at));
   value = trim(line.substr(at + 1));
   return !key.empty();
 }
 
 bool HeadersFile::read(const std::string& path, long long messagesSize) {
+  offsets_.clear();
   sections_.clear();
   bytes_ = 0;
   if (path.empty()) return false;
@@ -68,21 +72,24 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
   if (!in.open(path)) return false;
   LongHeaders* section = nullptr;
   while (in.good()) {
-    const long start = in.tell();
-    std::string line = in.readLine(LineLimit);
-    // A line the limit cut: the rest of it is read and the line passed over.
-    bool whole = in.tell() - start > static_cast<long>(line.size()) || !in.good();
-    while (!whole) {
-      const long at = in.tell();
-      const std::string rest = in.readLine(LineLimit);
-      whole = in.tell() - at > static_cast<long>(rest.size()) || !in.good();
-      line.clear();
-    }
-    if (line.empty()) continue;
+    // A line past the limit is read to its end and passed over.
+    const std::string line = in.readWholeLine(LineLimit + 1);
+    if (line.empty() || line.size() > LineLimit) continue;
     if (line.front() == '[') {
       const std::optional<long long> offset = headersSectionOffset(line);
       const bool names = offset && *offset % static_cast<long long>(QwkBlockSize) == 0 && *offset < messagesSize;
-      section = names ? &sections_[*offset] : nullptr;
+      section = nullptr;
+      if (!names) continue;
+      // Mostly the next offset: then the search is one comparison.
+      const auto at = offsets_.empty() || offsets_.back() < *offset
+                          ? offsets_.end()
+                          : std::lower_bound(offsets_.begin(), offsets_.end(), *offset);
+      const std::size_t k = static_cast<std::size_t>(at - offsets_.begin());
+      if (at == offsets_.end() || *at != *offset) {
+        offsets_.insert(at, *offset);
+        sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(k), LongHeaders{});
+      }
+      section = &sections_[k];
       continue;
     }
     std::string_view key, value;
@@ -106,8 +113,9 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
 }
 
 const LongHeaders* HeadersFile::find(long long headerOffset) const {
-  auto it = sections_.find(headerOffset);
-  return it == sections_.end() ? nullptr : &it->second;
+  const auto at = std::lower_bound(offsets_.begin(), offsets_.end(), headerOffset);
+  if (at == offsets_.end() || *at != headerOffset) return nullptr;
+  return &sections_[static_cast<std::size_t>(at - offsets_.begin())];
 }
 
 }  // namespace kvl

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace kvl {
 
@@ -29,7 +29,10 @@ class HeadersFile {
   long long bytes() const { return bytes_; }
 
  private:
-  std::unordered_map<long long, LongHeaders> sections_;
+  // The sections in the order of their offsets, one per offset (boards
+  // write them so), the offsets apart: a lookup searches one small array.
+  std::vector<long long> offsets_;
+  std::vector<LongHeaders> sections_;
   long long bytes_ = 0;
 };
 

@@ -111,15 +111,16 @@ bool carryStoredRun(ImportState& s, AreaRecord& area, int i, IndexReader& stored
   return true;
 }
 
-std::string trimmedEnd(std::string_view s) {
+std::string_view trimmedEnd(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-  return std::string(s);
+  return s;
 }
 
 // The full subject, sender and addressee of a message, in that order: from
 // HEADERS.DAT, else from the QWKE lines at the very top of its body.
+// The values are views of HEADERS.DAT's sections or of the body.
 struct FullHeaders {
-  std::optional<std::string> value[3];
+  std::optional<std::string_view> value[3];
 };
 constexpr LongHeader LongHeaderOrder[3] = {LongHeader::Subject, LongHeader::From, LongHeader::To};
 
@@ -203,8 +204,11 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i,
   const FullHeaders full = fullHeaders(fromFile, raw);
   for (int k = 0; k < 3; ++k) {
     if (!full.value[k]) continue;
-    std::string value = trimmedEnd(*full.value[k]);
-    if (utf8) value = utf8TextToCp437(value);
+    // Conversion never lengthens a value: one that fits as it came fits.
+    std::string_view value = trimmedEnd(*full.value[k]);
+    if (value.size() <= FieldLength) continue;
+    std::string converted;
+    if (utf8) value = converted = utf8TextToCp437(value);
     if (value.size() <= FieldLength) continue;
     longLines.push_back(longHeaderLine(LongHeaderOrder[k], value));
     longRoom += static_cast<off_t>(longLines.back().size()) + 2;

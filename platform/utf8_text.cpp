@@ -1,9 +1,14 @@
 #include "platform/utf8_text.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/cp437.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kvl {
 namespace {
@@ -35,7 +40,7 @@ std::size_t validSequence(std::string_view text, std::size_t i, char32_t& cp) {
 }
 
 // The nearest ASCII of punctuation code page 437 lacks; nullptr for others.
-const char* asciiStandIn(char32_t cp) {
+constexpr const char* asciiStandIn(char32_t cp) {
   switch (cp) {
     case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return "'";
     case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: return "\"";
@@ -51,29 +56,94 @@ const char* asciiStandIn(char32_t cp) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// The byte (or stand-in) of every code point below U+0800, the one- and
-// two-byte sequences that make up nearly all non-ASCII text here, looked
-// up once instead of searched for at each character.
-struct TwoByteTable {
-  // The byte, or -1 for a stand-in or none (decided below as before).
-  short byte[0x800];
-  TwoByteTable() {
-    for (char32_t cp = 0; cp < 0x800; ++cp) {
-      if (asciiStandIn(cp))
-        byte[cp] = -1;
-      else
-        byte[cp] = static_cast<short>(unicodeToCp437(cp));
-    }
-  }
-};
-const TwoByteTable& twoByteTable() {
-  static const TwoByteTable table;
+// The byte of every code point below U+0800, the one- and two-byte
+// sequences that make up nearly all non-ASCII text here, or -1 for a
+// stand-in or none (decided at the character). Built by the compiler: no
+// search of the code page at each start of a program.
+constexpr std::array<short, 0x800> twoByteTable() {
+  std::array<short, 0x800> table{};
+  for (char32_t cp = 0; cp < 0x800; ++cp)
+    table[cp] = asciiStandIn(cp) ? short(-1) : static_cast<short>(unicodeToCp437(cp));
   return table;
 }
+constexpr std::array<short, 0x800> kTwoByteCp437 = twoByteTable();
+
+// One character that is not ASCII at p (p < end) written at w; both moved
+// past it.
+inline void convertOne(std::string_view text, const char*& p, char*& w) {
+  const unsigned char c = static_cast<unsigned char>(*p);
+  const std::size_t at = static_cast<std::size_t>(p - text.data());
+  char32_t cp = 0;
+  const std::size_t length = validSequence(text, at, cp);
+  if (length == 0) {
+    *w++ = static_cast<char>(c);
+    ++p;
+    return;
+  }
+  p += length;
+  if (cp < 0x800 && kTwoByteCp437[cp] >= 0) {
+    *w++ = static_cast<char>(kTwoByteCp437[cp]);
+    return;
+  }
+  // Stand-ins first: the no-break space has a code page 437 byte, but a
+  // plain blank is what wraps and searches as a blank.
+  if (const char* ascii = asciiStandIn(cp)) {
+    const std::size_t k = std::strlen(ascii);
+    std::memcpy(w, ascii, k);
+    w += k;
+  } else if (int b = unicodeToCp437(cp); b >= 0) {
+    *w++ = static_cast<char>(b);
+  } else {
+    *w++ = '?';
+  }
+}
+
+#ifdef __SSE2__
+// Sixteen bytes at p that are ASCII and whole two-byte sequences of
+// characters the table has, the text of nearly every message, converted at
+// w without a branch per character: the block is stored whole, and after
+// each sequence its byte is put in place and the rest of the block moved
+// one nearer. True with both moved past the block; otherwise false with
+// both moved to the first character that is to be taken alone. Reads 32
+// bytes at p and writes as many at w, which never runs ahead of p.
+inline bool convertBlock(const char*& p, char*& w) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+  if (high == 0) {
+    p += 16, w += 16;
+    return true;
+  }
+  // Leads 0xC2-0xDF and continuations 0x80-0xBF, compared as signed bytes.
+  const __m128i flipped = _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80)));
+  const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_and_si128(_mm_cmpgt_epi8(flipped, _mm_set1_epi8(0x41)), _mm_cmplt_epi8(flipped, _mm_set1_epi8(0x60)))));
+  const unsigned continuations = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_set1_epi8(static_cast<char>(0x80)))));
+  // Each lead followed by its continuation inside the block, nothing else.
+  if ((leads << 1) != continuations || (leads | continuations) != high) {
+    const unsigned k = static_cast<unsigned>(__builtin_ctz(high));
+    p += k, w += k;
+    return false;
+  }
+  unsigned dropped = 0;
+  for (unsigned m = leads; m != 0; m &= m - 1) {
+    const unsigned i = static_cast<unsigned>(__builtin_ctz(m));
+    const unsigned char lead = static_cast<unsigned char>(p[i]), next = static_cast<unsigned char>(p[i + 1]);
+    const short b = kTwoByteCp437[((lead & 0x1F) << 6) | (next & 0x3F)];
+    if (b < 0) {
+      p += i, w += i - dropped;
+      return false;
+    }
+    w[i - dropped] = static_cast<char>(b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i - dropped + 1),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2)));
+    ++dropped;
+  }
+  p += 16, w += 16 - dropped;
+  return true;
+}
+#endif
 
 }  // namespace
 
@@ -84,56 +154,17 @@ std::string utf8TextToCp437(std::string_view text) {
 }
 
 char* utf8TextToCp437(std::string_view text, char* w) {
-  const TwoByteTable& table = twoByteTable();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // A run of ASCII goes over whole.
-    std::size_t run = i;
-    for (std::uint64_t word; run + 8 <= n; run += 8) {
-      std::memcpy(&word, text.data() + run, 8);
-      if (word & 0x8080808080808080ULL) break;
-    }
-    while (run < n && static_cast<unsigned char>(text[run]) < 0x80) ++run;
-    if (run > i) {
-      std::memcpy(w, text.data() + i, run - i);
-      w += run - i;
-      i = run;
-      if (i == n) break;
-    }
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    // The common case, a two-byte sequence of a character the table has.
-    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-      const char32_t cp = (char32_t(c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-      if (table.byte[cp] >= 0) {
-        *w++ = static_cast<char>(table.byte[cp]);
-        i += 2;
-        continue;
-      }
-    }
-    char32_t cp = 0;
-    std::size_t length = validSequence(text, i, cp);
-    if (length == 0) {
-      *w++ = static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    i += length;
-    if (cp < 0x800 && table.byte[cp] >= 0) {
-      *w++ = static_cast<char>(table.byte[cp]);
-      continue;
-    }
-    // Stand-ins first: the no-break space has a code page 437 byte, but a
-    // plain blank is what wraps and searches as a blank.
-    if (const char* ascii = asciiStandIn(cp)) {
-      const std::size_t k = std::strlen(ascii);
-      std::memcpy(w, ascii, k);
-      w += k;
-    } else if (int b = unicodeToCp437(cp); b >= 0) {
-      *w++ = static_cast<char>(b);
-    } else {
-      *w++ = '?';
-    }
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#ifdef __SSE2__
+  while (end - p >= 32)
+    if (!convertBlock(p, w)) convertOne(text, p, w);
+#endif
+  while (p < end) {
+    if (static_cast<unsigned char>(*p) < 0x80)
+      *w++ = *p++;
+    else
+      convertOne(text, p, w);
   }
   return w;
 }

@@ -11,8 +11,7 @@ struct Case {
   std::string out;
 };
 
-TEST(Utf8Text, ConvertsSequenceBySequence) {
-  const Case cases[] = {
+const Case kCases[] = {
       {"ascii", "Hei maailma", "Hei maailma"},
       {"finnish letters", "K\xc3\xa4vin \xc3\x96ljyss\xc3\xa4 \xc3\xa5", "K\x84vin \x99ljyss\x84 \x86"},
       {"box and block", "\xe2\x95\x90\xe2\x96\x88", "\xcd\xdb"},
@@ -29,8 +28,30 @@ TEST(Utf8Text, ConvertsSequenceBySequence) {
       {"past U+10FFFF", "\xf4\x90\x80\x80", "\xf4\x90\x80\x80"},
       {"lone continuation", "\x80\x80", "\x80\x80"},
       {"empty", "", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(utf8TextToCp437(c.in), c.out) << c.name;
+};
+
+TEST(Utf8Text, ConvertsSequenceBySequence) {
+  for (const Case& c : kCases) EXPECT_EQ(utf8TextToCp437(c.in), c.out) << c.name;
+}
+
+// Long texts go over in blocks: each case at every place of a block, among
+// plain ASCII and among two-byte letters, gives the same bytes.
+TEST(Utf8Text, ConvertsTheSameAtEveryPlaceInALongText) {
+  const struct {
+    std::string in, out;
+  } pads[] = {{"x", "x"}, {"\xc3\xa4", "\x84"}, {"a\xc3\xb6", "a\x94"}};
+  for (const auto& pad : pads) {
+    for (int before = 0; before < 34; ++before) {
+      std::string in, out;
+      for (int k = 0; k < before; ++k) in += pad.in, out += pad.out;
+      for (const Case& c : kCases) {
+        std::string after, afterOut;
+        for (int k = 0; k < 20; ++k) after += pad.in, afterOut += pad.out;
+        EXPECT_EQ(utf8TextToCp437(in + c.in + after), out + c.out + afterOut)
+            << c.name << " after " << before << " of " << pad.out;
+      }
+    }
+  }
 }
 
 }  // namespace
