@@ -1,8 +1,9 @@
 // kvlavaa and kvlvast sent SIGTERM while their archiver runs (a PKUNZIP or
-// PKZIP that waits a second before doing its work): the packet or board in
-// hand is finished, the next ones stay for a later run, the work directory
-// and every temporary file are gone, the exit status is 143 and the next
-// run does the rest with nothing lost.
+// PKZIP that waits a second before doing its work), kvlclean while it
+// compacts its first board: the packet or board in hand is finished, the
+// next ones stay for a later run, the work directory and every temporary
+// file are gone, the exit status is 143 and the next run does the rest with
+// nothing lost.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <map>
 #include <set>
 
 #include "archiver/zip_archive.h"
@@ -143,6 +145,82 @@ TEST_F(ProgramStop, KvlvastFinishesTheBoardInHandAndLeavesTheNextForTheNextRun) 
     EXPECT_EQ(packet.replies.size(), 1u) << id;
   }
   EXPECT_EQ(workAfterStop, entriesOf(install().path("TMP/")));
+  EXPECT_EQ(canaryLog(), "");
+}
+
+// kvlclean is sent SIGTERM as soon as it says it has started: boards large
+// enough that the first is still being compacted when the signal comes.
+TEST_F(ProgramStop, KvlcleanFinishesTheBoardInHandAndLeavesTheRestForTheNextRun) {
+  const std::vector<std::string> ids = {"AAA", "BBB", "CCC"};
+  std::map<std::string, std::vector<std::string>> keptSubjects;
+  std::map<std::string, std::string> msgBefore;
+  for (const std::string& id : ids) {
+    Board board;
+    board.id = id;
+    for (int m = 0; m < 600; ++m) board.add(1 + m / 200).body.assign(60, std::string(70, 'x'));
+    // Every other text is dead: compaction leaves it out.
+    board.indexOrder.emplace();
+    for (int m = 0; m < 600; m += 2) board.indexOrder->push_back(m);
+    board.write(install().path(""));
+    keptSubjects[id] = subjects(readIndexFile(dataFile(id + ".IND")));
+    msgBefore[id] = readFile(dataFile(id + ".MSG"));
+  }
+
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const std::string path = install().path("kvlclean"), searchPath = "PATH=" + canaryPath();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(out[1], 1);
+    ::dup2(null, 2);
+    ::close(out[0]);
+    if (::chdir("/") != 0) _exit(126);
+    ::setenv("LC_ALL", "C", 1);
+    ::putenv(const_cast<char*>(searchPath.c_str()));
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(out[1]);
+  std::string shown;
+  bool sent = false;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<std::size_t>(n));
+    if (!sent && shown.find("odota") != std::string::npos) sent = ::kill(pid, SIGTERM) == 0;
+  }
+  ::close(out[0]);
+  int ws = 0;
+  ::waitpid(pid, &ws, 0);
+  ASSERT_TRUE(sent) << shown;
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 143) << shown;
+
+  // Each board is either compacted whole or as it was; at least one waits.
+  int compacted = 0;
+  for (const std::string& id : ids) {
+    expectBaseConsistent(install().path("DATA/"), id);
+    EXPECT_EQ(subjects(readIndexFile(dataFile(id + ".IND"))), keptSubjects[id]) << id;
+    const std::string msg = readFile(dataFile(id + ".MSG"));
+    if (msg != msgBefore[id]) {
+      ++compacted;
+      EXPECT_LT(msg.size(), msgBefore[id].size()) << id;
+    }
+  }
+  EXPECT_LT(compacted, 3) << "the stop came after every board";
+  EXPECT_EQ(hiddenEntries(install().path("DATA/")), 0);
+  for (const std::string& name : entriesOf(install().path("DATA/"))) {
+    const std::string ext = name.substr(name.find('.') + 1);
+    EXPECT_TRUE(ext == "MSG" || ext == "IND" || ext == "BBS" || ext == "INF" || ext == "LCK") << name;
+  }
+
+  ProcessResult next = run("kvlclean");
+  EXPECT_EQ(next.status, 0) << next.out;
+  for (const std::string& id : ids) {
+    expectBaseConsistent(install().path("DATA/"), id);
+    EXPECT_EQ(subjects(readIndexFile(dataFile(id + ".IND"))), keptSubjects[id]) << id;
+    EXPECT_LT(readFile(dataFile(id + ".MSG")).size(), msgBefore[id].size()) << id;
+  }
   EXPECT_EQ(canaryLog(), "");
 }
 
