@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "cp437.h"
+#include "stop_request.h"
 #include "file_io.h"
 #include "locale_text.h"
 
@@ -170,6 +172,22 @@ int readKeyPress(int fd, bool utf8) {
   return first;
 }
 
+namespace {
+// How often a key wait looks for a stop that came just before it began:
+// such a signal interrupts no read.
+constexpr int StopCheckMillis = 100;
+
+// Until a key (or the end of input) can be read; false after a stop.
+bool inputOrStop() {
+  for (;;) {
+    if (stopRequested()) return false;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int r = ::poll(&p, 1, StopCheckMillis);
+    if (r > 0 || (r < 0 && errno != EINTR)) return true;  // the read tells what came
+  }
+}
+}  // namespace
+
 int waitKey() {
   flush();
   unsigned char c = 0;
@@ -181,12 +199,13 @@ int waitKey() {
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
       ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-      const int key = readKeyPress(STDIN_FILENO, convertsToUtf8());
+      // Raw first: a terminal in line mode has nothing to read before Enter.
+      const int key = inputOrStop() ? readKeyPress(STDIN_FILENO, convertsToUtf8()) : -1;
       ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
       return key;
     }
   }
-  return ::read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
+  return inputOrStop() && ::read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
 }
 
 }  // namespace kvl::console

@@ -166,35 +166,9 @@ TEST_F(ProgramStop, KvlcleanFinishesTheBoardInHandAndLeavesTheRestForTheNextRun)
     msgBefore[id] = readFile(dataFile(id + ".MSG"));
   }
 
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const std::string path = install().path("kvlclean"), searchPath = "PATH=" + canaryPath();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(out[1], 1);
-    ::dup2(null, 2);
-    ::close(out[0]);
-    if (::chdir("/") != 0) _exit(126);
-    ::setenv("LC_ALL", "C", 1);
-    ::putenv(const_cast<char*>(searchPath.c_str()));
-    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ::close(out[1]);
-  std::string shown;
-  bool sent = false;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-    shown.append(buffer, static_cast<std::size_t>(n));
-    if (!sent && shown.find("odota") != std::string::npos) sent = ::kill(pid, SIGTERM) == 0;
-  }
-  ::close(out[0]);
-  int ws = 0;
-  ::waitpid(pid, &ws, 0);
-  ASSERT_TRUE(sent) << shown;
-  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 143) << shown;
+  const SignalWhenShown stop{"odota", SIGTERM};
+  const ProcessResult stopped = runProcess({install().path("kvlclean")}, {}, "/", {"PATH=" + canaryPath()}, 60, &stop);
+  EXPECT_EQ(stopped.status, 143) << stopped.out;
 
   // Each board is either compacted whole or as it was; at least one waits.
   int compacted = 0;

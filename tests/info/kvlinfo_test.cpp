@@ -1,8 +1,11 @@
 // kvlinfo run as a program in a temporary installation.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "info/info_screen.h"
 #include "tests/support/temp_install.h"
+#include "tests/support/tmux_session.h"
 
 namespace kvl {
 namespace {
@@ -36,6 +39,45 @@ TEST(KvlinfoProgram, ShowsTheScreenThenPagesTheReadmeWithoutInput) {
     EXPECT_NE(run.out.find(boxLine("Versio 1.00")), std::string::npos);
     EXPECT_NE(run.out.find(boxLine("D# Testiasennus Rivi 11")), std::string::npos);
   }
+}
+
+// Stopped while it waits for a key, it pages no further and exits 128 + the signal.
+TEST(KvlinfoProgram, StopDuringTheKeyWaitEndsThePaging) {
+  test::TempInstall install({"kvlinfo"});
+  install.writeIni();
+  std::string readme;
+  for (int i = 1; i <= 30; ++i) readme += "Rivi " + std::to_string(i) + "\r\n";
+  test::writeFile(install.path("LUEMINUT.TXT"), readme);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    const test::SignalWhenShown stop{kPrompt, signal};
+    const auto run = test::runProcess({install.path("kvlinfo")}, {}, "/", {}, 60, &stop);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 128 + signal);
+    EXPECT_EQ(run.out, infoScreen(install.path("KUVELO.INI")) + kPrompt) << signal;
+  }
+}
+
+// On a real terminal one key, not a line, turns the page; a stop during
+// the wait ends the program with 128 + the signal.
+TEST(KvlinfoTmux, OneKeyTurnsThePageAndAStopEndsTheWait) {
+  ASSERT_TRUE(test::TmuxSession::available()) << "tmux is missing";
+  test::TempInstall install({"kvlinfo"});
+  install.writeIni();
+  std::string readme;
+  for (int i = 1; i <= 60; ++i) readme += "Rivi " + std::to_string(i) + "\r\n";
+  test::writeFile(install.path("LUEMINUT.TXT"), readme);
+  test::TmuxSession tmux(install.path("tmux.sock"));
+  const std::string program = install.path("kvlinfo");
+  ASSERT_EQ(tmux.start("LC_ALL=C " + program + "; echo \"EXIT=$?\"; sleep 30").status, 0);
+  ASSERT_TRUE(tmux.waitFor("Jatkuu")) << tmux.pane();
+  EXPECT_FALSE(tmux.has("Rivi 3"));
+  tmux.keys({"x"});
+  ASSERT_TRUE(tmux.waitFor("Rivi 25")) << tmux.pane();
+  EXPECT_FALSE(tmux.has("Rivi 26"));
+  // The program alone, not the tmux command line that names it.
+  EXPECT_EQ(test::runProcess({"/usr/bin/pkill", "-TERM", "-f", "^" + program + "$"}).status, 0);
+  ASSERT_TRUE(tmux.waitFor("EXIT=143")) << tmux.pane();
+  EXPECT_FALSE(tmux.has("Rivi 26"));
 }
 
 TEST(KvlinfoProgram, WithoutIniAndReadmeOnlyTheScreen) {

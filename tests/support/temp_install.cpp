@@ -56,7 +56,8 @@ std::string crlfLines(const std::vector<std::string>& lines) {
 }
 
 ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input, const std::string& cwd,
-                         const std::vector<std::string>& env, int timeoutSeconds) {
+                         const std::vector<std::string>& env, int timeoutSeconds,
+                         const SignalWhenShown* signalWhenShown) {
   ProcessResult result;
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) return result;
@@ -83,19 +84,21 @@ ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view 
   ::close(out[1]);
   // Feed the input and drain the output together so neither side blocks.
   std::size_t written = 0;
-  if (input.empty()) {
+  const bool keepInputOpen = signalWhenShown != nullptr;
+  bool feeding = !input.empty();
+  if (feeding) ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+  if (!feeding && !keepInputOpen) {
     ::close(in[1]);
     in[1] = -1;
-  } else {
-    ::fcntl(in[1], F_SETFL, O_NONBLOCK);
   }
+  bool signalled = false;
   std::signal(SIGPIPE, SIG_IGN);
   timespec start{};
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   char buf[4096];
   for (;;) {
     pollfd fds[2] = {{out[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-    int n = ::poll(fds, in[1] >= 0 ? 2 : 1, 200);
+    int n = ::poll(fds, feeding ? 2 : 1, 200);
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     if (now.tv_sec - start.tv_sec > timeoutSeconds) {
@@ -104,18 +107,23 @@ ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view 
       break;
     }
     if (n <= 0) continue;
-    if (in[1] >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+    if (feeding && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t w = ::write(in[1], input.data() + written, input.size() - written);
       if (w > 0) written += static_cast<std::size_t>(w);
       if (w < 0 || written == input.size()) {
-        ::close(in[1]);
-        in[1] = -1;
+        feeding = false;
+        if (!keepInputOpen) {
+          ::close(in[1]);
+          in[1] = -1;
+        }
       }
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t r = ::read(out[0], buf, sizeof buf);
       if (r <= 0) break;
       result.out.append(buf, static_cast<std::size_t>(r));
+      if (signalWhenShown && !signalled && result.out.find(signalWhenShown->shown) != std::string::npos)
+        signalled = ::kill(pid, signalWhenShown->signal) == 0;
     }
   }
   if (in[1] >= 0) ::close(in[1]);

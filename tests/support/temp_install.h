@@ -24,9 +24,15 @@ struct ProcessResult {
 
 // Runs argv with `input` on standard input, in `cwd`, with LC_ALL=C and
 // any extra NAME=VALUE entries; killed after `timeoutSeconds`.
+// With `signalWhenShown`, that signal is sent once the output holds its
+// text, and standard input stays open after the input, so a key wait waits.
+struct SignalWhenShown {
+  std::string shown;
+  int signal;
+};
 ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input = {},
                          const std::string& cwd = "/", const std::vector<std::string>& env = {},
-                         int timeoutSeconds = 60);
+                         int timeoutSeconds = 60, const SignalWhenShown* signalWhenShown = nullptr);
 
 // An installation: copies of the programs (they find their directory
 // through /proc/self/exe, so a link would not do), DATA/ and REPLY/.
