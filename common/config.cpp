@@ -23,7 +23,7 @@ void printMissing() {
 
 void printBannerBlock(const std::string& version) {
   console::write("\r\n\r\n *   K U V E L O   ver "_cp);
-  console::write(version);
+  console::write(printableText(version));
   console::write("     *\r\n"_cp);
   console::write("     QWK-postipakettien lukuohjelma\r\n"_cp);
   console::write("     Linux-versio, vapaasti käytettävissä\r\n"_cp);

@@ -10,10 +10,11 @@ using namespace literals;
 
 inline constexpr std::string_view ReaderUsage =
     "Käyttö: kvlluku\n"
-    "KUVELOn lukija: lue avattujen viestipakettien viestit ja kirjoita vastaukset.\n"
-    "Tiedostot asennushakemistossa: KUVELO.INI, DATA/ (viestikanta), REPLY/\n"
-    "(vastaukset), LUKU.KHL (ohje).\n"
-    "Muita argumentteja ei ole:\n"
+    "KUVELOn lukija: näyttää avattujen viestipakettien viestit ja tallentaa\n"
+    "kirjoittamasi vastaukset. Tarvitsee vähintään 80 x 25 merkin päätteen.\n"
+    "Tiedostot: KUVELO.INI, DATA/ (viestikanta), REPLY/ (vastaukset),\n"
+    "LUKU.KHL (ohje).\n"
+    "Valitsimet (muita argumentteja ei ole):\n"
     "  -h, --help   tämä ohje\n"
     "  --version    versiotunnus (kuten argumentti #)\n"_cp;
 
@@ -22,7 +23,7 @@ inline constexpr std::string_view ImporterUsage =
     "KUVELOn paketinavaaja: purkaa pakettihakemiston QWK-paketit ja lisää niiden\n"
     "viestit viestikantaan; poistaa paketit, jos KUVELO.INI niin sanoo.\n"
     "Tiedostot: KUVELO.INI, pakettihakemiston *.QWK, DATA/ (viestikanta).\n"
-    "Muita argumentteja ei ole:\n"
+    "Valitsimet (muita argumentteja ei ole):\n"
     "  -h, --help   tämä ohje\n"
     "  --version    versiotunnus (kuten argumentti #)\n"_cp;
 
@@ -32,16 +33,16 @@ inline constexpr std::string_view PackerUsage =
     "REP-paketiksi.\n"
     "Tiedostot: KUVELO.INI, REPLY/ (vastaukset), DATA/, vastauspakettihakemiston\n"
     "<BBS>.REP.\n"
-    "Muita argumentteja ei ole:\n"
+    "Valitsimet (muita argumentteja ei ole):\n"
     "  -h, --help   tämä ohje\n"
     "  --version    versiotunnus (kuten argumentti #)\n"_cp;
 
 inline constexpr std::string_view CleanerUsage =
     "Käyttö: kvlclean\n"
-    "KUVELOn siivooja: tiivistää viestikannan, eli poistaa poistetut viestit\n"
-    "tiedostoista.\n"
+    "KUVELOn siivooja: tiivistää viestikannan, eli poistaa poistettujen viestien\n"
+    "tekstit viestitiedostoista.\n"
     "Tiedostot: DATA/ (viestikanta).\n"
-    "Muita argumentteja ei ole:\n"
+    "Valitsimet (muita argumentteja ei ole):\n"
     "  -h, --help   tämä ohje\n"
     "  --version    versiotunnus (kuten argumentti #)\n"_cp;
 
@@ -50,7 +51,7 @@ inline constexpr std::string_view InfoUsage =
     "KUVELOn tiedot: näyttää asennuksen tiedot ja LUEMINUT.TXT-tiedoston sivu\n"
     "kerrallaan.\n"
     "Tiedostot: KUVELO.INI, LUEMINUT.TXT.\n"
-    "Muita argumentteja ei ole:\n"
+    "Valitsimet (muita argumentteja ei ole):\n"
     "  -h, --help   tämä ohje\n"
     "  --version    versiotunnus (kuten argumentti #)\n"_cp;
 

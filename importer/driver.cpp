@@ -21,8 +21,10 @@ using namespace literals;
 
 bool unpackPacket(const Config& config, const std::string& packetName, const std::string& workDir) {
   const std::string packetPath = config.packetDir + packetName;
-  console::write(nameFromFileSystem(config.unpackPrefix) + " " + printableText(nameFromFileSystem(packetPath)) + " " +
-                 nameFromFileSystem(workDir));
+  // The directories come from KUVELO.INI, the name from the packet
+  // directory: none of them may steer the terminal.
+  console::write(printableText(nameFromFileSystem(config.unpackPrefix)) + " " +
+                 printableText(nameFromFileSystem(packetPath)) + " " + printableText(nameFromFileSystem(workDir)));
   // No shell: the names go to PKUNZIP as they are, and a name that looks
   // like an option is given a directory part.
   std::string packetArg = packetPath[0] == '-' ? "./" + packetPath : packetPath;
@@ -38,7 +40,7 @@ bool unpackPacket(const Config& config, const std::string& packetName, const std
     } else if (r.errorKind == ENOENT) {
       console::print("PKUNZIP ei löydy annetusta polusta %s tai PATH-polulta.\r\nKorjaa pkzip-polku asennusohjelmalla\n"_cp
                          .c_str(),
-                     nameFromFileSystem(config.pkzipDir).c_str());
+                     printableText(nameFromFileSystem(config.pkzipDir)).c_str());
     } else if (r.errorKind == ENOMEM) {
       console::write("Liian vähän muistia PKZIP-ohjelman käynnistämiseen\r\n"_cp);
     }
@@ -74,13 +76,13 @@ int runImporter(const Config& settings) {
   FileLock workLock;
   if (!lockWorkDirectory(workDir, workLock)) {
     console::print("Virhe: työhakemisto %s on toisen ohjelman käytössä, paketteja ei avata\r\n"_cp.c_str(),
-                   nameFromFileSystem(workDir).c_str());
+                   printableText(nameFromFileSystem(workDir)).c_str());
     return 0;
   }
   // One that could not be made shows up as a packet that cannot be unpacked.
   if (prepareWorkDirectory(workDir) == WorkDirState::Refused) {
     console::print("Virhe: työhakemisto %s ei ole tämän käyttäjän hakemisto, paketteja ei avata\r\n"_cp.c_str(),
-                   nameFromFileSystem(workDir).c_str());
+                   printableText(nameFromFileSystem(workDir)).c_str());
     return 0;
   }
   bool first = true;

@@ -176,6 +176,38 @@ TEST_F(DriverTest, MissingPkunzipIsReportedAndNothingIsImported) {
   EXPECT_FALSE(fileExists(workDir()));
 }
 
+// Settings are printed too (the banner's version, the command line, the
+// archiver's directory): their control bytes are shown as '?' like those
+// of packet text.
+TEST_F(DriverTest, ControlBytesOfTheSettingsNeverReachTheTerminal) {
+  const std::string hostile = "X\x1B]0;t\x07Y\x1B[31m";
+  struct Case {
+    const char* name;
+    std::size_t line;  // 0-based line of KUVELO.INI
+    std::string value;
+    bool makeDirectory;
+  } cases[] = {
+      {"version", 1, "1.0" + hostile, false},
+      {"archiver directory", 4, install.path(hostile + "/"), false},
+      {"work directory", 7, install.path(hostile + "/"), true},
+  };
+  const std::string shown = "X?]0;t?Y?[31m";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ini = install.defaultIniLines();
+    ini[c.line] = c.value;
+    install.writeIni(ini);
+    if (c.makeDirectory) ASSERT_EQ(::mkdir(c.value.c_str(), 0755), 0);
+    addPacket("A.QWK", packetOf("AAA", 1));
+    ProcessResult r = run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+    if (c.makeDirectory) ::rmdir(c.value.c_str());
+  }
+}
+
 TEST_F(DriverTest, EmptyArchiverDirectoryFindsPkunzipThroughPath) {
   auto ini = install.defaultIniLines();
   ini[4] = "";

@@ -4,6 +4,9 @@
 #include "board_fixture.h"
 #include "platform/cp437.h"
 #include "reader/commands.h"
+#include "reader/reading_loop.h"
+#include "reader/search/search_keys.h"
+#include "toolkit/key_decoder.h"
 #include "toolkit/keys.h"
 
 namespace kvl::test {
@@ -91,6 +94,28 @@ TEST(HelpText, ShippedFileIsDosTextNamingEveryKey) {
                           "F12 ", "Shift-F5", "Shift-F12", "Ctrl-F12", "Ctrl-Oikea", "Ctrl-Vasen", "Ins ",
                           "Del ", "PgUp", "PgDn", " + ", " - ", " k ", "Backspace"})
     EXPECT_NE(text.find(key), std::string::npos) << key;
+  // Every stand-in the programs take, as its own line of the tables.
+  for (const AltStandIn& s : AltStandIns) {
+    const std::string alt = std::string("Alt-") + static_cast<char>(s.letter - 'a' + 'A') + " ";
+    EXPECT_NE(text.find(alt), std::string::npos) << alt;
+  }
+  for (const char* alt : {"Alt-1 ... Alt-9 ", "Alt-0 "}) EXPECT_NE(text.find(alt), std::string::npos) << alt;
+  std::string digits;
+  for (const LetterCommand& c : LetterCommands) {
+    if (c.letter >= '0' && c.letter <= '9') {
+      digits += digits.empty() ? std::string(1, c.letter) : std::string(" ") + c.letter;
+      continue;
+    }
+    const std::string letter = std::string(" ") + c.letter + "  ";
+    EXPECT_NE(text.find(letter), std::string::npos) << letter;
+  }
+  EXPECT_NE(text.find(" " + digits + "  "), std::string::npos) << digits;
+  for (KeyCode key : {SearchKey, SearchAgainKey, NextPersonalKey}) {
+    const std::string line = std::string("\r\n ") + static_cast<char>(key) + "   ";
+    EXPECT_NE(text.find(line), std::string::npos) << static_cast<char>(key);
+  }
+  static_assert(NextUnreadKey == Key::Tab);
+  EXPECT_NE(text.find("\r\n Tab   "), std::string::npos);
   // Finnish letters are code page 437 bytes, not UTF-8.
   EXPECT_NE(text.find("ä"_cp.str()), std::string::npos);
   EXPECT_EQ(text.find("\xc3"), std::string::npos);
