@@ -60,7 +60,7 @@ class ReaderInstall {
 };
 
 TEST(TmuxKeys, OnATerminalWithoutF5ToF12LettersAndAltKeysDoWhatTheFunctionKeysDo) {
-  if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
+  ASSERT_TRUE(TmuxSession::available()) << "tmux is missing";
   ReaderInstall r;
   // vt100 with every function key past F4 taken out, compiled of its own.
   const std::string terminfo = r.install.path("terminfo");
@@ -149,7 +149,7 @@ struct LocaleCase {
 };
 
 TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
-  if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
+  ASSERT_TRUE(TmuxSession::available()) << "tmux is missing";
   const std::string utf8Line = "T\xc3\xa4n\xc3\xa4\xc3\xa4n \xe2\x80\x93 \xe2\x80\x9chyv\xc3\xa4\xe2\x80\x9d";
   const std::vector<LocaleCase> cases = {
       {"C.UTF-8", ">K\xc3\xa4vin kaupassa.\r\n", "T\x84n\x84\x84n - \"hyv\x84\"", "S\xc3\x84IL\xc3\x96",

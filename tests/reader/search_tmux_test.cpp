@@ -7,7 +7,7 @@ namespace kvl::test {
 namespace {
 
 TEST(SearchInTmux, FindAgainNextUnreadNextPersonal) {
-  if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
+  ASSERT_TRUE(TmuxSession::available()) << "tmux is missing";
   TempInstall inst({"kvlluku"});
   inst.writeIni();
   Board board;
