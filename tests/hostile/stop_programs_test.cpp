@@ -4,7 +4,6 @@
 // next ones stay for a later run, the work directory and every temporary
 // file are gone, the exit status is 143 and the next run does the rest with
 // nothing lost.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,13 +23,8 @@ namespace kvl::test {
 namespace {
 
 std::set<std::string> entriesOf(const std::string& dir) {
-  std::set<std::string> out;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.insert(e->d_name);
-    ::closedir(d);
-  }
-  return out;
+  const std::vector<std::string> names = entryNames(dir);
+  return {names.begin(), names.end()};
 }
 
 int hiddenEntries(const std::string& dir) {

@@ -18,12 +18,17 @@ std::size_t count(const std::string& text, const std::string& piece) {
   return n;
 }
 
+// A readme of `lines` lines "Rivi 1" ... "Rivi <lines>".
+void writeReadme(const test::TempInstall& install, int lines) {
+  std::string readme;
+  for (int i = 1; i <= lines; ++i) readme += "Rivi " + std::to_string(i) + "\r\n";
+  test::writeFile(install.path("LUEMINUT.TXT"), readme);
+}
+
 TEST(KvlinfoProgram, ShowsTheScreenThenPagesTheReadmeWithoutInput) {
   test::TempInstall install({"kvlinfo"});
   install.writeIni();
-  std::string readme;
-  for (int i = 1; i <= 30; ++i) readme += "Rivi " + std::to_string(i) + "\r\n";
-  test::writeFile(install.path("LUEMINUT.TXT"), readme);
+  writeReadme(install, 30);
 
   for (const std::string input : {"", "xyz"}) {
     // Started from another directory, it still reads the installation's files.
@@ -45,9 +50,7 @@ TEST(KvlinfoProgram, ShowsTheScreenThenPagesTheReadmeWithoutInput) {
 TEST(KvlinfoProgram, StopDuringTheKeyWaitEndsThePaging) {
   test::TempInstall install({"kvlinfo"});
   install.writeIni();
-  std::string readme;
-  for (int i = 1; i <= 30; ++i) readme += "Rivi " + std::to_string(i) + "\r\n";
-  test::writeFile(install.path("LUEMINUT.TXT"), readme);
+  writeReadme(install, 30);
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     const test::SignalWhenShown stop{kPrompt, signal};
     const auto run = test::runProcess({install.path("kvlinfo")}, {}, "/", {}, 60, &stop);
@@ -63,9 +66,7 @@ TEST(KvlinfoTmux, OneKeyTurnsThePageAndAStopEndsTheWait) {
   ASSERT_TRUE(test::TmuxSession::available()) << "tmux is missing";
   test::TempInstall install({"kvlinfo"});
   install.writeIni();
-  std::string readme;
-  for (int i = 1; i <= 60; ++i) readme += "Rivi " + std::to_string(i) + "\r\n";
-  test::writeFile(install.path("LUEMINUT.TXT"), readme);
+  writeReadme(install, 60);
   test::TmuxSession tmux(install.path("tmux.sock"));
   const std::string program = install.path("kvlinfo");
   ASSERT_EQ(tmux.start("LC_ALL=C " + program + "; echo \"EXIT=$?\"; sleep 30").status, 0);
