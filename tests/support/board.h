@@ -100,12 +100,41 @@ struct Board {
   std::vector<MessageEntry> entries;
   // One record per message, in the order of `messages`, offsets set.
   std::vector<MessageEntry> messageEntries;
+  // Where each message's text block begins, in the order of `messages`.
+  std::vector<std::int32_t> textOffsets;
+  // Lines go to the text file byte for byte, CR, LF and ^Z included, as a
+  // base another writer left may hold them; otherwise stored as an import
+  // stores them.
+  bool linesAsGiven = false;
+
+  // The text file alone: every message's block in order (textOffsets).
+  void writeText(const std::string& dir) {
+    const std::string path = dir + "DATA/" + id + ".MSG";
+    ::unlink(path.c_str());
+    MessageTextAppender msg;
+    if (!msg.open(path)) throw std::runtime_error("cannot write " + path);
+    const auto line = [&](const std::string& bytes) {
+      if (linesAsGiven) {
+        msg.writeText(bytes);
+        msg.endLine();
+      } else {
+        msg.writeLine(bytes);
+      }
+    };
+    textOffsets.clear();
+    for (const TestMessage& m : messages) {
+      textOffsets.push_back(static_cast<std::int32_t>(msg.offset()));
+      line(numberLine(m));
+      line(areaLine(m));
+      for (const std::string& bodyLine : m.body) line(bodyLine);
+      line(m.closing);
+    }
+    if (!msg.close()) throw std::runtime_error("cannot write " + path);
+  }
 
   void write(const std::string& dir) {
     const std::string base = dir + "DATA/" + id;
-    ::unlink((base + ".MSG").c_str());
-    MessageTextAppender msg;
-    if (!msg.open(base + ".MSG")) throw std::runtime_error("cannot write " + base + ".MSG");
+    writeText(dir);
     messageEntries.clear();
     AreaTable table = makeAreaTable();
     for (auto& [k, n] : areas) {
@@ -113,18 +142,14 @@ struct Board {
       table[static_cast<std::size_t>(k)].name = n;
     }
     int previous = -1;
-    for (const TestMessage& m : messages) {
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      const TestMessage& m = messages[i];
       MessageEntry e = entryOf(m);
       if (m.area != previous) e.flags |= MessageFlag::FirstInArea;
       previous = m.area;
-      e.msgOffset = static_cast<std::int32_t>(msg.offset());
-      msg.writeLine(numberLine(m));
-      msg.writeLine(areaLine(m));
-      for (const std::string& line : m.body) msg.writeLine(line);
-      msg.writeLine(m.closing);
+      e.msgOffset = textOffsets[i];
       messageEntries.push_back(e);
     }
-    if (!msg.close()) throw std::runtime_error("cannot write " + base + ".MSG");
     entries.clear();
     if (indexOrder)
       for (int k : *indexOrder) entries.push_back(messageEntries.at(static_cast<std::size_t>(k)));

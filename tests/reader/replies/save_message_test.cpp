@@ -123,10 +123,11 @@ TEST_F(SaveTest, TheLastRowSaysWhatBecameOfTheSave) {
 
 TEST_F(SaveTest, TextIsSavedAsTheViewerHoldsIt) {
   session.messageCount = 0;
-  msgText.clear();
+  board.messages.clear();
   addMessage("SYSOP", "ALL", "Kokous", 12, {"eka\rrivi", "toka"});
-  msgText.replace(msgText.find(") "), 2, "  ");
-  writeFile(dir + "DATA/TESTBBS.MSG", msgText);
+  std::string stored = readFile(dir + "DATA/TESTBBS.MSG");
+  stored.replace(stored.find(") "), 2, "  ");
+  writeFile(dir + "DATA/TESTBBS.MSG", stored);
   save("K.TXT");
   const std::string text = readFile(dir + "VIESTIT/K.TXT");
   EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), "eka rivi\r\ntoka\r\n");
@@ -134,7 +135,7 @@ TEST_F(SaveTest, TextIsSavedAsTheViewerHoldsIt) {
 
 TEST_F(SaveTest, LongLinesAndKludgeLinesAreSavedWhole) {
   session.messageCount = 0;
-  msgText.clear();
+  board.messages.clear();
   std::string words;
   for (int i = 0; i < 60; ++i) words += "sana ";  // 300 characters
   addMessage("SYSOP", "ALL", "Kokous", 12, {"@MSGID: 1:2/3 a", words, std::string(200, 'x')});
