@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeScratch("install/TMP/CONTROL.DAT", control);
   fuzz::writeScratch("install/TMP/MESSAGES.DAT", std::string(QwkBlockSize, ' '));
   fuzz::writeScratch("install/TMP/HELLO", "Tervetuloa\r\n");
-  fuzz::writeScratch("install/DATA/FUZZ.BBS", fuzz::storedAreaFile(2));
-  fuzz::writeScratch("install/DATA/FUZZ.IND", encodeIndex(fuzz::storedEntries(2)));
+  fuzz::writeStoredBoard(2);
 
   ControlFile c;
   KVL_FUZZ_CHECK(readControlFile("TMP/CONTROL.DAT", c));
