@@ -12,7 +12,6 @@
 #include <string>
 
 #include "common/area_file.h"
-#include "common/bbs_info.h"
 #include "common/message_entry.h"
 #include "platform/file_io.h"
 #include "tests/support/board.h"
@@ -40,32 +39,20 @@ class StopBoard : public ::testing::Test {
     install.writeIni(ini);
     writeFile(install.path("editor.sh"), "printf 'Omat terveiset\\r\\n' >> \"$1\"\n");
 
-    BbsInfo info{"TESTBBS", "Testilauta", "Sysop", "Pekka", "03-03-1997,21:05:00", 1, 1};
-    writeFile(install.path("DATA/TESTBBS.INF"), formatBbsInfo(info));
-    AreaTable areas = makeAreaTable();
-    areas[12].state = 1;
-    areas[12].name = "Yleinen";
-    areas[12].totalCount = 2;
-    areas[12].unreadCount = 2;
-    writeFile(install.path("DATA/TESTBBS.BBS"), formatAreaFile(2, areas, 2));
-    std::string msg;
-    std::vector<MessageEntry> entries;
+    Board board;
+    board.userName = "Pekka";
+    board.packetTime = "03-03-1997,21:05:00";
+    board.areas[12] = "Yleinen";
     for (const char* subject : {"Poistettava", "Kokous"}) {
-      MessageEntry m;
-      m.flags = MessageFlag::Present | (entries.empty() ? MessageFlag::FirstInArea : 0);
-      setField(m.from, padded("SYSOP", 25));
-      setField(m.to, padded("ALL", 25));
-      setField(m.subject, padded(subject, 25));
-      setField(m.date, "03.03.97");
-      m.area = 12;
-      m.msgOffset = static_cast<std::int32_t>(msg.size());
-      m.lineCount = 1;
-      msg += "   1234 03.03.97 21.05\r\n(12:Yleinen) " + padded(subject, 25) + "\r\n" + "Teksti: " + subject +
-             "\r\n" + padded("", 40) + "\r\n";
-      entries.push_back(m);
+      TestMessage& m = board.add(12);
+      m.from = "SYSOP";
+      m.to = "ALL";
+      m.subject = subject;
+      m.date = "03.03.97";
+      m.number = "   1234";
+      m.body = {std::string("Teksti: ") + subject};
     }
-    writeFile(install.path("DATA/TESTBBS.MSG"), msg);
-    writeFile(install.path("DATA/TESTBBS.IND"), encodeIndex(entries));
+    board.write(install.dir());
   }
 
   // The shell's pid becomes the reader's through exec.
