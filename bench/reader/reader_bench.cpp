@@ -2,7 +2,6 @@
 // through all 1305 messages, then Down through the last one, 600 lines
 // long. Prints the time per key; under callgrind the stats are dumped at
 // the phase boundaries (run.sh turns them into instructions per key).
-#include <sys/stat.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
@@ -81,18 +80,10 @@ int main(int argc, char** argv) {
     kvl::bench::writeFullBoard(std::string(argv[1]) + "/", body);
     return 0;
   }
-  const std::string dir = kvl::test::makeTempDir("kvl-bench-reader");
-  if (::chdir(dir.c_str()) != 0 || ::mkdir("DATA", 0755) != 0 || ::mkdir("REPLY", 0755) != 0) return 2;
-  kvl::bench::writeFullBoard("", body);
-
   TimedTerminal terminal;
-  kvl::Screen screen(terminal);
-  auto session = std::make_unique<kvl::ReaderSession>(screen);
-  kvl::MessageList list(screen, *session);
-  kvl::MessageViewer viewer(screen);
-  session->list = &list;
-  session->viewer = &viewer;
-  session->currentBbsId = "BENCH";
+  kvl::bench::FullBoardSession board("kvl-bench-reader", terminal, body);
+  kvl::ReaderSession* session = board.session.get();
+  const kvl::MessageViewer& viewer = *board.viewer;
   for (int i = 0; i < RightKeys; ++i) terminal.pushKey(kvl::Key::Right);
   for (int i = 0; i < DownKeys; ++i) terminal.pushKey(kvl::Key::Down);
   terminal.pushKeys({kvl::Key::Esc, kvl::Key::Enter});
@@ -105,7 +96,5 @@ int main(int argc, char** argv) {
               (terminal.downEnd_ - terminal.rightEnd_) * 1e6 / DownKeys);
   if (!ok) std::printf("the session did not end where it should (topRow %d, current %d)\n", viewer.topRow,
                        session->current);
-  if (::chdir("/") != 0) return 2;
-  kvl::test::removeTree(dir);
   return ok ? 0 : 1;
 }

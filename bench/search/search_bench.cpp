@@ -5,7 +5,6 @@
 // grep -c -i -F of the same text over the same file runs in the same run,
 // round for round, and the medians are compared.
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,18 +94,10 @@ double timeGrep(const std::string& file, long& matches) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
-  const std::string dir = kvl::test::makeTempDir("kvl-bench-search");
-  if (::chdir(dir.c_str()) != 0 || ::mkdir("DATA", 0755) != 0 || ::mkdir("REPLY", 0755) != 0) return 2;
-  kvl::bench::writeFullBoard("", body);
-
   TimedTerminal terminal;
-  kvl::Screen screen(terminal);
-  auto session = std::make_unique<kvl::ReaderSession>(screen);
-  kvl::MessageList list(screen, *session);
-  kvl::MessageViewer viewer(screen);
-  session->list = &list;
-  session->viewer = &viewer;
-  session->currentBbsId = "BENCH";
+  kvl::bench::FullBoardSession board("kvl-bench-search", terminal, body);
+  kvl::ReaderSession* session = board.session.get();
+  const kvl::MessageViewer& viewer = *board.viewer;
   // The first search finds the last message; each n after it goes round
   // the whole board back to it.
   terminal.pushKey('/');
@@ -131,7 +122,5 @@ int main(int argc, char** argv) {
   std::printf("grep -c -i -F:          %.3f ms (%ld matching line)\n", g * 1e3, matches);
   std::printf("ratio: %.2f (goal: at most 2)\n", s / g);
   if (!found) std::printf("the search did not find the last message\n");
-  if (::chdir("/") != 0) return 2;
-  kvl::test::removeTree(dir);
   return found && matches == 1 && s <= 2 * g ? 0 : 1;
 }
