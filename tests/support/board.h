@@ -196,6 +196,22 @@ inline std::map<int, std::string> areaLines(const std::string& bbsFile) {
   return out;
 }
 
+// Each entry's text block as the reader's viewer reads it, lines of 79
+// columns, into `blocks`; why one does not read, or empty.
+inline std::string viewerBlocks(const std::string& msgPath, const std::vector<MessageEntry>& entries,
+                                std::vector<TextBlock>& blocks) {
+  std::string why;
+  blocks.clear();
+  TextReader in(msgPath);
+  for (const MessageEntry& e : entries) {
+    TextBlock block;
+    if (!readTextBlock(in, e.msgOffset, e.lineCount, 79, block) && why.empty())
+      why = "the block at " + std::to_string(e.msgOffset) + " does not read";
+    blocks.push_back(block);
+  }
+  return why;
+}
+
 // Every name in a directory, hidden ones included.
 inline std::vector<std::string> entryNames(const std::string& path) {
   std::vector<std::string> out;
