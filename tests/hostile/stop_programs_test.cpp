@@ -3,7 +3,6 @@
 // hand is finished, the next ones stay for a later run, the work directory
 // and every temporary file are gone, the exit status is 143 and the next
 // run does the rest with nothing lost.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,19 +21,8 @@ namespace kvl::test {
 namespace {
 
 std::set<std::string> entriesOf(const std::string& dir) {
-  std::set<std::string> out;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.insert(e->d_name);
-    ::closedir(d);
-  }
-  return out;
-}
-
-int hiddenEntries(const std::string& dir) {
-  int n = 0;
-  for (const std::string& name : entriesOf(dir)) n += name[0] == '.';
-  return n;
+  const std::vector<std::string> names = entryNames(dir);
+  return {names.begin(), names.end()};
 }
 
 class ProgramStop : public HostileTest {
@@ -94,7 +82,7 @@ TEST_F(ProgramStop, KvlavaaFinishesThePacketInHandAndLeavesTheNextForTheNextRun)
   EXPECT_EQ(readIndexFile(dataFile(done + ".IND")).size(), doneCount);
   expectBaseConsistent(install().path("DATA/"), done);
   EXPECT_FALSE(fileExists(dataFile((done == "AAABBS" ? "TESTBBS" : "AAABBS") + std::string(".IND"))));
-  EXPECT_EQ(hiddenEntries(install().path("DATA/")), 0);
+  EXPECT_EQ(hiddenCount(install().path("DATA/")), 0);
   const std::set<std::string> workAfterStop = entriesOf(install().path("TMP/"));
 
   ProcessResult next = run("kvlavaa");
@@ -106,7 +94,7 @@ TEST_F(ProgramStop, KvlavaaFinishesThePacketInHandAndLeavesTheNextForTheNextRun)
   expectBaseConsistent(install().path("DATA/"), "TESTBBS");
   // The stopped run left its work directory as a whole run does.
   EXPECT_EQ(workAfterStop, entriesOf(install().path("TMP/")));
-  EXPECT_EQ(hiddenEntries(install().path("DATA/")), 0);
+  EXPECT_EQ(hiddenCount(install().path("DATA/")), 0);
   EXPECT_EQ(canaryLog(), "");
 }
 
@@ -130,7 +118,7 @@ TEST_F(ProgramStop, KvlvastFinishesTheBoardInHandAndLeavesTheNextForTheNextRun) 
   EXPECT_EQ(readFile(install().path("REPLY/AAA.KND")), storeA);
   EXPECT_EQ(readFile(install().path("REPLY/BBB.KND")), storeB);
   const std::set<std::string> workAfterStop = entriesOf(install().path("TMP/"));
-  EXPECT_EQ(hiddenEntries(install().path("VASTAUS/")), 0);
+  EXPECT_EQ(hiddenCount(install().path("VASTAUS/")), 0);
 
   ProcessResult next = run("kvlvast");
   EXPECT_EQ(next.status, 0) << next.out;

@@ -4,7 +4,6 @@
 // fuzz harnesses build on it too; a writing failure is thrown.
 #pragma once
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <map>
@@ -210,17 +209,6 @@ inline std::string viewerBlocks(const std::string& msgPath, const std::vector<Me
     blocks.push_back(block);
   }
   return why;
-}
-
-// Every name in a directory, hidden ones included.
-inline std::vector<std::string> entryNames(const std::string& path) {
-  std::vector<std::string> out;
-  if (DIR* d = ::opendir(path.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
-    ::closedir(d);
-  }
-  return out;
 }
 
 inline std::vector<MessageEntry> readIndex(const std::string& path) {
