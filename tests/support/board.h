@@ -1,7 +1,7 @@
 // Boards written into an installation's DATA/ the way the importer leaves
-// them, the one padding helper of the tests, readers of what a program left
-// behind and the base's consistency check. Free of GoogleTest, so that the
-// fuzz harnesses build on it too; a writing failure is thrown.
+// them, readers of what a program left behind and the base's consistency
+// check. Free of GoogleTest, so that the fuzz harnesses build on it too; a
+// writing failure is thrown.
 #pragma once
 
 #include <unistd.h>
@@ -19,16 +19,10 @@
 #include "common/message_entry.h"
 #include "common/message_text.h"
 #include "platform/text_reader.h"
+#include "tests/support/padded.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl::test {
-
-// `text` cut or filled with spaces to `width` bytes, as fixed fields are.
-inline std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
 
 struct TestMessage {
   int area = 0;

@@ -15,11 +15,6 @@ namespace {
 
 using namespace kvl::literals;
 
-std::string pad(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 class SaveTest : public BoardTest {
  protected:
   void SetUp() override {
@@ -109,7 +104,7 @@ TEST_F(SaveTest, TheLastRowSaysWhatBecameOfTheSave) {
     ASSERT_TRUE(session.note.pending()) << name;
     terminal.pushKey(Key::Down);
     session.note.readKey();
-    EXPECT_EQ(terminal.presentedRow(25), pad(note, 80)) << name;
+    EXPECT_EQ(terminal.presentedRow(25), padded(note, 80)) << name;
     EXPECT_EQ(terminal.presentedCell(25, 1).bg, Colour::NoteBackground);
     EXPECT_FALSE(session.note.pending());
   }
@@ -117,7 +112,7 @@ TEST_F(SaveTest, TheLastRowSaysWhatBecameOfTheSave) {
   save("");
   terminal.pushKey(Key::Down);
   session.note.readKey();
-  EXPECT_EQ(terminal.presentedRow(25), pad(" Tiedoston nimi puuttuu: viestiä ei tallennettu"_cp.str(), 80));
+  EXPECT_EQ(terminal.presentedRow(25), padded(" Tiedoston nimi puuttuu: viestiä ei tallennettu"_cp.str(), 80));
   EXPECT_TRUE(terminal.tones().empty());
 }
 
