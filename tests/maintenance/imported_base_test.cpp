@@ -46,17 +46,9 @@ TEST(ImportedBase, MessagesReadBackAsBeforeAfterDeletionAndCompaction) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.find("Virhe"), std::string::npos) << run.out;
   const auto after = test::readIndex(indPath);
-  ASSERT_EQ(after.size(), kept.size());
   std::vector<TextBlock> blocks;
   EXPECT_EQ(test::viewerBlocks(msgPath, after, blocks), "");
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    MessageEntry same = after[i];
-    same.msgOffset = kept[i].msgOffset;
-    EXPECT_EQ(encodeIndex(&same, 1), encodeIndex(&kept[i], 1)) << i;
-    EXPECT_EQ(blocks[i].line1, before[i].line1) << i;
-    EXPECT_EQ(blocks[i].line2, before[i].line2) << i;
-    EXPECT_EQ(blocks[i].body, before[i].body) << i;
-  }
+  EXPECT_EQ(test::compactionChanged(kept, before, after, blocks), "");
   EXPECT_LT(fileSize(msgPath), oldSize);
 }
 

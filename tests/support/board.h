@@ -205,6 +205,25 @@ inline std::string viewerBlocks(const std::string& msgPath, const std::vector<Me
   return why;
 }
 
+// What a compaction changed beyond the text offsets: `after` must hold the
+// records of `kept` in their order, equal but for msgOffset, and each block
+// must read as it did (`blocks` against `before`). Empty when nothing did.
+inline std::string compactionChanged(const std::vector<MessageEntry>& kept, const std::vector<TextBlock>& before,
+                                     const std::vector<MessageEntry>& after, const std::vector<TextBlock>& blocks) {
+  if (after.size() != kept.size() || blocks.size() != after.size() || before.size() != kept.size())
+    return std::to_string(after.size()) + " records after, " + std::to_string(kept.size()) + " before";
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const std::string record = "record " + std::to_string(i);
+    MessageEntry same = after[i];
+    same.msgOffset = kept[i].msgOffset;
+    if (encodeIndex(&same, 1) != encodeIndex(&kept[i], 1)) return record + " changed";
+    if (blocks[i].line1 != before[i].line1 || blocks[i].line2 != before[i].line2)
+      return record + ": header lines \"" + blocks[i].line1 + "\" \"" + blocks[i].line2 + "\"";
+    if (blocks[i].body != before[i].body) return record + ": body changed";
+  }
+  return {};
+}
+
 inline std::vector<MessageEntry> readIndex(const std::string& path) {
   return decodeIndex(readFile(path));
 }
