@@ -1,9 +1,7 @@
 #include "fuzz/board_fixture.h"
 
-#include "common/area_file.h"
 #include "common/bbs_id.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/support/board.h"
 
 namespace kvl::fuzz {
 
@@ -21,33 +19,20 @@ std::string controlFile(int messages) {
   return c;
 }
 
-std::vector<MessageEntry> storedEntries(int perArea) {
-  std::vector<MessageEntry> out;
+test::Board writeStoredBoard(int perArea) {
+  test::Board board;
+  board.id = BoardId;
+  board.packetTime = "01-14-1997,21:45:02";  // a day before controlFile's packet: not taken as imported already
+  for (int a : DefinedAreas) board.areas[a] = "Alue " + std::to_string(a);
   for (int a = 0; a < 4; ++a) {
     for (int i = 0; i < perArea; ++i) {
-      MessageEntry e;
-      e.flags = MessageFlag::Present | (i == 0 ? MessageFlag::FirstInArea : 0);
-      setField(e.from, "Lahettaja");
-      setField(e.to, "Kaikki");
-      setField(e.subject, "Aihe " + std::to_string(i));
-      setField(e.date, "15.01.97");
-      e.area = static_cast<std::int16_t>(a);
-      out.push_back(e);
+      test::TestMessage& m = board.add(a, 0);
+      m.from = "Lahettaja";
+      m.subject = "Aihe " + std::to_string(i);
     }
   }
-  return out;
-}
-
-std::string storedAreaFile(int perArea) {
-  AreaTable t = makeAreaTable();
-  for (int a : DefinedAreas) {
-    t[a].state = 1;
-    t[a].name = "Alue " + std::to_string(a);
-    t[a].totalCount = static_cast<std::int16_t>(a < 4 ? perArea : 0);
-    t[a].unreadCount = t[a].totalCount;
-    t[a].firstIndex = static_cast<std::int16_t>(a < 4 ? a * perArea : 4 * perArea);
-  }
-  return formatAreaFile(6, t, 4L * perArea);
+  board.write("");
+  return board;
 }
 
 void checkBaseConsistent() {

@@ -3,9 +3,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "common/message_entry.h"
+#include "tests/support/board.h"
 
 namespace kvl::fuzz {
 
@@ -14,12 +13,10 @@ inline constexpr const char* BoardId = "FUZZ";
 // CONTROL.DAT defining areas 0-4 and 999, stating `messages` messages.
 std::string controlFile(int messages);
 
-// `perArea` stored records for each of areas 0-3, in runs, FirstInArea on
-// each run's first; texts at offset 0 with no lines.
-std::vector<MessageEntry> storedEntries(int perArea);
-
-// The area file matching storedEntries(perArea).
-std::string storedAreaFile(int perArea);
+// The stored board: `perArea` messages without body lines, from
+// "Lahettaja", in each of areas 0-3, areas 4 and 999 defined and empty;
+// written into the installation's DATA/ (the current directory).
+test::Board writeStoredBoard(int perArea);
 
 // Checks the base the importer left in DATA/ (test::baseInconsistency); a
 // break fails the harness, named.

@@ -20,8 +20,8 @@ using namespace kvl;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view areaFile(reinterpret_cast<const char*>(data), size);
   fuzz::Installation installation(fuzz::scratchDir() + "install");
+  const test::Board stored = fuzz::writeStoredBoard(3);
   fuzz::writeScratch("install/DATA/FUZZ.BBS", areaFile);
-  fuzz::writeScratch("install/DATA/FUZZ.IND", encodeIndex(fuzz::storedEntries(3)));
 
   {
     MemoryTerminal terminal;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::mkdir("TMP", 0755);
   fuzz::writeScratch("install/TMP/CONTROL.DAT", fuzz::controlFile(0));
   fuzz::writeScratch("install/TMP/MESSAGES.DAT", std::string(QwkBlockSize, ' '));
-  const std::string oldIndex = encodeIndex(fuzz::storedEntries(3));
+  const std::string oldIndex = encodeIndex(stored.entries);
   int result = importPacket("TMP", "FUZZ.QWK");
   if (result == ImportOk) {
     fuzz::checkBaseConsistent();

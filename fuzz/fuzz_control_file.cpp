@@ -2,7 +2,6 @@
 // work directory holding only it, onto a stored board. Whatever the control
 // file says, nothing is written outside DATA/, and a refused or finished
 // import leaves the stored base consistent.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -20,12 +19,8 @@ using namespace kvl;
 
 namespace {
 std::set<std::string> entries(const std::string& dir) {
-  std::set<std::string> out;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d)) out.insert(e->d_name);
-    ::closedir(d);
-  }
-  return out;
+  const std::vector<std::string> names = test::entryNames(dir);
+  return {names.begin(), names.end()};
 }
 }  // namespace
 
@@ -37,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeScratch("install/TMP/CONTROL.DAT", control);
   fuzz::writeScratch("install/TMP/MESSAGES.DAT", std::string(QwkBlockSize, ' '));
   fuzz::writeScratch("install/TMP/HELLO", "Tervetuloa\r\n");
-  fuzz::writeScratch("install/DATA/FUZZ.BBS", fuzz::storedAreaFile(2));
-  fuzz::writeScratch("install/DATA/FUZZ.IND", encodeIndex(fuzz::storedEntries(2)));
+  fuzz::writeStoredBoard(2);
 
   ControlFile c;
   KVL_FUZZ_CHECK(readControlFile("TMP/CONTROL.DAT", c));
@@ -53,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  result == 20);
   KVL_FUZZ_CHECK(entries(install) == before);
   KVL_FUZZ_CHECK(entries(install + "/TMP") == work);
-  for (const std::string& name : entries(install + "/DATA")) {
-    if (name == "." || name == "..") continue;
+  for (const std::string& name : test::entryNames(install + "/DATA")) {
     struct stat st{};
     KVL_FUZZ_CHECK(::lstat((install + "/DATA/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode));
   }

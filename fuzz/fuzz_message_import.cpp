@@ -1,9 +1,11 @@
 // Message import: MESSAGES.DAT, 000.NDX, 001.NDX, PERSONAL.NDX and
 // HEADERS.DAT from the input (parts split at "\n--\n"), with a fixed control file, onto a stored
 // board of eight messages. A finished import keeps every stored message,
-// leaves a consistent base whose every new text block reads back whole; any
+// leaves a consistent base whose every text block reads back whole; any
 // other result leaves the index as it was.
 #include <sys/stat.h>
+
+#include <set>
 
 #include "common/bbs_id.h"
 #include "common/message_text.h"
@@ -26,11 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeScratch("install/TMP/001.NDX", parts[2]);
   fuzz::writeScratch("install/TMP/PERSONAL.NDX", parts[3]);
   fuzz::writeScratch("install/TMP/HEADERS.DAT", parts[4]);
-  const std::vector<MessageEntry> stored = fuzz::storedEntries(2);
+  const test::Board board = fuzz::writeStoredBoard(2);
+  const std::vector<MessageEntry>& stored = board.entries;
   const std::string oldIndex = encodeIndex(stored);
-  fuzz::writeScratch("install/DATA/FUZZ.BBS", fuzz::storedAreaFile(2));
-  fuzz::writeScratch("install/DATA/FUZZ.IND", oldIndex);
-  fuzz::writeScratch("install/DATA/FUZZ.MSG", "");
+  const std::set<std::int32_t> storedTexts(board.textOffsets.begin(), board.textOffsets.end());
 
   int result = importPacket("TMP", "FUZZ.QWK");
   std::string index;
@@ -50,13 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (long i = 0; i < count; ++i) {
     MessageEntry e = decodeIndexRecord(reinterpret_cast<const unsigned char*>(index.data()) + i * IndexRecordSize);
     KVL_FUZZ_CHECK(e.lineCount >= 0);
-    if (e.msgOffset == 0 && e.lineCount == 0 && fieldText(e.from) == "Lahettaja") {
-      ++carried;  // a stored one: its text was never written
-      continue;
-    }
     KVL_FUZZ_CHECK(e.msgOffset >= 0 && e.msgOffset < textSize);
     TextBlock block;
     KVL_FUZZ_CHECK(readTextBlock(text, e.msgOffset, e.lineCount, static_cast<std::size_t>(-1), block));
+    // A stored one keeps the text it had; a new text is appended after them.
+    if (storedTexts.count(e.msgOffset) && e.lineCount == 0 && fieldText(e.from) == test::padded("Lahettaja", 25))
+      ++carried;
   }
   KVL_FUZZ_CHECK(carried >= static_cast<int>(stored.size()));
   return 0;

@@ -8,6 +8,7 @@
 
 #include "archiver/unpack.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/temp_install.h"
 
 using namespace kvl;
 
@@ -53,15 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KVL_FUZZ_CHECK(bytes <= Limits.totalBytes);
   KVL_FUZZ_CHECK(files <= r.extracted);
   // Beside the work directory only the archive itself.
-  std::size_t beside = 0;
-  DIR* d = ::opendir(root.c_str());
-  int entries = 0;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") ++entries;
-  }
-  ::closedir(d);
-  (void)beside;
-  KVL_FUZZ_CHECK(entries == 2);
+  KVL_FUZZ_CHECK(test::entryNames(root).size() == 2);
   return 0;
 }

@@ -1,7 +1,5 @@
 #include "reader/packet_update.h"
 
-#include <cstring>
-
 #include "platform/cp437.h"
 #include "platform/stop_request.h"
 #include "reader/loaded_bbs.h"
@@ -13,9 +11,7 @@ namespace kvl {
 using namespace literals;
 
 UpdateChoice packetUpdateDialog(Screen& screen) {
-  screen.setWindow(8, 20, 17, 60);
-  screen.setBackground(Colour::Cyan);
-  screen.clearWindow();
+  screen.openWindow(8, 20, 17, 60, Colour::Cyan);
   screen.setTextColor(Colour::Blue);
   screen.setPosition(2, 5);
   screen.write("Viestipaketin päivitys, poista..."_cp);
@@ -30,24 +26,12 @@ UpdateChoice packetUpdateDialog(Screen& screen) {
   list.row = 4;
   list.height = 3;
   const std::string_view choices[3] = {"poistettavaksi merkityt", "kaikki luetut", "kaikki viestit"};
-  for (int i = 0; i < 3; ++i) {
-    std::memcpy(list.items[i], choices[i].data(), choices[i].size());
-    list.items[i][choices[i].size()] = '\0';
-  }
+  for (int i = 0; i < 3; ++i) list.setItem(i, choices[i]);
   list.focus();
-  // Only Enter leaves: every key, Esc included, goes to the list.
-  for (;;) {
-    KeyCode key = screen.readKey();
-    // A stop takes the first item, whatever the list shows.
-    if (stopRequested()) {
-      list.selected = 0;
-      break;
-    }
-    list.handleKey(key);
-    if (key == Key::Enter) break;
-  }
+  // Only Enter leaves: Esc too goes to the list.
+  const int choice = list.chooseUntilEnter();
   screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
-  return static_cast<UpdateChoice>(list.selected);
+  return static_cast<UpdateChoice>(choice);
 }
 
 void applyPacketUpdate(ReaderSession& session, UpdateChoice choice) {

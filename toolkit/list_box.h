@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/stop_request.h"
 #include "toolkit/control.h"
 #include "toolkit/list_rows.h"
 
@@ -56,6 +57,21 @@ class BasicListBox : public Control {
   // Up, Down, PgUp, PgDn.
   void handleKey(KeyCode key) override {
     if (int step = moveStepForKey(key)) move(static_cast<std::int16_t>(step));
+  }
+
+  // A dialog's choice: keys go to the list until Enter, and the item then
+  // selected is the answer. A stop request answers the first item, whatever
+  // the list shows.
+  int chooseUntilEnter() {
+    for (;;) {
+      const KeyCode key = screen.readKey();
+      if (stopRequested()) {
+        selected = 0;
+        return selected;
+      }
+      if (key == Key::Enter) return selected;
+      handleKey(key);
+    }
   }
 };
 

@@ -94,6 +94,12 @@ void Screen::clearWindow() {
   column_ = 1;
 }
 
+void Screen::openWindow(int top, int left, int bottom, int right, int background) {
+  setWindow(top, left, bottom, right);
+  setBackground(background);
+  clearWindow();
+}
+
 void Screen::scrollWindow(int direction) {
   if (direction > 0) {
     for (int r = top_; r < bottom_; ++r)

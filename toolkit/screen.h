@@ -72,6 +72,9 @@ class Screen {
 
   void clearScreen();  // every cell of the screen; cursor to (1, 1) of the window
   void clearWindow();  // every cell of the window; cursor to (1, 1)
+  // setWindow, then the window cleared in `background`: how a box or a
+  // screen of its own opens.
+  void openWindow(int top, int left, int bottom, int right, int background);
   // +1 moves the window's contents up a line, -1 down; the cursor stays.
   void scrollWindow(int direction);
 

@@ -2,7 +2,6 @@
 // through all 1305 messages, then Down through the last one, 600 lines
 // long. Prints the time per key; under callgrind the stats are dumped at
 // the phase boundaries (run.sh turns them into instructions per key).
-#include <sys/stat.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
@@ -13,11 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_board.h"
 #include "bench/bench_clock.h"
-#include "common/area_file.h"
-#include "common/bbs_info.h"
-#include "common/message_entry.h"
-#include "common/message_text.h"
 #include "reader/message_list.h"
 #include "reader/message_viewer.h"
 #include "reader/reading_loop.h"
@@ -33,51 +29,14 @@ constexpr int RightKeys = kvl::MaxMessages - 1;
 constexpr int LastLines = 600;
 constexpr int DownKeys = LastLines - 19;
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-// 1305 messages in 12 areas, 20 lines of about 60 characters each, the last
-// one 600 lines.
-void writeBoard(const std::string& data) {
-  kvl::MessageTextAppender text;
-  if (!text.open(data + "BENCH.MSG")) std::exit(2);
-  std::vector<kvl::MessageEntry> entries;
-  kvl::AreaTable areas = kvl::makeAreaTable();
-  int previous = -1;
-  for (int i = 0; i < kvl::MaxMessages; ++i) {
-    kvl::MessageEntry e;
-    const int area = 1 + i * 12 / kvl::MaxMessages;
-    e.flags = kvl::MessageFlag::Present;
-    if (area != previous) {
-      e.flags |= kvl::MessageFlag::FirstInArea;
-      areas[area].state = 1;
-      areas[area].name = "Alue " + std::to_string(area);
-      areas[area].firstIndex = static_cast<std::int16_t>(i);
-    }
-    previous = area;
-    ++areas[area].totalCount;
-    ++areas[area].unreadCount;
-    kvl::setField(e.from, padded("Kirjoittaja " + std::to_string(i % 40), 25));
-    kvl::setField(e.to, padded("KAIKKI", 25));
-    kvl::setField(e.subject, padded("Aihe " + std::to_string(i % 97), 25));
-    kvl::setField(e.date, "20.12.26");
-    e.area = static_cast<std::int16_t>(area);
-    e.msgOffset = static_cast<std::int32_t>(text.offset());
-    const int lines = i == kvl::MaxMessages - 1 ? LastLines : 20;
-    e.lineCount = static_cast<std::int16_t>(lines);
-    text.writeLine(padded(std::to_string(i + 1), 7) + " 20.12.26 21.05");
-    text.writeLine("(" + std::to_string(area) + ":" + areas[area].name + ") " + padded("Aihe", 25));
-    for (int l = 0; l < lines; ++l)
-      text.writeLine((l % 5 == 0 ? "> " : "") + std::string("Rivi ") + std::to_string(l) +
-                     " viestin tekstiä, joka on tavallisen mittainen rivi.");
-    text.writeLine(std::string(40, ' '));
-    entries.push_back(e);
-  }
-  text.close();
-  kvl::test::writeFile(data + "BENCH.IND", kvl::encodeIndex(entries));
-  kvl::test::writeFile(data + "BENCH.BBS", kvl::formatAreaFile(12, areas, kvl::MaxMessages));
+// 20 lines of about 60 characters each, the last message 600 lines.
+std::vector<std::string> body(int message) {
+  const int lines = message == kvl::MaxMessages - 1 ? LastLines : 20;
+  std::vector<std::string> out;
+  for (int l = 0; l < lines; ++l)
+    out.push_back((l % 5 == 0 ? "> " : "") + std::string("Rivi ") + std::to_string(l) +
+                  " viestin tekstiä, joka on tavallisen mittainen rivi.");
+  return out;
 }
 
 // Notes when each key is read; the phases are the keys between.
@@ -118,28 +77,13 @@ int main(int argc, char** argv) {
   // With a directory: only write the board into its DATA/ (for run.sh's
   // terminal measurement).
   if (argc == 2) {
-    writeBoard(std::string(argv[1]) + "/DATA/");
-    kvl::BbsInfo info;
-    info.bbsId = "BENCH";
-    info.bbsName = "Mittauslauta";
-    info.packetTime = "12-20-2026,21:05:00";
-    info.messageTotal = kvl::MaxMessages;
-    info.areaTotal = 12;
-    kvl::test::writeFile(std::string(argv[1]) + "/DATA/BENCH.INF", kvl::formatBbsInfo(info));
+    kvl::bench::writeFullBoard(std::string(argv[1]) + "/", body);
     return 0;
   }
-  const std::string dir = kvl::test::makeTempDir("kvl-bench-reader");
-  if (::chdir(dir.c_str()) != 0 || ::mkdir("DATA", 0755) != 0 || ::mkdir("REPLY", 0755) != 0) return 2;
-  writeBoard("DATA/");
-
   TimedTerminal terminal;
-  kvl::Screen screen(terminal);
-  auto session = std::make_unique<kvl::ReaderSession>(screen);
-  kvl::MessageList list(screen, *session);
-  kvl::MessageViewer viewer(screen);
-  session->list = &list;
-  session->viewer = &viewer;
-  session->currentBbsId = "BENCH";
+  kvl::bench::FullBoardSession board("kvl-bench-reader", terminal, body);
+  kvl::ReaderSession* session = board.session.get();
+  const kvl::MessageViewer& viewer = *board.viewer;
   for (int i = 0; i < RightKeys; ++i) terminal.pushKey(kvl::Key::Right);
   for (int i = 0; i < DownKeys; ++i) terminal.pushKey(kvl::Key::Down);
   terminal.pushKeys({kvl::Key::Esc, kvl::Key::Enter});
@@ -152,7 +96,5 @@ int main(int argc, char** argv) {
               (terminal.downEnd_ - terminal.rightEnd_) * 1e6 / DownKeys);
   if (!ok) std::printf("the session did not end where it should (topRow %d, current %d)\n", viewer.topRow,
                        session->current);
-  if (::chdir("/") != 0) return 2;
-  kvl::test::removeTree(dir);
   return ok ? 0 : 1;
 }

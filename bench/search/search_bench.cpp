@@ -5,7 +5,6 @@
 // grep -c -i -F of the same text over the same file runs in the same run,
 // round for round, and the medians are compared.
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_board.h"
 #include "bench/bench_clock.h"
-#include "common/area_file.h"
-#include "common/message_entry.h"
-#include "common/message_text.h"
 #include "platform/file_io.h"
 #include "reader/message_list.h"
 #include "reader/message_viewer.h"
@@ -37,54 +34,18 @@ constexpr std::string_view Needle = "Kvanttipuuro";
 constexpr std::string_view Typed = "kVANTTIpuuro";
 constexpr long TargetSize = 4L << 20;
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-// 1305 messages in 12 areas, about 3 200 bytes of text each; the needle
-// only in a body line of the last one, written last.
-void writeBoard(const std::string& data) {
-  kvl::MessageTextAppender text;
-  if (!text.open(data + "BENCH.MSG")) std::exit(2);
-  std::vector<kvl::MessageEntry> entries;
-  kvl::AreaTable areas = kvl::makeAreaTable();
+// 1305 messages of about 3 200 bytes of text each; the needle only in a
+// body line of the last one, written last.
+std::vector<std::string> body(int message) {
   const int linesEach = static_cast<int>(TargetSize / kvl::MaxMessages / 72);
-  int previous = -1;
-  for (int i = 0; i < kvl::MaxMessages; ++i) {
-    kvl::MessageEntry e;
-    const int area = 1 + i * 12 / kvl::MaxMessages;
-    e.flags = kvl::MessageFlag::Present;
-    if (area != previous) {
-      e.flags |= kvl::MessageFlag::FirstInArea;
-      areas[area].state = 1;
-      areas[area].name = "Alue " + std::to_string(area);
-      areas[area].firstIndex = static_cast<std::int16_t>(i);
-    }
-    previous = area;
-    ++areas[area].totalCount;
-    ++areas[area].unreadCount;
-    kvl::setField(e.from, padded("Kirjoittaja " + std::to_string(i % 40), 25));
-    kvl::setField(e.to, padded("KAIKKI", 25));
-    kvl::setField(e.subject, padded("Aihe " + std::to_string(i % 97), 25));
-    kvl::setField(e.date, "20.12.26");
-    e.area = static_cast<std::int16_t>(area);
-    e.msgOffset = static_cast<std::int32_t>(text.offset());
-    e.lineCount = static_cast<std::int16_t>(linesEach);
-    text.writeLine(padded(std::to_string(i + 1), 7) + " 20.12.26 21.05");
-    text.writeLine("(" + std::to_string(area) + ":" + areas[area].name + ") " + padded("Aihe", 25));
-    for (int l = 0; l < linesEach; ++l) {
-      std::string line = (l % 5 == 0 ? "> " : "") + std::string("Rivi ") + std::to_string(l) +
-                         " viestin teksti\x84, kvantti ja puuro erikseen, tavallinen rivi.";
-      if (i == kvl::MaxMessages - 1 && l == linesEach / 2) line = "T\x84ss\x84 on se " + std::string(Needle) + ".";
-      text.writeLine(line);
-    }
-    text.writeLine(std::string(40, ' '));
-    entries.push_back(e);
+  std::vector<std::string> out;
+  for (int l = 0; l < linesEach; ++l) {
+    std::string line = (l % 5 == 0 ? "> " : "") + std::string("Rivi ") + std::to_string(l) +
+                       " viestin teksti\x84, kvantti ja puuro erikseen, tavallinen rivi.";
+    if (message == kvl::MaxMessages - 1 && l == linesEach / 2) line = "T\x84ss\x84 on se " + std::string(Needle) + ".";
+    out.push_back(std::move(line));
   }
-  text.close();
-  kvl::test::writeFile(data + "BENCH.IND", kvl::encodeIndex(entries));
-  kvl::test::writeFile(data + "BENCH.BBS", kvl::formatAreaFile(12, areas, kvl::MaxMessages));
+  return out;
 }
 
 // Notes the time of every key read.
@@ -133,18 +94,10 @@ double timeGrep(const std::string& file, long& matches) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
-  const std::string dir = kvl::test::makeTempDir("kvl-bench-search");
-  if (::chdir(dir.c_str()) != 0 || ::mkdir("DATA", 0755) != 0 || ::mkdir("REPLY", 0755) != 0) return 2;
-  writeBoard("DATA/");
-
   TimedTerminal terminal;
-  kvl::Screen screen(terminal);
-  auto session = std::make_unique<kvl::ReaderSession>(screen);
-  kvl::MessageList list(screen, *session);
-  kvl::MessageViewer viewer(screen);
-  session->list = &list;
-  session->viewer = &viewer;
-  session->currentBbsId = "BENCH";
+  kvl::bench::FullBoardSession board("kvl-bench-search", terminal, body);
+  kvl::ReaderSession* session = board.session.get();
+  const kvl::MessageViewer& viewer = *board.viewer;
   // The first search finds the last message; each n after it goes round
   // the whole board back to it.
   terminal.pushKey('/');
@@ -169,7 +122,5 @@ int main(int argc, char** argv) {
   std::printf("grep -c -i -F:          %.3f ms (%ld matching line)\n", g * 1e3, matches);
   std::printf("ratio: %.2f (goal: at most 2)\n", s / g);
   if (!found) std::printf("the search did not find the last message\n");
-  if (::chdir("/") != 0) return 2;
-  kvl::test::removeTree(dir);
   return found && matches == 1 && s <= 2 * g ? 0 : 1;
 }

@@ -10,9 +10,7 @@ namespace kvl {
 
 void showHelp(ReaderSession& session, const std::string& fileName) {
   Screen& screen = session.screen;
-  screen.setWindow(1, 1, 25, 80);
-  screen.setBackground(Colour::Black);
-  screen.clearScreen();
+  screen.openWindow(1, 1, 25, 80, Colour::Black);
   screen.setTextColor(Colour::Magenta);
   screen.setPosition(25, 30);
   screen.write("Esc - poistu ohjeesta");

@@ -186,9 +186,7 @@ class Composer {
   }
 
   void drawScreen() {
-    screen_.setWindow(1, 1, 25, 80);
-    screen_.setBackground(Colour::Black);
-    screen_.clearScreen();
+    screen_.openWindow(1, 1, 25, 80, Colour::Black);
     screen_.setTextColor(Colour::LightGray);
     const std::pair<int, int> at[] = {{1, 1}, {2, 1}, {3, 1}, {2, 59}, {3, 59}, {1, 59}};
     const char* labels[] = {"F2 - Kenelle", "F3 - Aihe", "F4 - Alue", "F11 - Viestin muokkaus",
@@ -230,9 +228,7 @@ class Composer {
     if (area >= 0) entry_.area = static_cast<std::int16_t>(area);
     drawArea(true);
     if (textMissing_) {
-      screen_.setWindow(4, 15, 24, 46);
-      screen_.setBackground(Colour::Black);
-      screen_.clearWindow();
+      screen_.openWindow(4, 15, 24, 46, Colour::Black);
       screen_.setWindow(1, 1, 25, 80);
       drawPrompt();
     } else if (viewer_) {

@@ -4,7 +4,6 @@
 
 #include "common/bbs_id.h"
 #include "common/reply_store.h"
-#include "platform/stop_request.h"
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
 #include "platform/file_io.h"
@@ -29,12 +28,6 @@ constexpr std::size_t PreviewWidth = 54;
 
 bool isQuotedLine(const std::string& line) {
   return line.substr(0, 4).find('>') != std::string::npos;
-}
-
-void copyItem(char (&item)[ListBox::ItemSize], std::string_view text) {
-  std::size_t n = std::min(text.size(), static_cast<std::size_t>(ListBox::ItemSize - 1));
-  std::copy_n(text.data(), n, item);
-  item[n] = '\0';
 }
 
 }  // namespace
@@ -70,9 +63,7 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
   Screen& screen = session.screen;
   std::vector<ReplyRecord> records = readReplyRecords(replyIndexPath(session.currentBbsId));
 
-  screen.setWindow(3, 12, 23, 68);
-  screen.setBackground(Colour::Green);
-  screen.clearWindow();
+  screen.openWindow(3, 12, 23, 68, Colour::Green);
   screen.setTextColor(Colour::Magenta);
   screen.setPosition(2, 17);
   screen.write("Löytynyt vastauspaketti:"_cp.c_str());
@@ -103,25 +94,17 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
   }
 
   ListBox list(screen);
-  copyItem(list.items[0], "Vastauspakettia ei ole vielä lähetetty"_cp.c_str());
-  copyItem(list.items[1], "Vastauspaketti on jo lähetetty"_cp.c_str());
+  list.setItem(0, "Vastauspakettia ei ole vielä lähetetty"_cp.c_str());
+  list.setItem(1, "Vastauspaketti on jo lähetetty"_cp.c_str());
   list.column = 4;
   list.row = 19;
   list.height = 2;
   list.setup(0, 2, 50);
   list.focus();
-  for (;;) {
-    KeyCode key = screen.readKey();
-    // A stop keeps the replies: the packet counts as not yet sent.
-    if (stopRequested()) {
-      list.selected = 0;
-      break;
-    }
-    if (key == Key::Enter) break;
-    list.handleKey(key);
-  }
+  // A stop keeps the replies: the packet counts as not yet sent.
+  const int choice = list.chooseUntilEnter();
   screen.setWindow(1, 1, 25, 80);
-  return list.selected == 1 ? PacketAlreadySent : PacketNotYetSent;
+  return choice == 1 ? PacketAlreadySent : PacketNotYetSent;
 }
 
 void clearReplyStore(const std::string& bbsId) {

@@ -43,9 +43,7 @@ void saveMessage(ReaderSession& session) {
   if (!entry) return;
   Screen& screen = session.screen;
 
-  screen.setWindow(10, 19, 13, 61);
-  screen.setBackground(Colour::Cyan);
-  screen.clearWindow();
+  screen.openWindow(10, 19, 13, 61, Colour::Cyan);
   screen.setTextColor(Colour::White);
   screen.setPosition(1, 2);
   screen.write("Talleta viesti tiedostoon");

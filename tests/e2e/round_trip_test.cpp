@@ -16,6 +16,7 @@
 #include "platform/dir_search.h"
 #include "platform/file_io.h"
 #include "platform/text_reader.h"
+#include "tests/support/board.h"
 #include "tests/support/qwk_packet.h"
 #include "tests/support/temp_install.h"
 #include "tests/support/tmux_session.h"
@@ -25,27 +26,6 @@ namespace {
 
 const std::string E3 = "\xe3";
 const std::string Tagline = "\xe3\xe3 \xfe KUVELO 0.10b \xfe\xe3";
-
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-std::vector<MessageEntry> entriesOf(const std::string& bytes) {
-  return decodeIndex(bytes);
-}
-
-// What the reader's viewer reads for each entry.
-std::vector<TextBlock> blocksOf(const std::string& msgPath, const std::vector<MessageEntry>& entries) {
-  std::vector<TextBlock> out;
-  TextReader in(msgPath);
-  for (const auto& e : entries) {
-    TextBlock block;
-    EXPECT_TRUE(readTextBlock(in, e.msgOffset, e.lineCount, 79, block)) << e.msgOffset;
-    out.push_back(block);
-  }
-  return out;
-}
 
 // Every file of a directory with its bytes.
 std::vector<std::pair<std::string, std::string>> snapshot(const std::string& dir) {
@@ -140,7 +120,7 @@ TEST(RoundTrip, ReplyAndNewMessageFromTheReaderArriveInTheReplyPacketAndCompacti
   // 2. The import.
   ProcessResult imported = install.run("kvlavaa");
   ASSERT_EQ(imported.status, 0) << imported.out;
-  ASSERT_EQ(entriesOf(readFile(install.path("DATA/TESTBBS.IND"))).size(), 3u);
+  ASSERT_EQ(readIndex(install.path("DATA/TESTBBS.IND")).size(), 3u);
 
   // 3. The reader: F5 on the first message, Ins for a new one, then the
   // packet update removing the read message.
@@ -243,9 +223,10 @@ TEST(RoundTrip, ReplyAndNewMessageFromTheReaderArriveInTheReplyPacketAndCompacti
   // text of the removed one and the reader reads the rest as before.
   const std::string msgPath = install.path("DATA/TESTBBS.MSG");
   const std::string indPath = install.path("DATA/TESTBBS.IND");
-  const auto kept = entriesOf(readFile(indPath));
+  const auto kept = readIndex(indPath);
   ASSERT_EQ(kept.size(), 2u);
-  const auto before = blocksOf(msgPath, kept);
+  std::vector<TextBlock> before;
+  EXPECT_EQ(viewerBlocks(msgPath, kept, before), "");
   EXPECT_EQ(before[0].body, std::vector<std::string>({"Huolto lauantaina."}));
   EXPECT_EQ(before[1].body, std::vector<std::string>({"Yhdeks\x84nnen alueen viesti", "toinen rivi"}));
   const long oldSize = fileSize(msgPath);
@@ -253,17 +234,10 @@ TEST(RoundTrip, ReplyAndNewMessageFromTheReaderArriveInTheReplyPacketAndCompacti
   ProcessResult cleaned = install.run("kvlclean");
   EXPECT_EQ(cleaned.status, 0) << cleaned.out;
   EXPECT_EQ(cleaned.out.find("Virhe"), std::string::npos) << cleaned.out;
-  const auto after = entriesOf(readFile(indPath));
-  ASSERT_EQ(after.size(), kept.size());
-  const auto blocks = blocksOf(msgPath, after);
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    MessageEntry same = after[i];
-    same.msgOffset = kept[i].msgOffset;
-    EXPECT_EQ(encodeIndex(&same, 1), encodeIndex(&kept[i], 1)) << i;
-    EXPECT_EQ(blocks[i].line1, before[i].line1) << i;
-    EXPECT_EQ(blocks[i].line2, before[i].line2) << i;
-    EXPECT_EQ(blocks[i].body, before[i].body) << i;
-  }
+  const auto after = readIndex(indPath);
+  std::vector<TextBlock> blocks;
+  EXPECT_EQ(viewerBlocks(msgPath, after, blocks), "");
+  EXPECT_EQ(compactionChanged(kept, before, after, blocks), "");
   EXPECT_LT(fileSize(msgPath), oldSize);
 }
 
@@ -290,7 +264,7 @@ TEST(RoundTrip, ConferencesPast999AreReadAnsweredAndPackedWithTheirNumbers) {
   ASSERT_TRUE(writeQwkZip(install.path("PAKETIT/TESTBBS.QWK"), packet.files()));
   ProcessResult imported = install.run("kvlavaa");
   ASSERT_EQ(imported.status, 0) << imported.out;
-  const auto entries = entriesOf(readFile(install.path("DATA/TESTBBS.IND")));
+  const auto entries = readIndex(install.path("DATA/TESTBBS.IND"));
   ASSERT_EQ(entries.size(), 4u) << imported.out;
 
   {

@@ -2,7 +2,6 @@
 // limit, with DATA/ or REPLY/ read-only or missing, and programs killed at
 // random points. Afterwards nothing stored is lost, every board loads and
 // the next run succeeds.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,38 +20,6 @@ namespace kvl::test {
 namespace {
 
 const std::string StoredTime = "03-17-1997,21:05:00";
-using Files = std::map<std::string, std::string>;
-
-std::vector<std::string> namesIn(const std::string& dir) {
-  std::vector<std::string> out;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') out.push_back(e->d_name);
-    ::closedir(d);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-Files filesOf(const std::string& dir) {
-  Files out;
-  for (const std::string& n : namesIn(dir)) out[n] = readFile(dir + n);
-  return out;
-}
-
-// Puts the directory back as it was: the same files, nothing else (hidden
-// leftovers of an interrupted replace included).
-void restoreFiles(const std::string& dir, const Files& files) {
-  if (DIR* d = ::opendir(dir.c_str())) {
-    std::vector<std::string> all;
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") all.push_back(e->d_name);
-    ::closedir(d);
-    for (const std::string& n : all) ::unlink((dir + n).c_str());
-  }
-  for (const auto& [n, bytes] : files) writeFile(dir + n, bytes);
-}
-
 // Every record's text block reads back whole from the text file.
 void expectBlocksReadable(const std::string& dataDir) {
   TextReader text;
@@ -79,7 +46,7 @@ class FaultTest : public HostileTest {
     writeFile(install().path("REPLY/TESTBBS.0"), crlfLines({"Vastauksen teksti", "toinen rivi"}));
     writeFile(install().path("REPLY/TESTBBS.1"), crlfLines({"Uuden viestin teksti"}));
     data_ = install().path("DATA/");
-    base_ = filesOf(data_);
+    base_ = visibleFiles(data_);
     stored_ = subjects(readIndexFile(data_ + "TESTBBS.IND"));
   }
 
@@ -147,7 +114,7 @@ TEST_F(FaultTest, CompactionUnderFileSizeLimits) {
                              Key::Down, Key::Enter, Key::Esc}));
   const std::vector<MessageEntry> kept = readIndexFile(data_ + "TESTBBS.IND");
   ASSERT_LT(kept.size(), stored_.size());
-  const Files before = filesOf(data_);
+  const Files before = visibleFiles(data_);
   const long msg = fileSize(data_ + "TESTBBS.MSG");
   int refused = 0;
   for (long limit : {0L, 10L, 500L, msg / 4, msg / 2}) {
@@ -178,7 +145,7 @@ TEST_F(FaultTest, CompactionUnderFileSizeLimits) {
 }
 
 TEST_F(FaultTest, PackerUnderFileSizeLimits) {
-  const Files replies = filesOf(install().path("REPLY/"));
+  const Files replies = visibleFiles(install().path("REPLY/"));
   const std::string rep = install().path("VASTAUS/TESTBBS.REP");
   int failed = 0;
   for (long limit : {0L, 10L, 200L}) {
@@ -188,7 +155,7 @@ TEST_F(FaultTest, PackerUnderFileSizeLimits) {
     options.fileSizeLimit = limit;
     ProcessResult r = runWith("kvlvast", options);
     EXPECT_LT(r.status, 128) << r.out;
-    EXPECT_EQ(filesOf(install().path("REPLY/")), replies);
+    EXPECT_EQ(visibleFiles(install().path("REPLY/")), replies);
     // No half-written packet is left for the user to send.
     if (fileExists(rep)) {
       std::vector<ZipMember> members;
@@ -204,11 +171,11 @@ TEST_F(FaultTest, PackerUnderFileSizeLimits) {
   EXPECT_EQ(r.status, 0) << r.out;
   std::vector<ZipMember> members;
   ASSERT_TRUE(readZip(install().path("VASTAUS/TESTBBS.REP"), members)) << r.out;
-  EXPECT_EQ(filesOf(install().path("REPLY/")), replies);
+  EXPECT_EQ(visibleFiles(install().path("REPLY/")), replies);
 }
 
 TEST_F(FaultTest, ReaderWriteBackUnderFileSizeLimits) {
-  const Files replies = filesOf(install().path("REPLY/"));
+  const Files replies = visibleFiles(install().path("REPLY/"));
   for (long limit : {0L, 100L, 93L * 10}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     restoreFiles(data_, base_);
@@ -227,7 +194,7 @@ TEST_F(FaultTest, ReaderWriteBackUnderFileSizeLimits) {
     // The write-back could not happen: the old pair stands whole.
     EXPECT_EQ(readFile(data_ + "TESTBBS.IND"), base_.at("TESTBBS.IND"));
     EXPECT_EQ(readFile(data_ + "TESTBBS.BBS"), base_.at("TESTBBS.BBS"));
-    EXPECT_EQ(filesOf(install().path("REPLY/")), replies);
+    EXPECT_EQ(visibleFiles(install().path("REPLY/")), replies);
     expectStoredKept("the reader under the limit");
   }
   // Without the limit the same session writes the board back without the
@@ -244,7 +211,7 @@ TEST_F(FaultTest, ReaderSaveAndReplyTextUnderFileSizeLimits) {
   install().writeIni(ini);
   const std::string saved = install().path("TALLENNA/SAVED.TXT");
   writeFile(saved, "Vanha tallennus\r\n");
-  const Files replies = filesOf(install().path("REPLY/"));
+  const Files replies = visibleFiles(install().path("REPLY/"));
   // Open (the store is there: not yet sent), save the message with F9,
   // start a reply with F5 and abandon it, leave keeping everything.
   std::vector<KeyCode> keys = {Key::Enter, Key::Enter, Key::F9};
@@ -257,7 +224,7 @@ TEST_F(FaultTest, ReaderSaveAndReplyTextUnderFileSizeLimits) {
   const std::string afterLimit = readFile(saved);
   EXPECT_EQ(afterLimit.compare(0, 17, "Vanha tallennus\r\n"), 0) << "the saved messages were damaged";
   EXPECT_LE(afterLimit.size(), 20u);
-  EXPECT_EQ(filesOf(install().path("REPLY/")), replies) << "the reply store changed under the limit";
+  EXPECT_EQ(visibleFiles(install().path("REPLY/")), replies) << "the reply store changed under the limit";
   for (const char* f : {"TESTBBS.INF", "TESTBBS.BBS", "TESTBBS.IND", "TESTBBS.MSG"})
     EXPECT_EQ(readFile(data_ + f), base_.at(f)) << f;
 
@@ -283,7 +250,7 @@ class DirFaultTest : public FaultTest, public ::testing::WithParamInterface<DirF
 TEST_P(DirFaultTest, EveryProgramCopesAndNothingIsLost) {
   const DirFault& f = GetParam();
   const std::string dir = install().path(f.dir);
-  const Files replies = filesOf(install().path("REPLY/"));
+  const Files replies = visibleFiles(install().path("REPLY/"));
   ChildOptions options;
   options.unprivileged = true;
   ::chmod(parent().c_str(), 0755);
@@ -295,7 +262,7 @@ TEST_P(DirFaultTest, EveryProgramCopesAndNothingIsLost) {
   if (f.missing) {
     ASSERT_EQ(::rename(dir.c_str(), aside.c_str()), 0);
   } else {
-    for (const std::string& n : namesIn(dir)) ::chmod((dir + n).c_str(), 0444);
+    for (const std::string& n : visibleNames(dir)) ::chmod((dir + n).c_str(), 0444);
     ::chmod(dir.c_str(), 0555);
   }
   takeSnapshot();
@@ -319,17 +286,17 @@ TEST_P(DirFaultTest, EveryProgramCopesAndNothingIsLost) {
     EXPECT_NE(imp.out.find("Paina jotain"), std::string::npos) << imp.out;
     EXPECT_TRUE(fileExists(install().path("PAKETIT/TESTBBS.QWK")));
     if (!f.missing) {
-      EXPECT_EQ(filesOf(data_), base_);
+      EXPECT_EQ(visibleFiles(data_), base_);
     }
     expectOnlyChanged({"VASTAUS/", "REPLY/", "TMP/KUVELO$"});
   } else {
     if (!f.missing) {
-      EXPECT_EQ(filesOf(dir), replies);
+      EXPECT_EQ(visibleFiles(dir), replies);
     }
     expectOnlyChanged({"DATA/", "PAKETIT/", "VASTAUS/", "TMP/KUVELO$"});
   }
   ::chmod(dir.c_str(), 0755);
-  for (const std::string& n : namesIn(dir)) ::chmod((dir + n).c_str(), 0644);
+  for (const std::string& n : visibleNames(dir)) ::chmod((dir + n).c_str(), 0644);
   if (f.missing) {
     EXPECT_FALSE(isDirectory(dir)) << "a program created " << f.dir;
     removeTree(dir);

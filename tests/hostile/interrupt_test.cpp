@@ -3,7 +3,6 @@
 // loads in the reader with its invariants, no stored message is lost and
 // the next run succeeds. The kill times are spread over the measured length
 // of an undisturbed run, from a fixed seed.
-#include <dirent.h>
 #include <time.h>
 
 #include <algorithm>
@@ -23,46 +22,6 @@ namespace kvl::test {
 namespace {
 
 constexpr int Runs = 30;
-using Files = std::map<std::string, std::string>;
-
-Files filesOf(const std::string& dir) {
-  Files out;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') out[e->d_name] = readFile(dir + e->d_name);
-    ::closedir(d);
-  }
-  return out;
-}
-
-// Back to exactly `files`; returns how many hidden leftovers of an
-// interrupted replace it removed.
-int restoreFiles(const std::string& dir, const Files& files) {
-  int leftovers = 0;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    std::vector<std::string> all;
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") all.push_back(e->d_name);
-    ::closedir(d);
-    for (const std::string& n : all) {
-      if (n[0] == '.') ++leftovers;
-      ::unlink((dir + n).c_str());
-    }
-  }
-  for (const auto& [n, bytes] : files) writeFile(dir + n, bytes);
-  return leftovers;
-}
-
-int hiddenLeftovers(const std::string& dir) {
-  int n = 0;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (e->d_name[0] == '.' && std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
-    ::closedir(d);
-  }
-  return n;
-}
-
 long microsNow() {
   timespec t{};
   ::clock_gettime(CLOCK_MONOTONIC, &t);
@@ -121,7 +80,7 @@ class InterruptTest : public HostileTest {
 };
 
 TEST_F(InterruptTest, ImportKilledAtRandomPoints) {
-  const Files base = filesOf(data_);
+  const Files base = visibleFiles(data_);
   const QwkPacket packet = packetOf(300, "Uusi", "03-18-1997,08:00:00");
   putPacket("TESTBBS.QWK", packet.files());
   const std::string packetBytes = readFile(install().path("PAKETIT/TESTBBS.QWK"));
@@ -150,14 +109,14 @@ TEST_F(InterruptTest, ImportKilledAtRandomPoints) {
     EXPECT_EQ(readIndexFile(data_ + "TESTBBS.IND").size(), 500u) << next.out;
     expectBoardSound(stored_);
   }
-  leftovers += hiddenLeftovers(data_);
+  leftovers += hiddenCount(data_);
   std::printf("[ import ] %d runs killed at random points, %d finished first, %d staged files left behind\n", Runs,
               finished, leftovers);
   EXPECT_LT(finished, Runs) << "no run was interrupted";
 }
 
 TEST_F(InterruptTest, ReaderWriteBackKilledAtRandomPoints) {
-  const Files base = filesOf(data_);
+  const Files base = visibleFiles(data_);
   // Open, read ten, leave deleting every read message, end the reader.
   std::vector<KeyCode> keys = {Key::Enter};
   for (int i = 0; i < 9; ++i) keys.push_back(Key::Right);
@@ -189,7 +148,7 @@ TEST_F(InterruptTest, ReaderWriteBackKilledAtRandomPoints) {
     EXPECT_EQ(readIndexFile(data_ + "TESTBBS.IND").size(), now.size() + 2) << next.out;
     expectBoardSound(after);
   }
-  leftovers += hiddenLeftovers(data_);
+  leftovers += hiddenCount(data_);
   std::printf("[ reader ] %d write-backs killed at random points, %d finished first, %d staged files left behind\n",
               Runs, finished, leftovers);
   EXPECT_LT(finished, Runs) << "no run was interrupted";
@@ -203,7 +162,7 @@ TEST_F(InterruptTest, CompactionKilledAtRandomPoints) {
   ASSERT_TRUE(readerSession(keys));
   const std::vector<std::string> kept = subjects(readIndexFile(data_ + "TESTBBS.IND"));
   ASSERT_EQ(kept.size(), 140u);
-  const Files base = filesOf(data_);
+  const Files base = visibleFiles(data_);
   long start = microsNow();
   ASSERT_EQ(run("kvlclean").status, 0);
   const long full = microsNow() - start;

@@ -27,12 +27,6 @@ std::set<std::string> entriesOf(const std::string& dir) {
   return {names.begin(), names.end()};
 }
 
-int hiddenEntries(const std::string& dir) {
-  int n = 0;
-  for (const std::string& name : entriesOf(dir)) n += name[0] == '.';
-  return n;
-}
-
 class ProgramStop : public HostileTest {
  protected:
   // The archiver of the installation is replaced by a script that marks
@@ -90,7 +84,7 @@ TEST_F(ProgramStop, KvlavaaFinishesThePacketInHandAndLeavesTheNextForTheNextRun)
   EXPECT_EQ(readIndexFile(dataFile(done + ".IND")).size(), doneCount);
   expectBaseConsistent(install().path("DATA/"), done);
   EXPECT_FALSE(fileExists(dataFile((done == "AAABBS" ? "TESTBBS" : "AAABBS") + std::string(".IND"))));
-  EXPECT_EQ(hiddenEntries(install().path("DATA/")), 0);
+  EXPECT_EQ(hiddenCount(install().path("DATA/")), 0);
   const std::set<std::string> workAfterStop = entriesOf(install().path("TMP/"));
 
   ProcessResult next = run("kvlavaa");
@@ -102,7 +96,7 @@ TEST_F(ProgramStop, KvlavaaFinishesThePacketInHandAndLeavesTheNextForTheNextRun)
   expectBaseConsistent(install().path("DATA/"), "TESTBBS");
   // The stopped run left its work directory as a whole run does.
   EXPECT_EQ(workAfterStop, entriesOf(install().path("TMP/")));
-  EXPECT_EQ(hiddenEntries(install().path("DATA/")), 0);
+  EXPECT_EQ(hiddenCount(install().path("DATA/")), 0);
   EXPECT_EQ(canaryLog(), "");
 }
 
@@ -126,7 +120,7 @@ TEST_F(ProgramStop, KvlvastFinishesTheBoardInHandAndLeavesTheNextForTheNextRun) 
   EXPECT_EQ(readFile(install().path("REPLY/AAA.KND")), storeA);
   EXPECT_EQ(readFile(install().path("REPLY/BBB.KND")), storeB);
   const std::set<std::string> workAfterStop = entriesOf(install().path("TMP/"));
-  EXPECT_EQ(hiddenEntries(install().path("VASTAUS/")), 0);
+  EXPECT_EQ(hiddenCount(install().path("VASTAUS/")), 0);
 
   ProcessResult next = run("kvlvast");
   EXPECT_EQ(next.status, 0) << next.out;
@@ -176,7 +170,7 @@ TEST_F(ProgramStop, KvlcleanFinishesTheBoardInHandAndLeavesTheRestForTheNextRun)
     }
   }
   EXPECT_LT(compacted, 3) << "the stop came after every board";
-  EXPECT_EQ(hiddenEntries(install().path("DATA/")), 0);
+  EXPECT_EQ(hiddenCount(install().path("DATA/")), 0);
   for (const std::string& name : entriesOf(install().path("DATA/"))) {
     const std::string ext = name.substr(name.find('.') + 1);
     EXPECT_TRUE(ext == "MSG" || ext == "IND" || ext == "BBS" || ext == "INF" || ext == "LCK") << name;

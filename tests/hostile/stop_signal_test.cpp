@@ -12,9 +12,9 @@
 #include <string>
 
 #include "common/area_file.h"
-#include "common/bbs_info.h"
 #include "common/message_entry.h"
 #include "platform/file_io.h"
+#include "tests/support/board.h"
 #include "tests/support/temp_install.h"
 #include "tests/support/tmux_session.h"
 
@@ -22,12 +22,6 @@ namespace kvl::test {
 namespace {
 
 const std::string E3 = "\xe3";
-
-std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  out.resize(width, ' ');
-  return out;
-}
 
 void pause(long millis) {
   timespec t{millis / 1000, (millis % 1000) * 1'000'000L};
@@ -45,32 +39,20 @@ class StopBoard : public ::testing::Test {
     install.writeIni(ini);
     writeFile(install.path("editor.sh"), "printf 'Omat terveiset\\r\\n' >> \"$1\"\n");
 
-    BbsInfo info{"TESTBBS", "Testilauta", "Sysop", "Pekka", "03-03-1997,21:05:00", 1, 1};
-    writeFile(install.path("DATA/TESTBBS.INF"), formatBbsInfo(info));
-    AreaTable areas = makeAreaTable();
-    areas[12].state = 1;
-    areas[12].name = "Yleinen";
-    areas[12].totalCount = 2;
-    areas[12].unreadCount = 2;
-    writeFile(install.path("DATA/TESTBBS.BBS"), formatAreaFile(2, areas, 2));
-    std::string msg;
-    std::vector<MessageEntry> entries;
+    Board board;
+    board.userName = "Pekka";
+    board.packetTime = "03-03-1997,21:05:00";
+    board.areas[12] = "Yleinen";
     for (const char* subject : {"Poistettava", "Kokous"}) {
-      MessageEntry m;
-      m.flags = MessageFlag::Present | (entries.empty() ? MessageFlag::FirstInArea : 0);
-      setField(m.from, padded("SYSOP", 25));
-      setField(m.to, padded("ALL", 25));
-      setField(m.subject, padded(subject, 25));
-      setField(m.date, "03.03.97");
-      m.area = 12;
-      m.msgOffset = static_cast<std::int32_t>(msg.size());
-      m.lineCount = 1;
-      msg += "   1234 03.03.97 21.05\r\n(12:Yleinen) " + padded(subject, 25) + "\r\n" + "Teksti: " + subject +
-             "\r\n" + padded("", 40) + "\r\n";
-      entries.push_back(m);
+      TestMessage& m = board.add(12);
+      m.from = "SYSOP";
+      m.to = "ALL";
+      m.subject = subject;
+      m.date = "03.03.97";
+      m.number = "   1234";
+      m.body = {std::string("Teksti: ") + subject};
     }
-    writeFile(install.path("DATA/TESTBBS.MSG"), msg);
-    writeFile(install.path("DATA/TESTBBS.IND"), encodeIndex(entries));
+    board.write(install.dir());
   }
 
   // The shell's pid becomes the reader's through exec.
@@ -83,13 +65,30 @@ class StopBoard : public ::testing::Test {
 
   static bool running(pid_t pid) { return ::kill(pid, 0) == 0; }
 
-  // The reader has shown both messages and taken a Del on the first.
-  void openBoardAndDeleteFirst(const TmuxSession& tmux) {
+  // The reader started and its board opened on the first message.
+  void openBoard(const TmuxSession& tmux) {
+    startReader(tmux);
     ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
     tmux.keys({"Enter"});
     ASSERT_TRUE(tmux.waitFor("Teksti: Poistettava")) << tmux.pane();
+  }
+
+  // A Del on the first message: the second is shown.
+  static void deleteFirst(const TmuxSession& tmux) {
     tmux.keys({"DC"});
     ASSERT_TRUE(tmux.waitFor("Teksti: Kokous")) << tmux.pane();
+  }
+
+  // Reply `slot` to the message shown opened with F5, the editor run with
+  // F11 (its line added) and the reply taken with F10.
+  static void acceptReply(const TmuxSession& tmux, int slot) {
+    const std::string title = "Vastaus # " + std::to_string(slot);
+    tmux.keys({"F5"});
+    ASSERT_TRUE(tmux.waitFor(title)) << tmux.pane();
+    tmux.keys({"F11"});
+    ASSERT_TRUE(tmux.waitFor("Omat terveiset")) << tmux.pane();
+    tmux.keys({"F10"});
+    ASSERT_TRUE(tmux.waitGone(title)) << tmux.pane();
   }
 
   // Item 0 of the packet update: the deleted message has left the index,
@@ -125,15 +124,12 @@ class ReaderStop : public StopBoard, public ::testing::WithParamInterface<StopCa
 
 TEST_P(ReaderStop, AcceptedReplyAndDeletionAreWrittenBack) {
   TmuxSession tmux(install.path("tmux.sock"));
-  startReader(tmux);
-  openBoardAndDeleteFirst(tmux);
+  openBoard(tmux);
   if (HasFatalFailure()) return;
-  tmux.keys({"F5"});
-  ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
-  tmux.keys({"F11"});
-  ASSERT_TRUE(tmux.waitFor("Omat terveiset")) << tmux.pane();
-  tmux.keys({"F10"});
-  ASSERT_TRUE(tmux.waitGone("Vastaus # 0")) << tmux.pane();
+  deleteFirst(tmux);
+  if (HasFatalFailure()) return;
+  acceptReply(tmux, 0);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(tmux.waitFor("Teksti: Kokous")) << tmux.pane();
 
   const pid_t pid = readerPid();
@@ -144,10 +140,7 @@ TEST_P(ReaderStop, AcceptedReplyAndDeletionAreWrittenBack) {
   } else {
     tmux.kill();
     // At most about ten seconds for the write-back.
-    for (int i = 0; i < 200 && running(pid); ++i) {
-      timespec pause{0, 50'000'000};
-      ::nanosleep(&pause, nullptr);
-    }
+    for (int i = 0; i < 200 && running(pid); ++i) pause(50);
     ASSERT_FALSE(running(pid));
   }
 
@@ -181,18 +174,12 @@ TEST_F(TmuxEditorStop, TheEditorGetsTheSignalAndIsWaitedForAndTheOpenReplyIsDrop
             ": > " + editing + "\n"
             "/bin/sleep 60 & wait $!\n");
   TmuxSession tmux(install.path("tmux.sock"));
-  startReader(tmux);
-  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
-  tmux.keys({"Enter"});
-  ASSERT_TRUE(tmux.waitFor("Teksti: Poistettava")) << tmux.pane();
-  tmux.keys({"F5"});
-  ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
-  tmux.keys({"F11"});
-  ASSERT_TRUE(tmux.waitFor("Omat terveiset")) << tmux.pane();
-  tmux.keys({"F10"});
-  ASSERT_TRUE(tmux.waitGone("Vastaus # 0")) << tmux.pane();
-  tmux.keys({"DC"});
-  ASSERT_TRUE(tmux.waitFor("Teksti: Kokous")) << tmux.pane();
+  openBoard(tmux);
+  if (HasFatalFailure()) return;
+  acceptReply(tmux, 0);
+  if (HasFatalFailure()) return;
+  deleteFirst(tmux);
+  if (HasFatalFailure()) return;
   tmux.keys({"F5"});
   ASSERT_TRUE(tmux.waitFor("Vastaus # 1")) << tmux.pane();
   tmux.keys({"F11"});
@@ -226,10 +213,8 @@ TEST_F(TmuxEditorNote, TheCommandThatFailedIsShownOnTheLastRowUntilTheNextKey) {
     ini[5] = command;
     install.writeIni(ini);
     TmuxSession tmux(install.path("tmux.sock"));
-    startReader(tmux);
-    ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
-    tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.waitFor("Teksti: Poistettava")) << tmux.pane();
+    openBoard(tmux);
+    if (HasFatalFailure()) return;
     tmux.keys({"F5"});
     ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
     ASSERT_EQ(tmux.line(25), legend);

@@ -180,22 +180,10 @@ TEST_F(FilesTest, LeftoverTemporariesOfATargetAreRemoved) {
 }  // namespace
 }  // namespace kvl
 
-#include <dirent.h>
-
 #include "tests/platform/rename_fault.h"
 
 namespace kvl {
 namespace {
-
-// Every name in `dir`, hidden ones included.
-std::size_t entryCount(const std::string& dir) {
-  std::size_t n = 0;
-  DIR* d = ::opendir(dir.c_str());
-  while (dirent* e = d ? ::readdir(d) : nullptr)
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
-  if (d) ::closedir(d);
-  return n;
-}
 
 // A rename failing for any file of the group leaves every file old, with
 // nothing left over; a file renamed afterwards fails on its own.
@@ -217,7 +205,7 @@ TEST_F(FilesTest, RenameFailingForAnyFileOfTheGroupLeavesAllOld) {
       EXPECT_EQ(test::readFile(dir_ + name), std::string(groupFailed ? "old " : "new ") + name);
     // The info file, renamed after the group, is old whenever a rename failed.
     EXPECT_EQ(test::readFile(dir_ + "X.INF"), "old X.INF");
-    EXPECT_EQ(entryCount(dir_), 3u);
+    EXPECT_EQ(test::entryNames(dir_).size(), 3u);
   }
 }
 
@@ -230,7 +218,7 @@ TEST_F(FilesTest, GroupFileThatDidNotExistIsRemovedAgain) {
   EXPECT_FALSE(commitTogether(dir_ + "X.JRN", {&ind, &bbs}));
   EXPECT_EQ(test::readFile(dir_ + "X.IND"), "old index");
   EXPECT_FALSE(fileExists(dir_ + "X.BBS"));
-  EXPECT_EQ(entryCount(dir_), 1u);
+  EXPECT_EQ(test::entryNames(dir_).size(), 1u);
 }
 
 // When the old file cannot be put back either, the journal stays and the
@@ -257,7 +245,7 @@ TEST_F(FilesTest, ChangeThatCanBeNeitherDoneNorUndoneIsLeftToTheNextStart) {
   EXPECT_TRUE(finishReplacement(dir_ + "X.JRN"));
   EXPECT_EQ(test::readFile(dir_ + "X.IND"), "new index");
   EXPECT_EQ(test::readFile(dir_ + "X.BBS"), "new areas");
-  EXPECT_EQ(entryCount(dir_), 2u);
+  EXPECT_EQ(test::entryNames(dir_).size(), 2u);
 }
 
 }  // namespace

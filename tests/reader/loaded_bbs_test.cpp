@@ -185,8 +185,23 @@ class FileSizeLimit {
   void (*previousHandler_)(int);
 };
 
-TEST_F(LoadedBbsTest, IndexThatCannotBeWrittenLeavesBothFiles) {
-  for (int i = 0; i < 20; ++i) board.add(1, 1);  // 1860 bytes of index
+// A write-back stopped by a file size limit of 1000 bytes, in the index or
+// in the area file: the result names the file, and both files stay whole.
+struct UnwritableCase {
+  const char* name;
+  int messages;   // in area 1; 20 make 1860 bytes of index
+  int longAreas;  // from area 100 on; 100 make 3 kB of area lines
+  int result;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
+
+class WriteBackStopped : public LoadedBbsTest, public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(WriteBackStopped, LeavesBothFiles) {
+  const UnwritableCase& c = GetParam();
+  for (int k = 100; k < 100 + c.longAreas; ++k) board.areas[k] = "Pitkahko alueen nimi";
+  for (int i = 0; i < c.messages; ++i) board.add(1, 1);
   load();
   const std::string ind = readFile(dataFile(".IND"));
   const std::string bbs = readFile(dataFile(".BBS"));
@@ -196,30 +211,16 @@ TEST_F(LoadedBbsTest, IndexThatCannotBeWrittenLeavesBothFiles) {
     FileSizeLimit limit(1000);
     result = writeBack(*session);
   }
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, c.result);
   EXPECT_EQ(readFile(dataFile(".IND")), ind);
   EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
   EXPECT_EQ(entryNames(dir + "DATA").size(), 4u);
 }
 
-TEST_F(LoadedBbsTest, AreaFileThatCannotBeWrittenLeavesBothFiles) {
-  for (int k = 100; k < 200; ++k) board.areas[k] = "Pitkahko alueen nimi";  // 3 kB of area lines
-  board.add(1, 1);
-  board.add(1, 1);
-  load();
-  const std::string ind = readFile(dataFile(".IND"));
-  const std::string bbs = readFile(dataFile(".BBS"));
-  deleteShown(*session, entry(0));
-  int result;
-  {
-    FileSizeLimit limit(1000);
-    result = writeBack(*session);
-  }
-  EXPECT_EQ(result, 3);
-  EXPECT_EQ(readFile(dataFile(".IND")), ind);
-  EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
-  EXPECT_EQ(entryNames(dir + "DATA").size(), 4u);
-}
+INSTANTIATE_TEST_SUITE_P(Files, WriteBackStopped,
+                         ::testing::Values(UnwritableCase{"IndexFile", 20, 0, 1},
+                                           UnwritableCase{"AreaFile", 2, 100, 3}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LoadedBbsTest, AreaCountWrittenIsTheNumberOfAreaLines) {
   board.add(1, 1);

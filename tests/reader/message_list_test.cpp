@@ -80,7 +80,7 @@ TEST_F(MessageListTest, ReadRowIsExactly80ColumnsInItsColours) {
   entry(0).flags = MessageFlag::Present | MessageFlag::Read | MessageFlag::Personal | MessageFlag::MarkF7 | MessageFlag::MarkF8 | MessageFlag::Replied;
   at(1, 0);
   list->draw();
-  std::string row = screen.rowText(1);
+  std::string row = listRow(screen, 1);
   EXPECT_EQ(row, "6   15.01 " + padded("Lähettäjä 0"_cp, 19) + " " + padded("Vastaanottaja", 19) + " " + padded("Aihe 0", 25) +
                      " " + " \xfe" + "\xfe\xfe");
   // Area 6 is green (6 modulo 4 = 2), the addressee blinks.
@@ -112,7 +112,7 @@ TEST_F(MessageListTest, WideAreaNumbersKeepTheRowAt80Columns) {
   list->draw();
   const char* areas[] = {"0     ", "2001  ", "32767 "};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(screen.rowText(i + 1), std::string(areas[i]) + "15.01 " + padded("Lähettäjä "_cp.str() + std::to_string(i), 17) +
+    EXPECT_EQ(listRow(screen, i + 1), std::string(areas[i]) + "15.01 " + padded("Lähettäjä "_cp.str() + std::to_string(i), 17) +
                                          " " + padded("Vastaanottaja", 19) + " " + padded("Aihe " + std::to_string(i), 25) +
                                          " " + " \xfe" + "\xfe\xfe")
         << i;
@@ -124,7 +124,7 @@ TEST_F(MessageListTest, WideAreaNumbersKeepTheRowAt80Columns) {
   entry(2).area = 7;
   list->setLoaded(3);
   list->draw();
-  EXPECT_EQ(screen.rowText(2).substr(0, 10), "999 15.01 ");
+  EXPECT_EQ(listRow(screen, 2).substr(0, 10), "999 15.01 ");
 }
 
 TEST_F(MessageListTest, UnreadRowIsCutAtColumn80) {
@@ -160,7 +160,7 @@ TEST_F(MessageListTest, AreaColours) {
 TEST_F(MessageListTest, RowsPastTheTableAreBlankBlue) {
   make(2);
   list->draw();
-  EXPECT_EQ(text(3, 1, 79), std::string(79, ' '));
+  EXPECT_EQ(listRow(screen, 3).substr(0, 79), std::string(79, ' '));
   EXPECT_EQ(cell(3, 79).bg, 1);
   EXPECT_EQ(cell(3, 80).bg, 0);  // column 80 is not the list's
 }

@@ -30,7 +30,8 @@ class MessageViewerTest : public ReaderTest {
     return viewer->loadMessage(board.id, e.msgOffset, e.lineCount);
   }
   std::string text(int row, int column, std::size_t n) const { return screen.rowText(row).substr(column - 1, n); }
-  std::string percentage() const { return text(6, 77, 4); }
+  // The first `columns` of the viewer's row n (1 is row 7); column 80 is not the viewer's.
+  std::string viewerText(int n, std::size_t columns = 79) const { return viewerRow(screen, n).substr(0, columns); }
   std::vector<std::string> rows() const {
     std::vector<std::string> out;
     for (int r = 1; r <= Screen::Rows; ++r) out.push_back(screen.rowText(r));
@@ -42,12 +43,12 @@ TEST_F(MessageViewerTest, ShortMessageLeavesRowsEmptyAndNoPercentage) {
   board.add(2, 10);
   screen.setBackground(0);
   ASSERT_EQ(load(0), 0);
-  EXPECT_EQ(text(7, 1, 79), padded("Rivi 1", 79));
-  EXPECT_EQ(text(16, 1, 7), "Rivi 10");
-  for (int r = 17; r <= 25; ++r) EXPECT_EQ(text(r, 1, 79), std::string(79, ' ')) << r;
+  EXPECT_EQ(viewerText(1), padded("Rivi 1", 79));
+  EXPECT_EQ(viewerText(10, 7), "Rivi 10");
+  for (int n = 11; n <= 19; ++n) EXPECT_EQ(viewerText(n), std::string(79, ' ')) << n;
   EXPECT_EQ(screen.cell(25, 79).bg, 1);
   EXPECT_EQ(screen.cell(7, 1).fg, 7);
-  EXPECT_EQ(percentage(), "    ");
+  EXPECT_EQ(percentField(screen), "    ");
   EXPECT_EQ(screen.cell(6, 77).bg, 0);
   auto before = rows();
   for (KeyCode k : {Key::Up, Key::Down, Key::PgUp, Key::PgDn}) {
@@ -60,33 +61,33 @@ TEST_F(MessageViewerTest, ShortMessageLeavesRowsEmptyAndNoPercentage) {
 TEST_F(MessageViewerTest, LineScrollsAndPercentage) {
   board.add(2, 20);
   ASSERT_EQ(load(0), 0);
-  EXPECT_EQ(percentage(), "95% ");
+  EXPECT_EQ(percentField(screen), "95% ");
   EXPECT_EQ(screen.cell(6, 77).fg, 14);
   viewer->scroll(+1);
-  EXPECT_EQ(percentage(), "100%");
+  EXPECT_EQ(percentField(screen), "100%");
   EXPECT_EQ(screen.cell(6, 77).fg, 10);
-  EXPECT_EQ(text(7, 1, 7), "Rivi 2 ");
-  EXPECT_EQ(text(25, 1, 8), "Rivi 20 ");
+  EXPECT_EQ(viewerText(1, 7), "Rivi 2 ");
+  EXPECT_EQ(viewerText(19, 8), "Rivi 20 ");
   auto before = rows();
   viewer->scroll(+1);
   EXPECT_EQ(rows(), before);
   viewer->scroll(-1);
-  EXPECT_EQ(text(7, 1, 7), "Rivi 1 ");
-  EXPECT_EQ(text(25, 1, 8), "Rivi 19 ");
-  EXPECT_EQ(percentage(), "95% ");
+  EXPECT_EQ(viewerText(1, 7), "Rivi 1 ");
+  EXPECT_EQ(viewerText(19, 8), "Rivi 19 ");
+  EXPECT_EQ(percentField(screen), "95% ");
 }
 
 TEST_F(MessageViewerTest, PageDownThroughAHundredLines) {
   board.add(2, 100);
   ASSERT_EQ(load(0), 0);
-  EXPECT_EQ(percentage(), "19% ");
+  EXPECT_EQ(percentField(screen), "19% ");
   const std::vector<std::pair<int, std::string>> pages = {{19, "38% "}, {38, "57% "}, {57, "76% "}, {76, "95% "},
                                                           {81, "100%"}, {81, "100%"}};
   for (const auto& [top, shown] : pages) {
     viewer->scroll(+2);
     EXPECT_EQ(viewer->topRow, top);
-    EXPECT_EQ(percentage(), shown);
-    EXPECT_EQ(text(7, 1, 8), padded("Rivi " + std::to_string(top + 1), 8));
+    EXPECT_EQ(percentField(screen), shown);
+    EXPECT_EQ(viewerText(1, 8), padded("Rivi " + std::to_string(top + 1), 8));
   }
   viewer->scroll(-2);
   EXPECT_EQ(viewer->topRow, 62);
@@ -95,16 +96,16 @@ TEST_F(MessageViewerTest, PageDownThroughAHundredLines) {
 TEST_F(MessageViewerTest, FourHundredLinesScrolledToTheEnd) {
   board.add(2, 400);
   ASSERT_EQ(load(0), 0);
-  EXPECT_EQ(percentage(), "4%  ");
+  EXPECT_EQ(percentField(screen), "4%  ");
   for (int i = 0; i < 400; ++i) {
     viewer->scroll(+1);
-    const std::string p = percentage();
+    const std::string p = percentField(screen);
     ASSERT_NE(p.find('%'), std::string::npos) << i;
     ASSERT_NE(p[0], '-') << i;
   }
   EXPECT_EQ(viewer->topRow, 381);
-  EXPECT_EQ(percentage(), "100%");
-  EXPECT_EQ(text(25, 1, 9), "Rivi 400 ");
+  EXPECT_EQ(percentField(screen), "100%");
+  EXPECT_EQ(viewerText(19, 9), "Rivi 400 ");
 }
 
 TEST_F(MessageViewerTest, QuotedLinesAreBrightWhite) {
@@ -150,9 +151,9 @@ TEST_F(MessageViewerTest, FileEndingEarlyGivesEmptyLines) {
   const MessageEntry& e = board.entries[0];
   ASSERT_EQ(viewer->loadMessage(board.id, e.msgOffset, 25), 0);
   EXPECT_EQ(viewer->lineTotal, 25);
-  EXPECT_EQ(text(9, 1, 6), "Rivi 3");
-  EXPECT_EQ(text(10, 1, 79), std::string(79, ' '));  // the closing line of blanks
-  EXPECT_EQ(text(11, 1, 79), std::string(79, ' '));
+  EXPECT_EQ(viewerText(3, 6), "Rivi 3");
+  EXPECT_EQ(viewerText(4), std::string(79, ' '));  // the closing line of blanks
+  EXPECT_EQ(viewerText(5), std::string(79, ' '));
 }
 
 TEST_F(MessageViewerTest, ReadErrorSoundsAndKeepsTheScreen) {
@@ -181,17 +182,17 @@ TEST_F(MessageViewerTest, LongLinesAndLongMessages) {
   EXPECT_EQ(viewer->lines[1], "Rivi 2");
   EXPECT_EQ(viewer->lineTotal, ViewerLines);
   EXPECT_EQ(viewer->rowTotal(), ViewerLines + 4);
-  EXPECT_EQ(text(7, 1, 79), std::string(79, 'a'));
-  EXPECT_EQ(text(8, 1, 79), padded(std::string(21, 'a') + " ", 79));
-  EXPECT_EQ(text(9, 1, 79), std::string(79, 'b'));
-  EXPECT_EQ(text(10, 1, 79), std::string(79, 'b'));
-  EXPECT_EQ(text(11, 1, 79), padded(std::string(12, 'b'), 79));
-  EXPECT_EQ(text(12, 1, 7), "Rivi 2 ");
+  EXPECT_EQ(viewerText(1), std::string(79, 'a'));
+  EXPECT_EQ(viewerText(2), padded(std::string(21, 'a') + " ", 79));
+  EXPECT_EQ(viewerText(3), std::string(79, 'b'));
+  EXPECT_EQ(viewerText(4), std::string(79, 'b'));
+  EXPECT_EQ(viewerText(5), padded(std::string(12, 'b'), 79));
+  EXPECT_EQ(viewerText(6, 7), "Rivi 2 ");
   viewer->scroll(+2);
   for (int i = 0; i < 40; ++i) viewer->scroll(+2);
   EXPECT_EQ(viewer->topRow, ViewerLines + 4 - 19);
-  EXPECT_EQ(text(25, 1, 9), "Rivi 600 ");
-  EXPECT_EQ(percentage(), "100%");
+  EXPECT_EQ(viewerText(19, 9), "Rivi 600 ");
+  EXPECT_EQ(percentField(screen), "100%");
 }
 
 TEST_F(MessageViewerTest, LongLinesBreakAfterTheLastBlankBeforeColumn80) {
@@ -215,7 +216,7 @@ TEST_F(MessageViewerTest, LongLinesBreakAfterTheLastBlankBeforeColumn80) {
       ">" + words.substr(0, 75), fifteen, words.substr(0, 50)};
   ASSERT_EQ(viewer->rowTotal(), static_cast<int>(want.size()));
   for (std::size_t i = 0; i < want.size(); ++i)
-    EXPECT_EQ(text(7 + static_cast<int>(i), 1, 79), padded(want[i], 79)) << i;
+    EXPECT_EQ(viewerText(1 + static_cast<int>(i)), padded(want[i], 79)) << i;
   // Every row of a quoted line is bright white, not only its first.
   for (int r : {19, 20, 21}) EXPECT_EQ(screen.cell(r, 5).fg, 15) << r;
   EXPECT_EQ(screen.cell(8, 1).fg, 7);
@@ -228,20 +229,20 @@ TEST_F(MessageViewerTest, PercentageAndScrollingCountRows) {
   for (int i = 0; i < 10; ++i) m.body.push_back(std::to_string(i) + std::string(199, '-'));
   ASSERT_EQ(load(0), 0);
   EXPECT_EQ(viewer->rowTotal(), 30);
-  EXPECT_EQ(percentage(), "63% ");
-  EXPECT_EQ(text(25, 1, 2), "6-");
+  EXPECT_EQ(percentField(screen), "63% ");
+  EXPECT_EQ(viewerText(19, 2), "6-");
   viewer->scroll(+1);
-  EXPECT_EQ(text(7, 1, 2), "--");
-  EXPECT_EQ(text(24, 1, 2), "6-");
-  EXPECT_EQ(percentage(), "66% ");
+  EXPECT_EQ(viewerText(1, 2), "--");
+  EXPECT_EQ(viewerText(18, 2), "6-");
+  EXPECT_EQ(percentField(screen), "66% ");
   viewer->scroll(+2);
   EXPECT_EQ(viewer->topRow, 11);
-  EXPECT_EQ(percentage(), "100%");
-  EXPECT_EQ(text(25, 1, 79), padded(std::string(42, '-'), 79));
+  EXPECT_EQ(percentField(screen), "100%");
+  EXPECT_EQ(viewerText(19), padded(std::string(42, '-'), 79));
   viewer->scroll(-1);
-  EXPECT_EQ(text(7, 1, 79), std::string(79, '-'));
-  EXPECT_EQ(text(8, 1, 79), padded(std::string(42, '-'), 79));
-  EXPECT_EQ(text(25, 1, 79), std::string(79, '-'));
+  EXPECT_EQ(viewerText(1), std::string(79, '-'));
+  EXPECT_EQ(viewerText(2), padded(std::string(42, '-'), 79));
+  EXPECT_EQ(viewerText(19), std::string(79, '-'));
 }
 
 TEST_F(MessageViewerTest, OneLineOf32000BytesIsShownWhole) {
@@ -251,8 +252,8 @@ TEST_F(MessageViewerTest, OneLineOf32000BytesIsShownWhole) {
   EXPECT_EQ(viewer->rowTotal(), 406);  // 405 rows of 79 and one of 5
   for (int i = 0; i < 30; ++i) viewer->scroll(+2);
   EXPECT_EQ(viewer->topRow, 406 - 19);
-  EXPECT_EQ(text(25, 1, 6), "zzzz! ");
-  EXPECT_EQ(percentage(), "100%");
+  EXPECT_EQ(viewerText(19, 6), "zzzz! ");
+  EXPECT_EQ(percentField(screen), "100%");
 }
 
 TEST_F(MessageViewerTest, KludgeLinesAreHiddenUntilToggled) {
@@ -266,27 +267,27 @@ TEST_F(MessageViewerTest, KludgeLinesAreHiddenUntilToggled) {
   for (int i = 1; i <= 17; ++i) m.body.push_back("Rivi " + std::to_string(i));
   ASSERT_EQ(load(0), 0);
   EXPECT_EQ(viewer->rowTotal(), 20);
-  EXPECT_EQ(text(7, 1, 12), "Aihe: Pitk\x84 ");
-  EXPECT_EQ(text(8, 1, 12), "Hei kaikki, ");
-  EXPECT_EQ(text(9, 1, 18), "@REPLY: tekstin ke");
-  EXPECT_EQ(text(10, 1, 7), "Rivi 1 ");
-  EXPECT_EQ(percentage(), "95% ");
+  EXPECT_EQ(viewerText(1, 12), "Aihe: Pitk\x84 ");
+  EXPECT_EQ(viewerText(2, 12), "Hei kaikki, ");
+  EXPECT_EQ(viewerText(3, 18), "@REPLY: tekstin ke");
+  EXPECT_EQ(viewerText(4, 7), "Rivi 1 ");
+  EXPECT_EQ(percentField(screen), "95% ");
 
   viewer->toggleKludges();
   EXPECT_TRUE(viewer->kludgesShown());
   EXPECT_EQ(viewer->rowTotal(), 23);
   const char* shown[] = {"Aihe: ", "@MSGID: 1:2/3 abcdef", "Subject: ", "Hei kaikki,", "\x01PID: ohjelma", "@REPLY: "};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(text(7 + i, 1, std::strlen(shown[i])), shown[i]) << i;
-  EXPECT_EQ(percentage(), "82% ");
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(viewerText(1 + i, std::strlen(shown[i])), shown[i]) << i;
+  EXPECT_EQ(percentField(screen), "82% ");
 
   // Hiding them again keeps the line at the top in view.
   viewer->scroll(+2);
-  EXPECT_EQ(text(7, 1, 5), "\x01PID:");
+  EXPECT_EQ(viewerText(1, 5), "\x01PID:");
   viewer->toggleKludges();
   // From the next line shown, "@REPLY:", but no further than the last page.
   EXPECT_EQ(viewer->topRow, 1);
-  EXPECT_EQ(text(7, 1, 12), "Hei kaikki, ");
-  EXPECT_EQ(percentage(), "100%");
+  EXPECT_EQ(viewerText(1, 12), "Hei kaikki, ");
+  EXPECT_EQ(percentField(screen), "100%");
 }
 
 TEST_F(MessageViewerTest, AMessageOfKludgesOnlyShowsNoRows) {
@@ -294,13 +295,13 @@ TEST_F(MessageViewerTest, AMessageOfKludgesOnlyShowsNoRows) {
   m.body = {"@MSGID: x", "@TZ: c418", "\x01Via: y"};
   ASSERT_EQ(load(0), 0);
   EXPECT_EQ(viewer->rowTotal(), 0);
-  EXPECT_EQ(text(7, 1, 79), std::string(79, ' '));
-  EXPECT_EQ(percentage(), "    ");
+  EXPECT_EQ(viewerText(1), std::string(79, ' '));
+  EXPECT_EQ(percentField(screen), "    ");
   viewer->scroll(+1);
   viewer->scroll(+2);
   EXPECT_EQ(viewer->topRow, 0);
   viewer->toggleKludges();
-  EXPECT_EQ(text(9, 1, 6), "\x01Via: ");
+  EXPECT_EQ(viewerText(3, 6), "\x01Via: ");
 }
 
 TEST_F(MessageViewerTest, BareCarriageReturnIsShownAsABlank) {
@@ -316,7 +317,7 @@ TEST_F(MessageViewerTest, BareCarriageReturnIsShownAsABlank) {
   writeFile(dataFile(".MSG"), msg);
   const MessageEntry& e = board.entries[0];
   ASSERT_EQ(viewer->loadMessage(board.id, e.msgOffset, e.lineCount), 0);
-  EXPECT_EQ(text(7, 1, 10), "alku loppu");
+  EXPECT_EQ(viewerText(1, 10), "alku loppu");
 }
 
 TEST_F(MessageViewerTest, TallerWindowOnTheLastPageShowsEmptyRows) {
@@ -329,11 +330,11 @@ TEST_F(MessageViewerTest, TallerWindowOnTheLastPageShowsEmptyRows) {
   viewer->statusRow = 2;
   screen.clearScreen();
   viewer->draw();
-  EXPECT_EQ(text(3, 1, 8), "Rivi 12 ");
-  EXPECT_EQ(text(21, 1, 8), "Rivi 30 ");
-  EXPECT_EQ(text(22, 1, 79), std::string(79, ' '));
-  EXPECT_EQ(text(25, 1, 79), std::string(79, ' '));
-  EXPECT_EQ(text(2, 77, 4), "100%");
+  EXPECT_EQ(viewerRow(screen, 1, 2).substr(0, 8), "Rivi 12 ");
+  EXPECT_EQ(viewerRow(screen, 19, 2).substr(0, 8), "Rivi 30 ");
+  EXPECT_EQ(viewerRow(screen, 20, 2).substr(0, 79), std::string(79, ' '));
+  EXPECT_EQ(viewerRow(screen, 23, 2).substr(0, 79), std::string(79, ' '));
+  EXPECT_EQ(percentField(screen, 2), "100%");
 }
 
 TEST_F(MessageViewerTest, LineScrollTouchesOnlyTheWindow) {
@@ -346,10 +347,10 @@ TEST_F(MessageViewerTest, LineScrollTouchesOnlyTheWindow) {
   viewer->scroll(+1);
   viewer->scroll(+1);
   viewer->scroll(-1);
-  EXPECT_EQ(text(5, 1, 5), "lista");
+  EXPECT_EQ(listRow(screen, 5).substr(0, 5), "lista");
   EXPECT_EQ(text(7, 80, 1), "#");
-  EXPECT_EQ(text(7, 1, 7), "Rivi 2 ");
-  EXPECT_EQ(text(25, 1, 8), "Rivi 20 ");
+  EXPECT_EQ(viewerText(1, 7), "Rivi 2 ");
+  EXPECT_EQ(viewerText(19, 8), "Rivi 20 ");
   EXPECT_EQ(screen.windowBottom(), 25);
   EXPECT_EQ(screen.windowRight(), 80);
 }

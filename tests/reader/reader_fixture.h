@@ -27,35 +27,54 @@
 
 namespace kvl::test {
 
-// The regions of the reader's screen in a kept frame, by name: the list
-// rows above the separator row, the separator row and its fields, the
-// viewer's rows below it. The separator stands on row 6 in the first
-// layout; the other layouts pass their own.
-inline constexpr int FirstSeparatorRow = 6;
-inline std::string listRow(const FrameTerminal::Frame& f, int n) { return frameText(f, n, 1, Screen::Columns); }
-inline std::string separatorRow(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
-  return frameText(f, row, 1, Screen::Columns);
+// `length` characters from (row, column) of a kept frame or of the live
+// screen, so that the region helpers below read either.
+inline std::string regionText(const FrameTerminal::Frame& f, int row, int column, std::size_t length) {
+  return frameText(f, row, column, length);
 }
-inline std::string viewerRow(const FrameTerminal::Frame& f, int n, int separator = FirstSeparatorRow) {
-  return frameText(f, separator + n, 1, Screen::Columns);
+inline std::string regionText(const Screen& s, int row, int column, std::size_t length) {
+  return s.rowText(row).substr(static_cast<std::size_t>(column - 1), length);
+}
+
+// The regions of the reader's screen, by name: the list rows above the
+// separator row, the separator row and its fields, the viewer's rows below
+// it. The separator stands on row 6 in the first layout; the other layouts
+// pass their own.
+inline constexpr int FirstSeparatorRow = 6;
+template <class Shown>
+std::string listRow(const Shown& s, int n) {
+  return regionText(s, n, 1, Screen::Columns);
+}
+template <class Shown>
+std::string separatorRow(const Shown& s, int row = FirstSeparatorRow) {
+  return regionText(s, row, 1, Screen::Columns);
+}
+template <class Shown>
+std::string viewerRow(const Shown& s, int n, int separator = FirstSeparatorRow) {
+  return regionText(s, separator + n, 1, Screen::Columns);
 }
 // Fields of the separator row: the area's name (columns 1-21), the
 // message's number, date and time (38-60), its flags (61-65), its place in
 // the list (67-76) and how far it has been read (77-80).
-inline std::string areaField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
-  return frameText(f, row, 1, 21);
+template <class Shown>
+std::string areaField(const Shown& s, int row = FirstSeparatorRow) {
+  return regionText(s, row, 1, 21);
 }
-inline std::string numberAndDateField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
-  return frameText(f, row, 38, 23);
+template <class Shown>
+std::string numberAndDateField(const Shown& s, int row = FirstSeparatorRow) {
+  return regionText(s, row, 38, 23);
 }
-inline std::string flagsField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
-  return frameText(f, row, 61, 5);
+template <class Shown>
+std::string flagsField(const Shown& s, int row = FirstSeparatorRow) {
+  return regionText(s, row, 61, 5);
 }
-inline std::string positionField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
-  return frameText(f, row, 67, 10);
+template <class Shown>
+std::string positionField(const Shown& s, int row = FirstSeparatorRow) {
+  return regionText(s, row, 67, 10);
 }
-inline std::string percentField(const FrameTerminal::Frame& f, int row = FirstSeparatorRow) {
-  return frameText(f, row, 77, 4);
+template <class Shown>
+std::string percentField(const Shown& s, int row = FirstSeparatorRow) {
+  return regionText(s, row, 77, 4);
 }
 
 // A temporary installation made current, with a session, list and viewer.

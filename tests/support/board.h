@@ -1,10 +1,9 @@
 // Boards written into an installation's DATA/ the way the importer leaves
-// them, the one padding helper of the tests, readers of what a program left
-// behind and the base's consistency check. Free of GoogleTest, so that the
-// fuzz harnesses build on it too; a writing failure is thrown.
+// them, readers of what a program left behind and the base's consistency
+// check. Free of GoogleTest, so that the fuzz harnesses build on it too; a
+// writing failure is thrown.
 #pragma once
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <map>
@@ -20,16 +19,10 @@
 #include "common/message_entry.h"
 #include "common/message_text.h"
 #include "platform/text_reader.h"
+#include "tests/support/padded.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl::test {
-
-// `text` cut or filled with spaces to `width` bytes, as fixed fields are.
-inline std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
 
 struct TestMessage {
   int area = 0;
@@ -100,12 +93,41 @@ struct Board {
   std::vector<MessageEntry> entries;
   // One record per message, in the order of `messages`, offsets set.
   std::vector<MessageEntry> messageEntries;
+  // Where each message's text block begins, in the order of `messages`.
+  std::vector<std::int32_t> textOffsets;
+  // Lines go to the text file byte for byte, CR, LF and ^Z included, as a
+  // base another writer left may hold them; otherwise stored as an import
+  // stores them.
+  bool linesAsGiven = false;
+
+  // The text file alone: every message's block in order (textOffsets).
+  void writeText(const std::string& dir) {
+    const std::string path = dir + "DATA/" + id + ".MSG";
+    ::unlink(path.c_str());
+    MessageTextAppender msg;
+    if (!msg.open(path)) throw std::runtime_error("cannot write " + path);
+    const auto line = [&](const std::string& bytes) {
+      if (linesAsGiven) {
+        msg.writeText(bytes);
+        msg.endLine();
+      } else {
+        msg.writeLine(bytes);
+      }
+    };
+    textOffsets.clear();
+    for (const TestMessage& m : messages) {
+      textOffsets.push_back(static_cast<std::int32_t>(msg.offset()));
+      line(numberLine(m));
+      line(areaLine(m));
+      for (const std::string& bodyLine : m.body) line(bodyLine);
+      line(m.closing);
+    }
+    if (!msg.close()) throw std::runtime_error("cannot write " + path);
+  }
 
   void write(const std::string& dir) {
     const std::string base = dir + "DATA/" + id;
-    ::unlink((base + ".MSG").c_str());
-    MessageTextAppender msg;
-    if (!msg.open(base + ".MSG")) throw std::runtime_error("cannot write " + base + ".MSG");
+    writeText(dir);
     messageEntries.clear();
     AreaTable table = makeAreaTable();
     for (auto& [k, n] : areas) {
@@ -113,18 +135,14 @@ struct Board {
       table[static_cast<std::size_t>(k)].name = n;
     }
     int previous = -1;
-    for (const TestMessage& m : messages) {
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      const TestMessage& m = messages[i];
       MessageEntry e = entryOf(m);
       if (m.area != previous) e.flags |= MessageFlag::FirstInArea;
       previous = m.area;
-      e.msgOffset = static_cast<std::int32_t>(msg.offset());
-      msg.writeLine(numberLine(m));
-      msg.writeLine(areaLine(m));
-      for (const std::string& line : m.body) msg.writeLine(line);
-      msg.writeLine(m.closing);
+      e.msgOffset = textOffsets[i];
       messageEntries.push_back(e);
     }
-    if (!msg.close()) throw std::runtime_error("cannot write " + base + ".MSG");
     entries.clear();
     if (indexOrder)
       for (int k : *indexOrder) entries.push_back(messageEntries.at(static_cast<std::size_t>(k)));
@@ -171,15 +189,39 @@ inline std::map<int, std::string> areaLines(const std::string& bbsFile) {
   return out;
 }
 
-// Every name in a directory, hidden ones included.
-inline std::vector<std::string> entryNames(const std::string& path) {
-  std::vector<std::string> out;
-  if (DIR* d = ::opendir(path.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
-    ::closedir(d);
+// Each entry's text block as the reader's viewer reads it, lines of 79
+// columns, into `blocks`; why one does not read, or empty.
+inline std::string viewerBlocks(const std::string& msgPath, const std::vector<MessageEntry>& entries,
+                                std::vector<TextBlock>& blocks) {
+  std::string why;
+  blocks.clear();
+  TextReader in(msgPath);
+  for (const MessageEntry& e : entries) {
+    TextBlock block;
+    if (!readTextBlock(in, e.msgOffset, e.lineCount, 79, block) && why.empty())
+      why = "the block at " + std::to_string(e.msgOffset) + " does not read";
+    blocks.push_back(block);
   }
-  return out;
+  return why;
+}
+
+// What a compaction changed beyond the text offsets: `after` must hold the
+// records of `kept` in their order, equal but for msgOffset, and each block
+// must read as it did (`blocks` against `before`). Empty when nothing did.
+inline std::string compactionChanged(const std::vector<MessageEntry>& kept, const std::vector<TextBlock>& before,
+                                     const std::vector<MessageEntry>& after, const std::vector<TextBlock>& blocks) {
+  if (after.size() != kept.size() || blocks.size() != after.size() || before.size() != kept.size())
+    return std::to_string(after.size()) + " records after, " + std::to_string(kept.size()) + " before";
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const std::string record = "record " + std::to_string(i);
+    MessageEntry same = after[i];
+    same.msgOffset = kept[i].msgOffset;
+    if (encodeIndex(&same, 1) != encodeIndex(&kept[i], 1)) return record + " changed";
+    if (blocks[i].line1 != before[i].line1 || blocks[i].line2 != before[i].line2)
+      return record + ": header lines \"" + blocks[i].line1 + "\" \"" + blocks[i].line2 + "\"";
+    if (blocks[i].body != before[i].body) return record + ": body changed";
+  }
+  return {};
 }
 
 inline std::vector<MessageEntry> readIndex(const std::string& path) {

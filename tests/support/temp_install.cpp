@@ -1,5 +1,8 @@
 #include "temp_install.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -53,6 +56,45 @@ std::string crlfLines(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& l : lines) out += l + "\r\n";
   return out;
+}
+
+std::vector<std::string> entryNames(const std::string& dir) {
+  std::vector<std::string> out;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
+    ::closedir(d);
+  }
+  return out;
+}
+
+std::vector<std::string> visibleNames(const std::string& dir) {
+  std::vector<std::string> out;
+  for (std::string& n : entryNames(dir))
+    if (n[0] != '.') out.push_back(std::move(n));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int hiddenCount(const std::string& dir) {
+  const std::vector<std::string> all = entryNames(dir);
+  return static_cast<int>(std::count_if(all.begin(), all.end(), [](const std::string& n) { return n[0] == '.'; }));
+}
+
+Files visibleFiles(const std::string& dir) {
+  Files out;
+  for (const std::string& n : visibleNames(dir)) out[n] = readFile(dir + n);
+  return out;
+}
+
+int restoreFiles(const std::string& dir, const Files& files) {
+  int hidden = 0;
+  for (const std::string& n : entryNames(dir)) {
+    hidden += n[0] == '.';
+    ::unlink((dir + n).c_str());
+  }
+  for (const auto& [n, bytes] : files) writeFile(dir + n, bytes);
+  return hidden;
 }
 
 ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input, const std::string& cwd,

@@ -1,6 +1,7 @@
 // A throw-away installation directory for tests that run the real programs.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,20 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);
 // Lines joined with CR LF, each one ended by it.
 std::string crlfLines(const std::vector<std::string>& lines);
+
+// What a program left in a directory. `dir` ends in '/'; hidden names are
+// the leftovers of an interrupted safe replace.
+// Every name in it, hidden ones included, in the directory's order.
+std::vector<std::string> entryNames(const std::string& dir);
+// The names that are not hidden, sorted.
+std::vector<std::string> visibleNames(const std::string& dir);
+int hiddenCount(const std::string& dir);
+// The files that are not hidden, by name, with their bytes.
+using Files = std::map<std::string, std::string>;
+Files visibleFiles(const std::string& dir);
+// Back to exactly `files`, every other entry removed; how many of the
+// removed ones were hidden.
+int restoreFiles(const std::string& dir, const Files& files);
 
 struct ProcessResult {
   int status = -1;   // exit status, 128 + signal, or -1 when it could not run

@@ -203,5 +203,17 @@ TEST_F(ListBoxTest, SetItemCutsAt49CharactersAndIgnoresIndexesOutside) {
   EXPECT_STREQ(box.items[ListBox::MaxItems - 1], "");
 }
 
+// A dialog's choice: moves and other keys, Esc among them, go to the list;
+// Enter ends it on the item selected, and no key after it is read.
+TEST_F(ListBoxTest, ChooseUntilEnterAnswersTheItemSelectedAtEnter) {
+  make(4, 4);
+  term.pushKeys({Key::Down, Key::Down, Key::Esc, 'x', Key::Up, Key::Enter, 'y'});
+  EXPECT_EQ(box.chooseUntilEnter(), 1);
+  EXPECT_EQ(box.selected, 1);
+  EXPECT_EQ(term.keysLeft(), 1u);
+  term.pushKeys({Key::PgDn, Key::Enter});
+  EXPECT_EQ(box.chooseUntilEnter(), 3);
+}
+
 }  // namespace
 }  // namespace kvl

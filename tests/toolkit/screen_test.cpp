@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "tests/support/padded.h"
 #include "toolkit/memory_terminal.h"
 
 namespace kvl {
@@ -13,10 +14,8 @@ namespace {
 
 using namespace kvl::literals;
 
-std::string padded(std::string s) {
-  s.resize(Screen::Columns, ' ');
-  return s;
-}
+// A whole screen row.
+std::string padded(std::string_view s) { return test::padded(s, Screen::Columns); }
 
 class ScreenTest : public ::testing::Test {
  protected:

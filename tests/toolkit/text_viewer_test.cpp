@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/padded.h"
 #include "toolkit/memory_terminal.h"
 
 namespace kvl {
@@ -42,10 +43,8 @@ class TextViewerTest : public ::testing::Test {
     v->height = static_cast<std::int16_t>(height);
     return v;
   }
-  static std::string padded(std::string s) {
-    s.resize(80, ' ');
-    return s;
-  }
+  // A whole screen row.
+  static std::string padded(std::string_view s) { return test::padded(s, Screen::Columns); }
   // The row a view shows for line n (1-based), or a blank row.
   static std::string lineRow(int n) { return padded(n > 0 ? "line " + std::to_string(n) : ""); }
   void expectView(int row, int height, int firstLine, int lastLine) {

@@ -1,5 +1,6 @@
-// A board in a temporary installation directory and a reader session on the
-// in-memory terminal that keeps what every key read saw (keyRows, keyCells).
+// A board's text file in a temporary installation directory and a reader
+// session holding its records, on the in-memory terminal that keeps what
+// every key read saw (keyRows, keyCells).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ class BoardTest : public ::testing::Test {
     ASSERT_EQ(::chdir(dir.c_str()), 0);
     ASSERT_EQ(::mkdir("DATA", 0755), 0);
     ASSERT_EQ(::mkdir("REPLY", 0755), 0);
-    session.currentBbsId = "TESTBBS";
+    board.linesAsGiven = true;
+    session.currentBbsId = board.id;
     session.config.editorCommand = "sh " + dir + "editor.sh";
     writeFile(dir + "editor.sh", "printf 'Uusi rivi\\r\\n' >> \"$1\"\n");
   }
@@ -43,29 +45,30 @@ class BoardTest : public ::testing::Test {
   void defineArea(int area, const std::string& name) {
     session.areas[static_cast<std::size_t>(area)].state = 1;
     session.areas[static_cast<std::size_t>(area)].name = name;
+    board.areas[area] = name;
   }
 
-  // Appends a text block to DATA/TESTBBS.MSG and a message for it.
+  // A message added to the board, its text file written again and its
+  // record appended to the session's messages.
   MessageEntry& addMessage(std::string_view from, std::string_view to, std::string_view subject, int area,
                            const std::vector<std::string>& body, std::uint8_t flags = MessageFlag::Present | MessageFlag::Read,
                            std::string_view number = "   1234", std::string_view date = "03.03.97") {
-    std::string block = std::string(number) + " " + std::string(date) + " 21.05\r\n(" + std::to_string(area) +
-                        ":" + session.areas[static_cast<std::size_t>(area)].name + ") " +
-                        padded(subject, 25) + "\r\n";
-    for (const auto& line : body) block += line + "\r\n";
-    block += padded("", 60) + "\r\n";
-    MessageEntry& m = session.messages[static_cast<std::size_t>(session.messageCount++)];
+    TestMessage m;
+    m.area = area;
+    m.from = from;
+    m.to = to;
+    m.subject = subject;
+    m.date = date;
+    m.number = number;
+    m.body = body;
     m.flags = flags;
-    setField(m.from, padded(from, 25));
-    setField(m.to, padded(to, 25));
-    setField(m.subject, padded(subject, 25));
-    setField(m.date, date);
-    m.area = static_cast<std::int16_t>(area);
-    m.msgOffset = static_cast<std::int32_t>(msgText.size());
-    m.lineCount = static_cast<std::int16_t>(body.size());
-    msgText += block;
-    writeFile(dir + "DATA/TESTBBS.MSG", msgText);
-    return m;
+    m.closing = padded("", 60);
+    board.messages.push_back(m);
+    board.writeText(dir);
+    MessageEntry& e = session.messages[static_cast<std::size_t>(session.messageCount++)];
+    e = Board::entryOf(m);
+    e.msgOffset = board.textOffsets.back();
+    return e;
   }
 
   // Text at (row, column) of the screen, `length` bytes.
@@ -73,7 +76,8 @@ class BoardTest : public ::testing::Test {
     return screen.rowText(row).substr(static_cast<std::size_t>(column - 1), length);
   }
 
-  std::string dir, oldDir, msgText;
+  std::string dir, oldDir;
+  Board board;  // its messages make up DATA/TESTBBS.MSG
   FrameTerminal terminal;
   Screen screen;
   ReaderSession session;

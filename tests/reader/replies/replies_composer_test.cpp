@@ -121,7 +121,7 @@ TEST_F(ComposerTest, NewMessageDefaults) {
 
 TEST_F(ComposerTest, QuotesALongLineWrappedAndKeepsEmptyLinesEmpty) {
   session.messageCount = 0;
-  msgText.clear();
+  board.messages.clear();
   std::string longLine;
   for (int i = 0; i < 100; ++i) longLine += static_cast<char>('0' + i % 10);
   std::string words;
@@ -138,7 +138,7 @@ TEST_F(ComposerTest, QuotesALongLineWrappedAndKeepsEmptyLinesEmpty) {
 
 TEST_F(ComposerTest, QuoteLeavesOutKludgeAndLongHeaderLines) {
   session.messageCount = 0;
-  msgText.clear();
+  board.messages.clear();
   addMessage("Matti", "ALL", "Aihe", 12,
              {"Aihe: Aihe joka on paljon pitempi kuin kentt\x84", "@MSGID: 1:2/3 abc", "To: Kaikki",
               "Hei,", "\x01Via: x", "Aihe: keskell\x84 on teksti\x84", "@TZ: teksti\x84 sekin"});
@@ -167,7 +167,7 @@ TEST_F(ComposerTest, FullSenderAndSubjectGoAtTheTopUnlessTheirFieldChanges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     session.messageCount = 0;
-    msgText.clear();
+    board.messages.clear();
     session.replyTable = ReplyTable{};
     session.replyCount = 0;
     addMessage(from.substr(0, 25), "ALL", subject.substr(0, 25), 12,
@@ -181,11 +181,12 @@ TEST_F(ComposerTest, FullSenderAndSubjectGoAtTheTopUnlessTheirFieldChanges) {
 
 TEST_F(ComposerTest, QuoteHoldsTheLinesAsTheViewerHoldsThem) {
   session.messageCount = 0;
-  msgText.clear();
+  board.messages.clear();
   addMessage("Matti", "ALL", "Aihe", 12, {"eka\rrivi", "toka"});
   // A second line without its closing parenthesis still ends at its line end.
-  msgText.replace(msgText.find(") "), 2, "  ");
-  writeFile(dir + "DATA/TESTBBS.MSG", msgText);
+  std::string stored = readFile(dir + "DATA/TESTBBS.MSG");
+  stored.replace(stored.find(") "), 2, "  ");
+  writeFile(dir + "DATA/TESTBBS.MSG", stored);
   terminal.pushKey(Key::Esc);
   replyToMessage(session);
   EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), ">eka rivi\r\n>toka\r\n");
@@ -201,7 +202,7 @@ TEST_F(ComposerTest, AreaListOffersEveryAreaOfTheBoard) {
   defineArea(2001, "Verkko");
   defineArea(32767, "Viimeinen");
   session.messageCount = 0;
-  msgText.clear();
+  board.messages.clear();
   addMessage("Liisa", "ALL", "Aihe", 2001, {"teksti"});
   // The reply stays in area 2001 when the list is left with Esc.
   terminal.pushKeys({Key::F4, Key::Esc, Key::F10});

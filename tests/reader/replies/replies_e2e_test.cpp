@@ -7,9 +7,6 @@
 #include <unistd.h>
 
 
-#include "common/area_file.h"
-#include "common/bbs_info.h"
-#include "common/message_entry.h"
 #include "platform/file_io.h"
 #include "tests/support/board.h"
 #include "tests/support/temp_install.h"
@@ -31,27 +28,18 @@ class ReplyRoad : public ::testing::Test {
     writeFile(install.path("editor.sh"), "printf 'Omat terveiset\\r\\nTerveisin Pekka\\r\\n' >> \"$1\"\n");
     writeFile(install.path("LUKU.KHL"), readFile(KVL_DATA_DIR "/LUKU.KHL"));
 
-    BbsInfo info{"TESTBBS", "Testilauta", "Sysop", "Pekka", "03-03-1997,21:05:00", 1, 1};
-    writeFile(install.path("DATA/TESTBBS.INF"), formatBbsInfo(info));
-    AreaTable areas = makeAreaTable();
-    areas[12].state = 1;
-    areas[12].name = "Yleinen";
-    areas[12].totalCount = 1;
-    areas[12].unreadCount = 1;
-    writeFile(install.path("DATA/TESTBBS.BBS"), formatAreaFile(1, areas, 1));
-    std::string msg = "   1234 03.03.97 21.05\r\n(12:Yleinen) " + padded("Kokous", 25) + "\r\n" +
-                      "Kokous on torstaina.\r\n\r\nTervetuloa!\r\n" + padded("", 40) + "\r\n";
-    writeFile(install.path("DATA/TESTBBS.MSG"), msg);
-    MessageEntry m;
-    m.flags = MessageFlag::Present | MessageFlag::FirstInArea;
-    setField(m.from, padded("SYSOP", 25));
-    setField(m.to, padded("ALL", 25));
-    setField(m.subject, padded("Kokous", 25));
-    setField(m.date, "03.03.97");
-    m.area = 12;
-    m.msgOffset = 0;
-    m.lineCount = 3;
-    writeFile(install.path("DATA/TESTBBS.IND"), encodeIndex(std::vector<MessageEntry>{m}));
+    Board board;
+    board.userName = "Pekka";
+    board.packetTime = "03-03-1997,21:05:00";
+    board.areas[12] = "Yleinen";
+    TestMessage& m = board.add(12);
+    m.from = "SYSOP";
+    m.to = "ALL";
+    m.subject = "Kokous";
+    m.date = "03.03.97";
+    m.number = "   1234";
+    m.body = {"Kokous on torstaina.", "", "Tervetuloa!"};
+    board.write(install.dir());
   }
 
   void startReader(const TmuxSession& tmux) {

@@ -15,11 +15,6 @@ namespace {
 
 using namespace kvl::literals;
 
-std::string pad(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 class SaveTest : public BoardTest {
  protected:
   void SetUp() override {
@@ -109,7 +104,7 @@ TEST_F(SaveTest, TheLastRowSaysWhatBecameOfTheSave) {
     ASSERT_TRUE(session.note.pending()) << name;
     terminal.pushKey(Key::Down);
     session.note.readKey();
-    EXPECT_EQ(terminal.presentedRow(25), pad(note, 80)) << name;
+    EXPECT_EQ(terminal.presentedRow(25), padded(note, 80)) << name;
     EXPECT_EQ(terminal.presentedCell(25, 1).bg, Colour::NoteBackground);
     EXPECT_FALSE(session.note.pending());
   }
@@ -117,16 +112,17 @@ TEST_F(SaveTest, TheLastRowSaysWhatBecameOfTheSave) {
   save("");
   terminal.pushKey(Key::Down);
   session.note.readKey();
-  EXPECT_EQ(terminal.presentedRow(25), pad(" Tiedoston nimi puuttuu: viestiä ei tallennettu"_cp.str(), 80));
+  EXPECT_EQ(terminal.presentedRow(25), padded(" Tiedoston nimi puuttuu: viestiä ei tallennettu"_cp.str(), 80));
   EXPECT_TRUE(terminal.tones().empty());
 }
 
 TEST_F(SaveTest, TextIsSavedAsTheViewerHoldsIt) {
   session.messageCount = 0;
-  msgText.clear();
+  board.messages.clear();
   addMessage("SYSOP", "ALL", "Kokous", 12, {"eka\rrivi", "toka"});
-  msgText.replace(msgText.find(") "), 2, "  ");
-  writeFile(dir + "DATA/TESTBBS.MSG", msgText);
+  std::string stored = readFile(dir + "DATA/TESTBBS.MSG");
+  stored.replace(stored.find(") "), 2, "  ");
+  writeFile(dir + "DATA/TESTBBS.MSG", stored);
   save("K.TXT");
   const std::string text = readFile(dir + "VIESTIT/K.TXT");
   EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), "eka rivi\r\ntoka\r\n");
@@ -134,7 +130,7 @@ TEST_F(SaveTest, TextIsSavedAsTheViewerHoldsIt) {
 
 TEST_F(SaveTest, LongLinesAndKludgeLinesAreSavedWhole) {
   session.messageCount = 0;
-  msgText.clear();
+  board.messages.clear();
   std::string words;
   for (int i = 0; i < 60; ++i) words += "sana ";  // 300 characters
   addMessage("SYSOP", "ALL", "Kokous", 12, {"@MSGID: 1:2/3 a", words, std::string(200, 'x')});
