@@ -48,7 +48,8 @@ bool TextReader::open(const std::string& path) {
   if (!file_) return false;
   // The stream reads straight into the reader's buffer.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-  if (!buf_) buf_ = std::make_unique<char[]>(kBufferSize);
+  // Not zeroed: only what a read filled is ever looked at.
+  if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   return true;
 }
 

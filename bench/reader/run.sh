@@ -13,14 +13,19 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 LC_ALL=C valgrind --tool=callgrind --callgrind-out-file="$out/cg" "$build/bin/bench_reader" >/dev/null 2>"$out/log"
 # Dump 1 holds the Right keys, dump 2 the Down keys.
+status=0
 for part in 1:right:1304 2:down:581; do
   IFS=: read -r n name keys <<<"$part"
   total=$(awk '/^(summary|totals):/ {print $2; exit}' "$out/cg.$n")
   echo "$name: $((total / keys)) instructions per key ($total for $keys keys)"
+  if [ $((total / keys)) -ge 200000 ]; then
+    echo "$name: above the target of 200 000 instructions per key" >&2
+    status=1
+  fi
 done
 
 # Bytes the curses terminal writes per Right key, in a tmux pane.
-command -v tmux >/dev/null || { echo "tmux missing: no terminal bytes"; exit 0; }
+command -v tmux >/dev/null || { echo "tmux missing: no terminal bytes"; exit "$status"; }
 inst="$out/inst"
 mkdir -p "$inst/DATA" "$inst/REPLY"
 cmake --build "$build" --target kvlluku >/dev/null
@@ -50,4 +55,12 @@ sleep 0.2
 tm pipe-pane -t b
 bytes=$(wc -c <"$out/bytes")
 echo "terminal: $((bytes / keys)) bytes per Right key ($bytes for $keys keys, TERM=screen, UTF-8)"
-tm send-keys -t b Escape
+# The reader is stopped as a closed terminal would stop it and waited for,
+# so that it has written its board back before the directory goes.
+pane=$(tm display-message -p -t b '#{pane_pid}')
+pkill -TERM -P "$pane" || true
+for _ in $(seq 200); do
+  tm has-session -t b 2>/dev/null || break
+  sleep 0.05
+done
+exit "$status"
