@@ -71,9 +71,10 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
   TextReader in;
   if (!in.open(path)) return false;
   LongHeaders* section = nullptr;
+  std::string line;
   while (in.good()) {
     // A line past the limit is read to its end and passed over.
-    const std::string line = in.readWholeLine(LineLimit + 1);
+    in.readWholeLine(line, LineLimit + 1);
     if (line.empty() || line.size() > LineLimit) continue;
     if (line.front() == '[') {
       const std::optional<long long> offset = headersSectionOffset(line);

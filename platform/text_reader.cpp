@@ -114,10 +114,22 @@ int TextReader::peek() {
 
 std::string TextReader::readLine(std::size_t max) {
   std::string line;
+  appendLine(line, max);
+  return line;
+}
+
+void TextReader::readLine(std::string& line, std::size_t max) {
+  line.clear();
+  appendLine(line, max);
+}
+
+void TextReader::appendLine(std::string& line, std::size_t max) {
+  const std::size_t start = line.size();
+  max = max > std::string::npos - start ? std::string::npos : start + max;
   lineEnded_ = true;
   if (!good()) {
     fail_ = true;
-    return line;
+    return;
   }
   while (line.size() < max) {
     if (look_ == NoLookahead && !endMark_ && (bufPos_ < bufLen_ || refill())) {
@@ -137,10 +149,10 @@ std::string TextReader::readLine(std::size_t max) {
     int c = get();
     if (c == kEnd) {
       eof_ = true;
-      if (line.empty()) fail_ = true;
-      return line;
+      if (line.size() == start) fail_ = true;
+      return;
     }
-    if (c == '\n') return line;
+    if (c == '\n') return;
     line += static_cast<char>(c);
   }
   int c = peek();
@@ -151,15 +163,24 @@ std::string TextReader::readLine(std::size_t max) {
   } else {
     lineEnded_ = false;
   }
-  return line;
 }
 
 std::string TextReader::readWholeLine(std::size_t keep) {
-  std::string line = readLine(keep);
-  constexpr std::size_t Chunk = 4096;
-  while (!lineEnded_ && good()) readLine(Chunk);
-  lineEnded_ = true;
+  std::string line;
+  readWholeLine(line, keep);
   return line;
+}
+
+void TextReader::readWholeLine(std::string& line, std::size_t keep) {
+  readLine(line, keep);
+  // The rest is read into the same string past what is kept, then dropped.
+  const std::size_t kept = line.size();
+  constexpr std::size_t Chunk = 4096;
+  while (!lineEnded_ && good()) {
+    appendLine(line, Chunk);
+    line.resize(kept);
+  }
+  lineEnded_ = true;
 }
 
 bool TextReader::readInt(long& value) {

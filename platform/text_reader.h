@@ -39,11 +39,15 @@ class TextReader {
   // returns what was read and leaves the stream no longer good. On a
   // stream that is no longer good the result is empty.
   std::string readLine(std::size_t max);
+  // The same into `line` (its old text replaced), whose room is kept for
+  // the next line: a file of many lines is read without an allocation each.
+  void readLine(std::string& line, std::size_t max);
 
   // Consumes one whole line of any length and returns its first `keep`
   // characters; the rest of the line is dropped, never read as the next.
   // Otherwise as readLine.
   std::string readWholeLine(std::size_t keep = std::string::npos);
+  void readWholeLine(std::string& line, std::size_t keep);
 
   // Reads a decimal number after white space (line ends included).
   // No digits fails the stream. Values beyond `long` saturate.
@@ -61,6 +65,8 @@ class TextReader {
 
  private:
   bool refill();
+  // Appends up to `max` characters of the line to `line`.
+  void appendLine(std::string& line, std::size_t max);
   int rawGet();
   int get();
   int peek();

@@ -48,6 +48,32 @@ TEST_F(TextReaderTest, LineReadsFollowTheStreamRules) {
       EXPECT_EQ(in.readLine(c.max), c.lines[i]) << c.name << " read " << i;
       EXPECT_EQ(in.good(), c.goodAfter[i]) << c.name << " read " << i;
     }
+    // Read into one string, whose earlier text never stays.
+    TextReader again(file(c.bytes));
+    std::string line = "earlier text";
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      again.readLine(line, c.max);
+      EXPECT_EQ(line, c.lines[i]) << c.name << " read " << i << " into a string";
+      EXPECT_EQ(again.good(), c.goodAfter[i]) << c.name << " read " << i << " into a string";
+    }
+  }
+}
+
+TEST_F(TextReaderTest, WholeLineReadsKeepTheirStartAndDropTheRest) {
+  // A line far past the buffer's first read and the rest's chunks, one
+  // exactly at what is kept, one without its line end.
+  const std::string longLine(10000, 'x');
+  const std::string path = file("abcdef\r\n" + longLine + "y\r\nabc\r\nnext\r\nlast");
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"abc", true}, {"xxx", true}, {"abc", true}, {"nex", true}, {"las", false}, {"", false}};
+  TextReader returned(path), filled(path);
+  std::string line = "earlier text";
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(returned.readWholeLine(3), expected[i].first) << "line " << i;
+    EXPECT_EQ(returned.good(), expected[i].second) << "line " << i;
+    filled.readWholeLine(line, 3);
+    EXPECT_EQ(line, expected[i].first) << "line " << i << " into a string";
+    EXPECT_EQ(filled.good(), expected[i].second) << "line " << i << " into a string";
   }
 }
 
