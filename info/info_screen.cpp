@@ -60,7 +60,9 @@ std::string boxLine(std::string_view text) {
   const int n = (BoxWidth - length) / 2;
   std::string out = " " + std::string(kVertical);
   if (n > 0) out.append(static_cast<std::size_t>(n), ' ');
-  out += text;
+  // Versions and names come from KUVELO.INI: a control byte there is shown,
+  // one column as the centring counts it, never acted on.
+  out += printableText(text);
   if (BoxWidth - length > 2 * n) out += ' ';
   if (n > 0) out.append(static_cast<std::size_t>(n), ' ');
   out += kVertical;
@@ -125,7 +127,7 @@ void pageReadme(const std::string& path, const ConsoleWriter& write, const KeyWa
       write(LineBreak);
       row = 1;
     }
-    std::string line = in.readLine(ReadmeLineMax);
+    std::string line = printableText(in.readLine(ReadmeLineMax));
     line += LineBreak;
     write(line);
     ++row;

@@ -81,6 +81,27 @@ TEST(KvlinfoTmux, OneKeyTurnsThePageAndAStopEndsTheWait) {
   EXPECT_FALSE(tmux.has("Rivi 26"));
 }
 
+// The version, the installation's name and the readme are the user's
+// files: their control bytes are shown as '?', the box keeps its width.
+TEST(KvlinfoProgram, ControlBytesOfTheSettingsAndTheReadmeNeverReachTheTerminal) {
+  test::TempInstall install({"kvlinfo"});
+  const std::string hostile = "X\x1B]0;t\x07Y\x1B[31m", shown = "X?]0;t?Y?[31m";
+  auto ini = install.defaultIniLines();
+  ini[1] = "1.0" + hostile;
+  ini[9] = "Koti" + hostile;
+  install.writeIni(ini);
+  test::writeFile(install.path("LUEMINUT.TXT"), "Otsikko\r\n\r\nRivi " + hostile + "\r\n");
+  const auto run = install.run("kvlinfo");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(boxLine("Versio 1.0" + shown)), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(boxLine("D# Koti" + shown + " Rivi 11")), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\r\nRivi " + shown + "\r\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\x1B'), std::string::npos);
+  EXPECT_EQ(run.out.find('\x07'), std::string::npos);
+  // Centred by the columns shown: the box keeps its width.
+  EXPECT_EQ(boxLine("Versio 1.0" + hostile).size(), boxLine(" ").size());
+}
+
 TEST(KvlinfoProgram, WithoutIniAndReadmeOnlyTheScreen) {
   test::TempInstall install({"kvlinfo"});
   const auto run = install.run("kvlinfo");
