@@ -13,7 +13,8 @@ namespace kvl {
 // after the messages, when it could not be run or failed.
 bool unpackPacket(const Config& config, const std::string& packetName, const std::string& workDir);
 
-// The whole run after the configuration; the exit status (always 0).
+// The whole run after the configuration; the exit status: 0, or
+// stopExitStatus() when a stop was asked for.
 int runImporter(const Config& config);
 
 }  // namespace kvl

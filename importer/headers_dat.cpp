@@ -1,10 +1,10 @@
 #include "importer/headers_dat.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <string_view>
 
 #include "common/qwk_format.h"
+#include "platform/file_io.h"
 #include "platform/text_reader.h"
 
 namespace kvl {
@@ -38,8 +38,7 @@ int hexDigit(char c) {
   return -1;
 }
 
-}  // namespace
-
+// The parts of a HEADERS.DAT line: a section's offset, or a key and value.
 std::optional<long long> headersSectionOffset(std::string_view line) {
   line = trim(line);
   if (line.size() < 3 || line.front() != '[' || line.back() != ']') return std::nullopt;
@@ -62,6 +61,8 @@ bool splitHeadersLine(std::string_view line, std::string_view& key, std::string_
   value = trim(line.substr(at + 1));
   return !key.empty();
 }
+
+}  // namespace
 
 bool HeadersFile::read(const std::string& path, long long messagesSize) {
   offsets_.clear();
@@ -108,8 +109,8 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
         section->utf8 = false;
     }
   }
-  struct stat st{};
-  if (::stat(path.c_str(), &st) == 0) bytes_ = st.st_size;
+  // 0 when the file cannot be examined.
+  bytes_ = std::max(0L, fileSize(path));
   return true;
 }
 

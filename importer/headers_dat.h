@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace kvl {
@@ -35,9 +34,5 @@ class HeadersFile {
   std::vector<LongHeaders> sections_;
   long long bytes_ = 0;
 };
-
-// The parts of a HEADERS.DAT line: a section's offset, or a key and value.
-std::optional<long long> headersSectionOffset(std::string_view line);
-bool splitHeadersLine(std::string_view line, std::string_view& key, std::string_view& value);
 
 }  // namespace kvl

@@ -44,10 +44,10 @@ struct NewMessages {
   const HeadersFile& headers;
   TextBatch& batch;
   const std::vector<long>& personal;
-  const std::string textPath;  // the board's .MSG
-  const off_t startOffset;     // of the batch when the import began
-  const off_t textBudget;      // what the import may add to the text file
-  off_t prefixAllowance = 0;   // the prefixes and line ends of long-header lines written
+  const std::string& textPath;  // the board's .MSG
+  const off_t startOffset;      // of the batch when the import began
+  const off_t textBudget;       // what the import may add to the text file
+  off_t prefixAllowance = 0;    // the prefixes and line ends of long-header lines written
 };
 
 // Unsigned bytes up to the terminator; a prefix comes first.
@@ -76,12 +76,9 @@ std::vector<long> readPersonalNumbers(const PacketFiles& files) {
   std::vector<long> personal;
   QwkIndex index;
   unsigned char record[QwkIndexRecordSize];
+  long number = 0;
   if (index.open(files.find("PERSONAL.NDX"))) {
-    while (static_cast<int>(personal.size()) < MaxPersonal && index.next(record)) {
-      long number = qwkIndexRecordNumber(record);
-      if (number < 1) break;
-      personal.push_back(number);
-    }
+    while (static_cast<int>(personal.size()) < MaxPersonal && index.next(record, number)) personal.push_back(number);
   }
   if (!personal.empty())
     console::print(" %d sinulle osoitttua viestiä\r\n"_cp.c_str(), static_cast<int>(personal.size()));
@@ -167,11 +164,11 @@ MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, lon
   return entry;
 }
 
-// Adds the message an NDX record of area i names. ContinueImport when the
-// import goes on, the message added or skipped.
-int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i,
-                  const unsigned char record[QwkIndexRecordSize], std::uint8_t& firstMark) {
-  const long number = qwkIndexRecordNumber(record);
+// Adds message `number`, which an NDX record of area i names; `areaNumber`
+// is i as text. ContinueImport when the import goes on, the message added
+// or skipped.
+int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, const std::string& areaNumber,
+                  const unsigned char record[QwkIndexRecordSize], long number, std::uint8_t& firstMark) {
   const off_t at = static_cast<off_t>(qwkBlockOffset(number));
   QwkHeader h;
   std::string_view headerBytes = in.packet.read(at, QwkBlockSize);
@@ -205,7 +202,8 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i,
   for (int k = 0; k < 3; ++k) {
     if (!full.value[k]) continue;
     // Conversion never lengthens a value: one that fits as it came fits.
-    std::string_view value = trimmedEnd(*full.value[k]);
+    // Both sources have trimmed it already.
+    std::string_view value = *full.value[k];
     if (value.size() <= FieldLength) continue;
     std::string converted;
     if (utf8) value = converted = utf8TextToCp437(value);
@@ -226,7 +224,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i,
   const long offset = in.batch.offset();
   const std::string date = h.indexDate();
   in.batch.line({h.number, " ", date, " ", h.indexTime()});
-  in.batch.line({"(", std::to_string(i), ":", area.name, ") ", h.subject});
+  in.batch.line({"(", areaNumber, ":", area.name, ") ", h.subject});
   console::write(isPersonal ? "*" : ".");
 
   for (const std::string& line : longLines) in.batch.line({line});
@@ -250,10 +248,11 @@ int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, st
   console::write(printableText(area.name));
   console::write("  "_cp);
   area.state |= AreaState::HasNew;
+  const std::string areaNumber = std::to_string(i);
   unsigned char record[QwkIndexRecordSize];
-  while (index.next(record)) {
-    if (qwkIndexRecordNumber(record) < 1) break;
-    const int result = addNewMessage(s, in, area, i, record, firstMark);
+  long number = 0;
+  while (index.next(record, number)) {
+    const int result = addNewMessage(s, in, area, i, areaNumber, record, number, firstMark);
     if (result != ContinueImport) return result;
   }
   return ContinueImport;
@@ -265,8 +264,9 @@ long countIndexed(const PacketFiles& files, long conference) {
   QwkIndex index;
   if (!index.open(files.find(qwkIndexFileName(static_cast<int>(conference))))) return 0;
   unsigned char record[QwkIndexRecordSize];
+  long number = 0;
   long count = 0;
-  while (index.next(record) && qwkIndexRecordNumber(record) >= 1) ++count;
+  while (index.next(record, number)) ++count;
   return count;
 }
 
@@ -374,8 +374,9 @@ int writeBase(ImportState& s) {
 
 int importMessages(ImportState& s) {
   const std::string& id = s.info.bbsId;
+  const std::string textPath = dataFilePath(id, ".MSG");
   MessageTextAppender text;
-  bool textOpen = text.open(dataFilePath(id, ".MSG"));
+  bool textOpen = text.open(textPath);
   MessageFile packet;
   if (!packet.open(s.files.find("MESSAGES.DAT"))) {
     console::write("Ei avaa: MESSAGES.DAT\n"_cp);
@@ -401,7 +402,7 @@ int importMessages(ImportState& s) {
                  headers,
                  batch,
                  personal,
-                 dataFilePath(id, ".MSG"),
+                 textPath,
                  batch.offset(),
                  2 * packet.size() + static_cast<off_t>(headers.bytes()) +
                      static_cast<off_t>(MaxMessages) * HeaderLinesRoom};
@@ -430,7 +431,7 @@ int importMessages(ImportState& s) {
   batch.flush();
   if (!text.close()) {
     // The new texts are not all there: the base keeps its old files.
-    reportUnwritable(dataFilePath(id, ".MSG"));
+    reportUnwritable(textPath);
     return ImportCannotOpen;
   }
   return writeBase(s);

@@ -17,9 +17,13 @@ class QwkIndex {
     file_.reset(std::fopen(path.c_str(), "rb"));
     return static_cast<bool>(file_);
   }
-  // False at the end of the file (a record that cannot be read whole).
-  bool next(unsigned char record[QwkIndexRecordSize]) {
-    return std::fread(record, 1, QwkIndexRecordSize, file_.get()) == QwkIndexRecordSize;
+  // The next record and the number it names. False at the end of the
+  // file (a record that cannot be read whole) or at a number below 1,
+  // which ends an index.
+  bool next(unsigned char record[QwkIndexRecordSize], long& number) {
+    if (std::fread(record, 1, QwkIndexRecordSize, file_.get()) != QwkIndexRecordSize) return false;
+    number = qwkIndexRecordNumber(record);
+    return number >= 1;
   }
 
  private:

@@ -133,6 +133,9 @@ char* storeText(char* w, std::string_view raw, int& lineCount) {
   return w;
 }
 
+namespace {
+
+// storeText appended to `out`; returns the line count.
 int appendStoredText(std::string& out, std::string_view raw) {
   int lineCount = 0;
   const std::size_t start = out.size();
@@ -142,6 +145,8 @@ int appendStoredText(std::string& out, std::string_view raw) {
   out.resize(start + static_cast<std::size_t>(w - begin));
   return lineCount;
 }
+
+}  // namespace
 
 StoredText storeMessageText(std::string_view raw) {
   StoredText text;

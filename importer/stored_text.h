@@ -21,8 +21,6 @@ struct StoredText {
 // written. The count stops at the index's 16-bit limit; text beyond it
 // lands in the closing line.
 StoredText storeMessageText(std::string_view raw);
-// The same, appended to `out`; returns the line count.
-int appendStoredText(std::string& out, std::string_view raw);
 
 // The same, written at `w`, which has room for storedTextRoom(raw) bytes;
 // returns the end. `lineCount` counts on from its value.
