@@ -110,11 +110,12 @@ bool readAreaFileForReader(std::string_view bbsId, AreaTable& areas) {
     std::string rest = in.readLine(ReaderLineLimit);
     if (v.read == 0 || v.value[0] < 0 || v.value[0] > MaxAreaNumber) continue;
     const int number = static_cast<int>(v.value[0]);
-    const bool isNew = read.find(number) == nullptr;
+    // The table grows only by a number it did not hold.
+    const int heldBefore = read.size();
     AreaRecord* added = read.add(number);
     if (!added) continue;
     AreaRecord& r = *added;
-    if (isNew)
+    if (read.size() != heldBefore)
       if (const AreaRecord* before = areas.find(number)) r = *before;
     std::int16_t* fields[5] = {&r.totalCount, &r.unreadCount, &r.personalCount, &r.markedCount,
                                &r.firstIndex};

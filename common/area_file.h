@@ -54,8 +54,6 @@ class AreaTable {
 
   bool full() const { return static_cast<int>(entries_.size()) >= MaxAreas; }
   int size() const { return static_cast<int>(entries_.size()); }
-  bool empty() const { return entries_.empty(); }
-  void clear() { entries_.clear(); }
 
   // Present areas in ascending number.
   std::vector<Entry>::iterator begin() { return entries_.begin(); }

@@ -38,7 +38,10 @@ bool indexFitsText(std::string_view id, std::string_view index) {
 bool newIndexFits(std::string_view id, const std::string& newIndex, const std::string& oldIndex) {
   if (newIndex.size() != oldIndex.size()) return false;
   for (std::size_t at = 0; at < newIndex.size(); at += IndexRecordSize) {
-    if (newIndex.compare(at, 87, oldIndex, at, 87) != 0 || newIndex.compare(at + 91, 2, oldIndex, at + 91, 2) != 0)
+    // Every byte but the offset's: those before it, then from the line count on.
+    constexpr std::size_t Before = IndexMsgOffsetAt, After = IndexRecordSize - IndexLineCountAt;
+    if (newIndex.compare(at, Before, oldIndex, at, Before) != 0 ||
+        newIndex.compare(at + IndexLineCountAt, After, oldIndex, at + IndexLineCountAt, After) != 0)
       return false;
   }
   return indexFitsText(id, newIndex);

@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/locale_text.h"
 #include "platform/paths.h"
 #include "platform/text_reader.h"
 
@@ -113,6 +114,14 @@ ConfigResult readPackerConfig(Config& config, std::string_view heading, const st
     return ConfigResult::Damaged;
   }
   return ConfigResult::Ok;
+}
+
+Config configOnFileSystem(const Config& config) {
+  Config onDisk = config;
+  for (std::string* path : {&onDisk.packetDir, &onDisk.replyPacketDir, &onDisk.pkzipDir, &onDisk.unpackPrefix,
+                            &onDisk.packPrefix, &onDisk.workDir})
+    *path = fileSystemName(*path);
+  return onDisk;
 }
 
 }  // namespace kvl

@@ -38,4 +38,10 @@ ConfigResult readImporterConfig(Config& config, const std::string& path = Config
 ConfigResult readPackerConfig(Config& config, std::string_view heading,
                               const std::string& path = ConfigFileName);
 
+// The settings with their directories and PKZIP command prefixes turned
+// from code page 437 into the locale's form, which the file system and
+// PKZIP take; the rest as they are (the reader converts its editor
+// command and save names where it uses them).
+Config configOnFileSystem(const Config& config);
+
 }  // namespace kvl

@@ -9,7 +9,8 @@ namespace kvl {
 
 namespace {
 
-// Where the fields lie in a record; the names are those of MessageEntry.
+// Where the other fields lie in a record; the names are those of
+// MessageEntry.
 constexpr std::size_t FlagsAt = 0;
 constexpr std::size_t Flags2At = 1;
 constexpr std::size_t FromAt = 2;
@@ -17,14 +18,13 @@ constexpr std::size_t ToAt = 27;
 constexpr std::size_t SubjectAt = 52;
 constexpr std::size_t DateAt = 77;
 constexpr std::size_t AreaAt = 85;
-constexpr std::size_t MsgOffsetAt = 87;
-constexpr std::size_t LineCountAt = 91;
 // The stored widths of the text fields: their arrays without the NUL.
 constexpr std::size_t NameWidth = sizeof MessageEntry::from - 1;
 constexpr std::size_t DateWidth = sizeof MessageEntry::date - 1;
 static_assert(ToAt == FromAt + NameWidth && SubjectAt == ToAt + NameWidth && DateAt == SubjectAt + NameWidth);
-static_assert(AreaAt == DateAt + DateWidth && MsgOffsetAt == AreaAt + 2 && LineCountAt == MsgOffsetAt + 4);
-static_assert(LineCountAt + 2 == IndexRecordSize);
+static_assert(AreaAt == DateAt + DateWidth && IndexMsgOffsetAt == AreaAt + 2);
+static_assert(IndexLineCountAt == IndexMsgOffsetAt + 4);
+static_assert(IndexLineCountAt + 2 == IndexRecordSize);
 
 void put16(unsigned char* p, std::int16_t v) {
   auto u = static_cast<std::uint16_t>(v);
@@ -53,8 +53,8 @@ void encodeIndexRecord(const MessageEntry& e, unsigned char out[IndexRecordSize]
   std::memcpy(out + SubjectAt, e.subject, NameWidth);
   std::memcpy(out + DateAt, e.date, DateWidth);
   put16(out + AreaAt, e.area);
-  put32(out + MsgOffsetAt, e.msgOffset);
-  put16(out + LineCountAt, e.lineCount);
+  put32(out + IndexMsgOffsetAt, e.msgOffset);
+  put16(out + IndexLineCountAt, e.lineCount);
 }
 
 MessageEntry decodeIndexRecord(const unsigned char in[IndexRecordSize]) {
@@ -67,8 +67,8 @@ MessageEntry decodeIndexRecord(const unsigned char in[IndexRecordSize]) {
   std::memcpy(e.date, in + DateAt, DateWidth);
   e.from[NameWidth] = e.to[NameWidth] = e.subject[NameWidth] = e.date[DateWidth] = '\0';
   e.area = get16(in + AreaAt);
-  e.msgOffset = get32(in + MsgOffsetAt);
-  e.lineCount = get16(in + LineCountAt);
+  e.msgOffset = get32(in + IndexMsgOffsetAt);
+  e.lineCount = get16(in + IndexLineCountAt);
   return e;
 }
 

@@ -13,6 +13,10 @@ namespace kvl {
 
 inline constexpr int MaxMessages = 1305;
 inline constexpr std::size_t IndexRecordSize = 93;
+// Where a record holds its text offset and, just after it, its line count
+// (the record's last field).
+inline constexpr std::size_t IndexMsgOffsetAt = 87;
+inline constexpr std::size_t IndexLineCountAt = 91;
 
 // Bits of MessageEntry::flags, scoped as Key:: is: MessageFlag::Read.
 namespace MessageFlag {

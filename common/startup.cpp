@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/locale_text.h"
 #include "platform/paths.h"
 #include "platform/stop_request.h"
 
@@ -32,7 +33,7 @@ Option optionOf(int argc, char** argv) {
 // Standard error gets the same conversion as the console writer.
 void writeError(std::string_view cp437) {
   console::flush();
-  const std::string text = console::convertsToUtf8() ? cp437ToUtf8(cp437) : std::string(cp437);
+  const std::string text = localeIsUtf8() ? cp437ToUtf8(cp437) : std::string(cp437);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }

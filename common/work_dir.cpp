@@ -9,7 +9,7 @@
 namespace kvl {
 
 bool lockWorkDirectory(const std::string& path, FileLock& lock) {
-  return lock.tryAcquire(workDirLockPath(path)) || !lock.busy();
+  return lock.tryAcquire(path + ".LCK") || !lock.busy();
 }
 
 WorkDirState prepareWorkDirectory(const std::string& path) {

@@ -10,12 +10,10 @@ namespace kvl {
 inline constexpr const char* WorkDirName = "KUVELO$";
 
 // The importer and the packer share the directory, so each holds its lock
-// (workDirLockPath, beside it) while it uses it. False when another program
-// holds it; a lock file that cannot be made is no reason to stop.
+// (its name + ".LCK" beside it: KUVELO$.LCK) while it uses it. False when
+// another program holds it; a lock file that cannot be made is no reason
+// to stop.
 bool lockWorkDirectory(const std::string& path, FileLock& lock);
-
-// The work directory's lock file: its name + ".LCK" (KUVELO$.LCK).
-inline std::string workDirLockPath(const std::string& path) { return path + ".LCK"; }
 
 enum class WorkDirState { Ready, Missing, Refused };
 

@@ -57,13 +57,8 @@ void deleteImportedPacket(const Config& config, const std::string& packetName) {
 }  // namespace
 
 int runImporter(const Config& settings) {
-  // The settings are code page 437 text; the file system and PKUNZIP take
-  // the locale's form, and what is printed goes back to 437.
-  Config config = settings;
-  config.packetDir = fileSystemName(settings.packetDir);
-  config.pkzipDir = fileSystemName(settings.pkzipDir);
-  config.unpackPrefix = fileSystemName(settings.unpackPrefix);
-  config.workDir = fileSystemName(settings.workDir);
+  // What is printed goes back to code page 437.
+  const Config config = configOnFileSystem(settings);
   // An empty setting means the current directory, which is there.
   if (!config.packetDir.empty() && !isDirectory(config.packetDir)) {
     console::print("Pakettihakemistoa %s ei ole: paketteja ei avata. Korjaa hakemisto asennusohjelmalla\r\n"_cp.c_str(),

@@ -46,10 +46,6 @@ void cannotOpen(const std::string& id, const char* extension) {
   console::print("Virhe! Ei avaa: %s%s", id.c_str(), extension);
 }
 
-}  // namespace
-
-namespace {
-
 // Takes the board for this run and shows its name: CompactOk, or the
 // result of a board that is left alone.
 int takeBoard(const std::string& id, FileLock& lock) {

@@ -5,7 +5,6 @@
 #include "common/bbs_id.h"
 #include "packer/work_dir.h"
 #include "platform/dir_search.h"
-#include "platform/locale_text.h"
 #include "platform/stop_request.h"
 
 namespace kvl {
@@ -14,11 +13,7 @@ int runPacker(const Config& config, const RunStamp& stamp) {
   const std::vector<std::string> indexes = findFiles(ReplyDir, "*.KND");
   if (indexes.empty()) return 0;
 
-  // The settings are code page 437 text; the file system takes the locale's form.
-  Config onDisk = config;
-  onDisk.replyPacketDir = fileSystemName(config.replyPacketDir);
-  onDisk.pkzipDir = fileSystemName(config.pkzipDir);
-  onDisk.workDir = fileSystemName(config.workDir);
+  const Config onDisk = configOnFileSystem(config);
   PackerRun run{onDisk, onDisk.workDir + WorkDirName, stamp};
   FileLock workLock;
   if (!prepareWorkDir(run.workDir, workLock)) return 0;

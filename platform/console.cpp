@@ -30,7 +30,7 @@ bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 }  // namespace
 
 std::string printableText(std::string_view text) {
-  const bool glyphs = console::convertsToUtf8();
+  const bool glyphs = localeIsUtf8();
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -69,11 +69,6 @@ std::string toUtf8(std::string_view cp437) {
   return out;
 }
 
-}  // namespace
-
-bool convertsToUtf8() { return localeIsUtf8(); }
-
-namespace {
 // Output waits here, so that a run of progress dots costs no system call
 // each. It is written with writeAll rather than stdio: the stop handlers
 // interrupt system calls, and stdio gives up on an interrupted write.
@@ -91,7 +86,7 @@ void flushAtExit() { flush(); }
 void write(std::string_view cp437) {
   static const bool registered = std::atexit(flushAtExit) == 0;
   (void)registered;
-  if (convertsToUtf8()) {
+  if (localeIsUtf8()) {
     pending() += toUtf8(cp437);
   } else {
     pending() += cp437;
@@ -200,7 +195,7 @@ int waitKey() {
       raw.c_cc[VTIME] = 0;
       ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
       // Raw first: a terminal in line mode has nothing to read before Enter.
-      const int key = inputOrStop() ? readKeyPress(STDIN_FILENO, convertsToUtf8()) : -1;
+      const int key = inputOrStop() ? readKeyPress(STDIN_FILENO, localeIsUtf8()) : -1;
       ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
       return key;
     }

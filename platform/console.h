@@ -40,7 +40,4 @@ int waitKey();
 // so that one press answers one wait. -1 at the end of input.
 int readKeyPress(int fd, bool utf8);
 
-// Set by the first write: whether output is converted to UTF-8.
-bool convertsToUtf8();
-
 }  // namespace kvl::console
