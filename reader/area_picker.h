@@ -8,6 +8,5 @@ namespace kvl {
 
 using AreaPicker = BasicListBox<650>;
 inline constexpr int AreaPickerItems = AreaPicker::MaxItems;
-inline constexpr int AreaPickerItemSize = AreaPicker::ItemSize;
 
 }  // namespace kvl

@@ -1,7 +1,6 @@
 #include "reader/bbs_menu.h"
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "common/bbs_id.h"
@@ -120,11 +119,7 @@ MenuResult bbsMenu(ReaderSession& session) {
   list.column = 27;
   list.row = 4;
   list.height = 20;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    std::size_t n = std::min<std::size_t>(items[i].text.size(), ListBox::ItemSize - 1);
-    std::memcpy(list.items[i], items[i].text.data(), n);
-    list.items[i][n] = '\0';
-  }
+  for (std::size_t i = 0; i < items.size(); ++i) list.setItem(static_cast<int>(i), items[i].text);
   list.focus();
   for (;;) {
     KeyCode key = screen.readKey();

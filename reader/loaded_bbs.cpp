@@ -53,7 +53,9 @@ WriteBackResult writeBack(ReaderSession& session) {
   for (int i = 0; i < session.messageCount; ++i) {
     MessageEntry& e = session.messages[static_cast<std::size_t>(i)];
     if (!(e.flags & MessageFlag::Present)) continue;
-    if (AreaRecord* a = session.areas.add(e.area)) {
+    // Also the record areaOf finds: nothing below adds to the table.
+    AreaRecord* a = session.areas.add(e.area);
+    if (a) {
       const std::size_t k = static_cast<std::size_t>(e.area);
       if (a->state == 0) {
         a->state = 1;
@@ -69,7 +71,7 @@ WriteBackResult writeBack(ReaderSession& session) {
       }
     }
     if (!anyWritten || e.area != previousArea) {
-      if (AreaRecord* a = areaOf(session, e)) a->firstIndex = narrow(written);
+      if (a) a->firstIndex = narrow(written);
       e.flags |= MessageFlag::FirstInArea;
     } else {
       e.flags &= static_cast<std::uint8_t>(~MessageFlag::FirstInArea);

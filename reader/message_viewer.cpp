@@ -21,11 +21,6 @@ std::string titleOf(const std::string& line) {
 }
 }  // namespace
 
-int quoteColour(std::string_view line) {
-  std::string_view head = line.substr(0, 4);
-  return head.find('>') != std::string_view::npos ? Colour::White : Colour::LightGray;
-}
-
 MessageViewer::MessageViewer(Screen& s) : Control(s), lines(ViewerLines), kludge_(ViewerLines, 0) {
   column = 1;
   width = 79;
@@ -88,23 +83,27 @@ void MessageViewer::toggleKludges() {
   const int topLine = topRow < rowTotal() ? rows_[static_cast<std::size_t>(topRow)].line : lineTotal;
   showKludges_ = !showKludges_;
   buildRows();
-  int found = 0;
-  while (found < rowTotal() && rows_[static_cast<std::size_t>(found)].line < topLine) ++found;
-  topRow = rowTotal() > height ? std::min(found, rowTotal() - height) : 0;
+  setTopRowClamped(firstRowFrom(topLine));
   drawWithPercentage();
 }
 
-void MessageViewer::hideKludges() {
-  if (!showKludges_) return;
-  showKludges_ = false;
-  buildRows();
-  topRow = 0;
+// Rows go in line order, so the first row of a line shown is also the first
+// row at or after it.
+int MessageViewer::firstRowFrom(int line) const {
+  int first = 0;
+  while (first < rowTotal() && rows_[static_cast<std::size_t>(first)].line < line) ++first;
+  return first;
+}
+
+void MessageViewer::setTopRowClamped(int first) {
+  topRow = rowTotal() > height ? std::min(first, rowTotal() - height) : 0;
 }
 
 void MessageViewer::clear() {
   foundLine = -1;
   lineTotal = 0;
   topRow = 0;
+  showKludges_ = false;
   rows_.clear();
   headerText.clear();
   areaTitle.clear();
@@ -133,12 +132,11 @@ void MessageViewer::writeRow(int index) {
 }
 
 void MessageViewer::showFound(int line) {
-  int first = 0;
-  while (first < rowTotal() && rows_[static_cast<std::size_t>(first)].line != line) ++first;
-  if (first == rowTotal()) return;  // hidden, or not held
+  const int first = firstRowFrom(line);
+  if (first == rowTotal() || rows_[static_cast<std::size_t>(first)].line != line) return;  // hidden, or not held
   foundLine = line;
   // In view, as near the top as the last page allows.
-  if (first < topRow || first >= topRow + height) topRow = rowTotal() > height ? std::min(first, rowTotal() - height) : 0;
+  if (first < topRow || first >= topRow + height) setTopRowClamped(first);
   draw();
 }
 

@@ -8,6 +8,7 @@
 
 #include "toolkit/control.h"
 #include "toolkit/keys.h"
+#include "toolkit/text_viewer.h"  // quoteColour, the body lines' colour
 
 namespace kvl {
 
@@ -15,10 +16,6 @@ inline constexpr int ViewerLines = 600;      // a longer message shows its first
 inline constexpr int ViewerLineWidth = 79;
 inline constexpr int HeaderTextLength = 26;
 inline constexpr int AreaTitleLength = 20;
-
-// Colour of a body line: bright white (15) when a '>' is among its first
-// four characters (quoted text), light grey (7) otherwise.
-int quoteColour(std::string_view line);
 
 // One screen row of the text: a piece of a message line.
 struct ViewerRow {
@@ -47,7 +44,6 @@ class MessageViewer : public Control {
   // Kludge lines are hidden unless shown with toggleKludges.
   bool kludgesShown() const { return showKludges_; }
   void toggleKludges();
-  void hideKludges();  // without drawing
 
   // Reads the text block at `msgOffset` of DATA/<bbsId>.MSG and draws it.
   // MessageReadError sounds 990 Hz for 0.2 s. On MessageFileMissing and
@@ -65,7 +61,8 @@ class MessageViewer : public Control {
   // found, its rows made, the first row at the top. Draws nothing.
   void takeLines(int total);
 
-  // Forgets the loaded text (a board without messages).
+  // Forgets the loaded text (a board without messages) and hides kludge
+  // lines again. Draws nothing.
   void clear();
 
   // Brings the first row of `line` into the window, marks the line found
@@ -84,6 +81,8 @@ class MessageViewer : public Control {
 
  private:
   void buildRows();
+  int firstRowFrom(int line) const;  // the first row of a line at or after `line`; rowTotal() for none
+  void setTopRowClamped(int first);  // `first` at the top, as far as the last page allows
   void drawWithPercentage();   // draw, and blank an old percentage the text no longer needs
   std::string_view rowText(int index) const;
   void writeRow(int index);  // colour rule, no padding

@@ -239,7 +239,6 @@ void ReadingScreen::drawFirstScreen() {
   // The last board's text must not show here: not on a board without
   // messages, nor when this board's first text cannot be read.
   viewer.clear();
-  viewer.hideKludges();
   list.focus();
   if (list.messageCount == 0) viewer.draw();
   showCurrent();

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"

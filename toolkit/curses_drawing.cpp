@@ -39,6 +39,13 @@ chtype fallbackGlyph(unsigned char b) {
   }
 }
 
+// The too-small notice without UTF-8 has no line characters: ä and ö
+// become a and o, every other byte above 0x7F '?'.
+chtype noticeGlyph(unsigned char b) {
+  if (b < 0x80) return fallbackGlyph(b);
+  return b == 0x84 ? 'a' : b == 0x94 ? 'o' : '?';
+}
+
 }  // namespace
 
 bool CursesTerminal::tooSmall() const { return LINES < Screen::Rows || COLS < Screen::Columns; }
@@ -60,14 +67,14 @@ void CursesTerminal::drawTooSmall() {
       if (y >= LINES) break;
     }
     for (std::size_t k = i; k < end && x < width; ++k, ++x) {
-      wchar_t wc[2] = {static_cast<wchar_t>(cp437Glyph(static_cast<unsigned char>(text[k]))), 0};
+      const unsigned char b = static_cast<unsigned char>(text[k]);
       if (utf8_) {
+        wchar_t wc[2] = {static_cast<wchar_t>(cp437Glyph(b)), 0};
         cchar_t cc;
         setcchar(&cc, wc, A_NORMAL, 0, nullptr);
         mvadd_wchnstr(y, x, &cc, 1);
       } else {
-        chtype ch = fallbackGlyph(static_cast<unsigned char>(text[k]));
-        if (static_cast<unsigned char>(text[k]) >= 0x80) ch = static_cast<unsigned char>(text[k]) == 0x84 ? 'a' : static_cast<unsigned char>(text[k]) == 0x94 ? 'o' : '?';
+        chtype ch = noticeGlyph(b);
         mvaddchnstr(y, x, &ch, 1);
       }
     }

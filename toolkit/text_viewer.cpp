@@ -22,11 +22,14 @@ struct ShownLine {
 ShownLine lineRule(const char* entry) {
   std::string_view s(entry, strnlen(entry, TextViewer::LineSize));
   if (!s.empty() && static_cast<unsigned char>(s[0]) == MarkByte) return {Colour::Yellow, s.substr(1)};
-  if (s.substr(0, 4).find('>') != std::string_view::npos) return {Colour::White, s};
-  return {Colour::LightGray, s};
+  return {quoteColour(s), s};
 }
 
 }  // namespace
+
+int quoteColour(std::string_view line) {
+  return line.substr(0, 4).find('>') != std::string_view::npos ? Colour::White : Colour::LightGray;
+}
 
 TextViewer::TextViewer(Screen& target) : Control(target) { width = 80; }
 

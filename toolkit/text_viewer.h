@@ -3,10 +3,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "toolkit/control.h"
 
 namespace kvl {
+
+// Colour of a text line: bright white (15) when a '>' is among its first
+// four characters (quoted text), light grey (7) otherwise. The reader's
+// message viewer and reply preview colour their lines by the same rule.
+int quoteColour(std::string_view line);
 
 class TextViewer : public Control {
  public:

@@ -44,14 +44,14 @@ std::string_view trimmedRight(std::string_view text) {
 
 // A full value at the top of the reply's text (a QWKE "To: " or "Subject: "
 // line the reply command wrote) stops applying once the user changes its
-// field: the line whose value begins with the field's first text goes.
-void dropChangedFullValues(const std::string& path, std::string_view oldTo, bool toChanged,
-                           std::string_view oldSubject, bool subjectChanged) {
+// field: the line whose value begins with the field's first text goes. The
+// first text of a field left as it was is passed empty, as is one of only
+// blanks: neither drops a line.
+void dropChangedFullValues(const std::string& path, std::string_view oldTo, std::string_view oldSubject) {
+  const std::pair<LongHeader, std::string_view> changed[] = {{LongHeader::To, trimmedRight(oldTo)},
+                                                              {LongHeader::Subject, trimmedRight(oldSubject)}};
   std::string bytes;
-  if ((!toChanged && !subjectChanged) || !readWholeFile(path, bytes)) return;
-  const std::pair<LongHeader, std::string_view> changed[] = {
-      {LongHeader::To, toChanged ? trimmedRight(oldTo) : std::string_view()},
-      {LongHeader::Subject, subjectChanged ? trimmedRight(oldSubject) : std::string_view()}};
+  if ((changed[0].second.empty() && changed[1].second.empty()) || !readWholeFile(path, bytes)) return;
   bool dropped = false;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
@@ -115,7 +115,8 @@ class Composer {
         entry_.to = to_.text;
         entry_.subject = subject_.text;
         if (!path_.empty())
-          dropChangedFullValues(path_, startTo_, to_.text != startTo_, startSubject_, subject_.text != startSubject_);
+          dropChangedFullValues(path_, to_.text != startTo_ ? std::string_view(startTo_) : std::string_view(),
+                                subject_.text != startSubject_ ? std::string_view(startSubject_) : std::string_view());
         return ComposeResult::Accepted;
       }
       handle(key);

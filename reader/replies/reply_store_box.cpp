@@ -15,6 +15,7 @@
 #include "reader/session.h"
 #include "toolkit/list_box.h"
 #include "toolkit/screen.h"
+#include "toolkit/text_viewer.h"
 
 namespace kvl {
 
@@ -25,10 +26,6 @@ namespace {
 constexpr int BoxRecords = 6;
 constexpr int PreviewLines = 6;
 constexpr std::size_t PreviewWidth = 54;
-
-bool isQuotedLine(const std::string& line) {
-  return line.substr(0, 4).find('>') != std::string::npos;
-}
 
 }  // namespace
 
@@ -86,7 +83,7 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
         std::string line = text.readLine(255);
         if (!text.good() && line.empty()) break;
         if (line.size() > PreviewWidth) line.resize(PreviewWidth);
-        screen.setTextColor(isQuotedLine(line) ? Colour::White : Colour::LightGray);
+        screen.setTextColor(quoteColour(line));
         screen.setPosition(11 + i, 2);
         screen.writeClipped(line);
       }

@@ -76,7 +76,6 @@ SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludg
     if (inBlock) hit.line = matchingLine(session, e, text, kludgesShown);
     return hit.line >= 0 || headerMatches(e, text);
   });
-  if (hit.index < 0) hit.line = -1;
   return hit;
 }
 

@@ -26,9 +26,10 @@ unsigned char otherCase(unsigned char folded) {
   return folded;
 }
 
-}  // namespace
-
+// The lower-case form of a code page 437 byte for comparing.
 unsigned char foldCp437(unsigned char c) { return FoldTable[c]; }
+
+}  // namespace
 
 FoldedText::FoldedText(std::string_view text) : folded_(text) {
   for (char& c : folded_) c = static_cast<char>(foldCp437(static_cast<unsigned char>(c)));

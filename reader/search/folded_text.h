@@ -7,9 +7,6 @@
 
 namespace kvl {
 
-// The lower-case form of a code page 437 byte for comparing.
-unsigned char foldCp437(unsigned char c);
-
 class FoldedText {
  public:
   explicit FoldedText(std::string_view text);

@@ -17,14 +17,15 @@ using namespace literals;
 namespace {
 constexpr int FieldRow = Screen::Rows;
 constexpr std::string_view Prompt = "Etsi: ";
-}  // namespace
 
+// The notes, code page 437.
 std::string notFoundNote(const std::string& text) { return std::string("Ei löytynyt: "_cp) + text; }
 std::string wrappedNote() { return std::string("Haku jatkui alusta"_cp); }
 std::string onlyThisNote() { return std::string("Vain tämä viesti"_cp); }
 std::string noSearchNote() { return "Ei hakua"; }
 std::string noUnreadNote() { return std::string("Ei lukemattomia viestejä"_cp); }
 std::string noPersonalNote() { return std::string("Ei sinulle osoitettuja viestejä"_cp); }
+}  // namespace
 
 bool FindKeys::askText(ReaderSession& session, std::string& text) {
   Screen& screen = session.screen;

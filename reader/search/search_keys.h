@@ -40,12 +40,4 @@ class FindKeys {
   std::string lastText_;  // empty until the first search
 };
 
-// The notes, code page 437.
-std::string notFoundNote(const std::string& text);
-std::string wrappedNote();
-std::string onlyThisNote();
-std::string noSearchNote();
-std::string noUnreadNote();
-std::string noPersonalNote();
-
 }  // namespace kvl
