@@ -293,7 +293,9 @@ bool HostileTest::readerSession(const std::vector<KeyCode>& keys, MemoryTerminal
   }
   // A child run as nobody may not enter the test's own directory (a clone
   // under a private directory): it goes to "/", which every test can leave.
-  if (::chdir(old.c_str()) != 0) EXPECT_EQ(::chdir("/"), 0) << "cannot go back to " << old;
+  if (::chdir(old.c_str()) != 0) {
+    EXPECT_EQ(::chdir("/"), 0) << "cannot go back to " << old;
+  }
   return ended;
 }
 

@@ -197,7 +197,9 @@ TEST_F(DriverTest, ControlBytesOfTheSettingsNeverReachTheTerminal) {
     auto ini = install.defaultIniLines();
     ini[c.line] = c.value;
     install.writeIni(ini);
-    if (c.makeDirectory) ASSERT_EQ(::mkdir(c.value.c_str(), 0755), 0);
+    if (c.makeDirectory) {
+      ASSERT_EQ(::mkdir(c.value.c_str(), 0755), 0);
+    }
     addPacket("A.QWK", packetOf("AAA", 1));
     ProcessResult r = run();
     EXPECT_EQ(r.status, 0);
