@@ -67,10 +67,22 @@ bool splitHeadersLine(std::string_view line, std::string_view& key, std::string_
 bool HeadersFile::read(const std::string& path, long long messagesSize) {
   offsets_.clear();
   sections_.clear();
+  values_.clear();
   bytes_ = 0;
   if (path.empty()) return false;
   TextReader in;
   if (!in.open(path)) return false;
+  // No value is longer than the file, nor are all of them together: room
+  // for them all at once keeps the views of earlier ones valid.
+  bytes_ = std::max(0L, fileSize(path));
+  values_.reserve(static_cast<std::size_t>(bytes_));
+  auto keep = [this](std::string_view value) -> std::optional<std::string_view> {
+    // A file grown while read: what does not fit is passed over.
+    if (values_.capacity() - values_.size() < value.size()) return std::nullopt;
+    const std::size_t at = values_.size();
+    values_.append(value);
+    return std::string_view(values_).substr(at);
+  };
   LongHeaders* section = nullptr;
   std::string line;
   while (in.good()) {
@@ -97,11 +109,11 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
     std::string_view key, value;
     if (!section || !splitHeadersLine(line, key, value)) continue;
     if (sameWord(key, "Subject"))
-      section->subject = std::string(value);
+      section->subject = keep(value);
     else if (sameWord(key, "From"))
-      section->from = std::string(value);
+      section->from = keep(value);
     else if (sameWord(key, "To"))
-      section->to = std::string(value);
+      section->to = keep(value);
     else if (sameWord(key, "Utf8")) {
       if (sameWord(value, "true"))
         section->utf8 = true;
@@ -109,8 +121,6 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
         section->utf8 = false;
     }
   }
-  // 0 when the file cannot be examined.
-  bytes_ = std::max(0L, fileSize(path));
   return true;
 }
 

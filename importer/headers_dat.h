@@ -4,12 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvl {
 
+// The values are views of the HeadersFile that found them.
 struct LongHeaders {
-  std::optional<std::string> subject, from, to;
+  std::optional<std::string_view> subject, from, to;
   bool utf8 = false;
 };
 
@@ -32,6 +34,8 @@ class HeadersFile {
   // write them so), the offsets apart: a lookup searches one small array.
   std::vector<long long> offsets_;
   std::vector<LongHeaders> sections_;
+  // The values, one after another; never moved once read began.
+  std::string values_;
   long long bytes_ = 0;
 };
 

@@ -48,7 +48,14 @@ struct NewMessages {
   const off_t startOffset;      // of the batch when the import began
   const off_t textBudget;       // what the import may add to the text file
   off_t prefixAllowance = 0;    // the prefixes and line ends of long-header lines written
+  std::string converted[4]{};   // UTF-8 values turned into code page 437, room kept
 };
+
+// `value` turned from UTF-8 into code page 437 in `room`.
+std::string_view convertedValue(std::string_view value, std::string& room) {
+  room.resize(value.size());
+  return std::string_view(room.data(), static_cast<std::size_t>(utf8TextToCp437(value, room.data()) - room.data()));
+}
 
 // Unsigned bytes up to the terminator; a prefix comes first.
 bool subjectBefore(const MessageEntry& a, const MessageEntry& b) {
@@ -180,11 +187,8 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
   }
   const LongHeaders* fromFile = in.headers.find(static_cast<long long>(at));
   const bool utf8 = fromFile && fromFile->utf8;
-  if (utf8) {
-    h.subject = utf8TextToCp437(h.subject);
-    h.from = utf8TextToCp437(h.from);
-    h.to = utf8TextToCp437(h.to);
-  }
+  if (utf8)
+    for (std::string* field : {&h.subject, &h.from, &h.to}) field->assign(convertedValue(*field, in.converted[3]));
   // Text blocks that run past the end of the file end with it.
   const off_t textAt = at + static_cast<off_t>(QwkBlockSize);
   const off_t left = std::max<off_t>(0, in.packet.size() - textAt);
@@ -195,8 +199,10 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
   // MESSAGES.DAT (each 0xE3 may become CR LF), its header lines and the
   // long-header lines.
   const std::string_view raw = in.packet.read(textAt, static_cast<std::size_t>(textLength));
-  // Values longer than the record holds go whole at the top of the body.
-  std::vector<std::string> longLines;
+  // Values longer than the record holds go whole at the top of the body,
+  // each as its longHeaderLine.
+  std::string_view longValue[3];
+  int headerLines = 0;
   off_t longRoom = 0, prefixRoom = 0;
   const FullHeaders full = fullHeaders(fromFile, raw);
   for (int k = 0; k < 3; ++k) {
@@ -205,12 +211,13 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
     // Both sources have trimmed it already.
     std::string_view value = *full.value[k];
     if (value.size() <= FieldLength) continue;
-    std::string converted;
-    if (utf8) value = converted = utf8TextToCp437(value);
+    if (utf8) value = convertedValue(value, in.converted[k]);
     if (value.size() <= FieldLength) continue;
-    longLines.push_back(longHeaderLine(LongHeaderOrder[k], value));
-    longRoom += static_cast<off_t>(longLines.back().size()) + 2;
-    prefixRoom += static_cast<off_t>(longHeaderPrefix(LongHeaderOrder[k]).size()) + 2;
+    longValue[k] = value;
+    ++headerLines;
+    const off_t prefix = static_cast<off_t>(longHeaderPrefix(LongHeaderOrder[k]).size()) + 2;
+    longRoom += prefix + static_cast<off_t>(value.size());
+    prefixRoom += prefix;
   }
   const off_t end = static_cast<off_t>(in.batch.offset()) + 2 * textLength + HeaderLinesRoom + longRoom;
   // A value repeats bytes of its body or of HEADERS.DAT, both in the
@@ -227,9 +234,9 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
   in.batch.line({"(", areaNumber, ":", area.name, ") ", h.subject});
   console::write(isPersonal ? "*" : ".");
 
-  for (const std::string& line : longLines) in.batch.line({line});
+  for (int k = 0; k < 3; ++k)
+    if (!longValue[k].empty()) in.batch.line({longHeaderPrefix(LongHeaderOrder[k]), longValue[k]});
   in.prefixAllowance += prefixRoom;
-  const int headerLines = static_cast<int>(longLines.size());
   const int lineCount = utf8 ? in.batch.utf8Text(raw, headerLines) : in.batch.text(raw, headerLines);
   if (tableFull(s)) return ImportTableFull;
   s.messages.push_back(newEntry(h, date, i, offset, lineCount, isPersonal, firstMark));

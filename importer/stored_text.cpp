@@ -7,6 +7,7 @@
 #endif
 
 #include "common/qwk_format.h"
+#include "platform/utf8_text.h"
 
 namespace kvl {
 
@@ -24,25 +25,33 @@ constexpr bool holds(std::uint64_t word, unsigned char byte) {
 
 }  // namespace
 
-void blankOut(char* p, std::size_t n) {
+namespace {
+
+void blankBytes(char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (p[i] == '\r' || p[i] == '\n' || p[i] == '\x1a') p[i] = ' ';
+}
+
+}  // namespace
+
+// They are rare, so eight bytes at a time are only looked at.
+void blankOut(char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (holds(word, '\r') || holds(word, '\n') || holds(word, 0x1a)) blankBytes(p + i, 8);
+  }
+  blankBytes(p + i, n - i);
 }
 
 namespace {
 
 // Copies `n` bytes, storing CR, LF and 0x1A as blanks; returns the end.
-// They are rare, so eight bytes at a time are only looked at.
 char* copyStored(char* out, const char* in, std::size_t n) {
   if (n == 0) return out;  // `in` may be the null of an empty view
   std::memcpy(out, in, n);
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, out + i, 8);
-    if (holds(word, '\r') || holds(word, '\n') || holds(word, 0x1a)) blankOut(out + i, 8);
-  }
-  blankOut(out + i, n - i);
+  blankOut(out, n);
   return out + n;
 }
 
@@ -111,26 +120,51 @@ char* storeBody(char* w, const char* p, const char* end, int& lineCount) {
 
 }  // namespace
 
-char* storeText(char* w, std::string_view raw, int& lineCount) {
+namespace {
+
+// The body up to its last line end stored by `body`, the rest (which holds
+// no line end) by `rest`, and the closing line.
+template <class Body, class Rest>
+char* storeLines(char* w, std::string_view raw, int& lineCount, Body body, Rest rest) {
   const std::size_t lastAt = raw.rfind(QwkLineEnd);
   const std::size_t bodyLength = lastAt == std::string_view::npos ? 0 : lastAt + 1;
-  w = storeBody(w, raw.data(), raw.data() + bodyLength, lineCount);
+  w = body(w, raw.substr(0, bodyLength));
   std::string_view tail = raw.substr(bodyLength);
   // The blanks and NULs that pad the last block, looked at from the end.
   std::size_t textLength = tail.size();
   while (textLength > 0 && (tail[textLength - 1] == ' ' || tail[textLength - 1] == '\0')) --textLength;
   if (textLength > 0 && lineCount < MaxLineCount) {
     // Many boards end the last line without a terminator: it is still a line.
-    w = copyStored(w, tail.data(), textLength);
+    w = rest(w, tail.substr(0, textLength));
     std::memcpy(w, "\r\n\r\n", 4);
     w += 4;
     ++lineCount;
   } else {
-    w = copyStored(w, tail.data(), tail.size());
+    w = rest(w, tail);
     *w++ = '\r';
     *w++ = '\n';
   }
   return w;
+}
+
+char* storeSpecialOf(char* w, char c, void* lineCount) { return storeSpecial(w, c, *static_cast<int*>(lineCount)); }
+
+}  // namespace
+
+char* storeText(char* w, std::string_view raw, int& lineCount) {
+  return storeLines(
+      w, raw, lineCount,
+      [&](char* out, std::string_view body) { return storeBody(out, body.data(), body.data() + body.size(), lineCount); },
+      [](char* out, std::string_view rest) { return copyStored(out, rest.data(), rest.size()); });
+}
+
+char* storeUtf8Text(char* w, std::string_view raw, int& lineCount) {
+  // The line ends are found in the bytes as they came, so a 0xE3 ends a
+  // line even where it would lead a sequence; none of the four bytes can
+  // be inside one.
+  const OwnBytes special{{static_cast<char>(QwkLineEnd), '\r', '\n', '\x1a'}, storeSpecialOf, &lineCount};
+  auto convert = [&](char* out, std::string_view text) { return utf8TextToCp437(text, out, special); };
+  return storeLines(w, raw, lineCount, convert, convert);
 }
 
 namespace {

@@ -25,6 +25,9 @@ StoredText storeMessageText(std::string_view raw);
 // The same, written at `w`, which has room for storedTextRoom(raw) bytes;
 // returns the end. `lineCount` counts on from its value.
 char* storeText(char* w, std::string_view raw, int& lineCount);
+// The same for a UTF-8 body, turned into code page 437 in the same pass;
+// as storeText followed by utf8TextToCp437, whose 0xE3 is a character.
+char* storeUtf8Text(char* w, std::string_view raw, int& lineCount);
 inline std::size_t storedTextRoom(std::string_view raw) { return raw.size() * 2 + 4; }
 
 // CR, LF and 0x1A of `n` bytes at `p` turned into blanks.

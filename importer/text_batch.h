@@ -10,7 +10,6 @@
 
 #include "common/message_text.h"
 #include "importer/stored_text.h"
-#include "platform/utf8_text.h"
 
 namespace kvl {
 
@@ -46,13 +45,10 @@ class TextBatch {
     if (used_ >= FlushSize) flush();
     return lines;
   }
-  // The same for a UTF-8 body: its lines are found in the bytes as they
-  // came, then turned into code page 437, whose 0xE3 is a character.
+  // The same for a UTF-8 body, turned into code page 437 as it is stored.
   int utf8Text(std::string_view raw, int lines = 0) {
-    if (scratch_.size() < storedTextRoom(raw)) scratch_.resize(storedTextRoom(raw));
-    const std::size_t length = static_cast<std::size_t>(storeText(scratch_.data(), raw, lines) - scratch_.data());
-    char* const start = room(length);
-    used_ += static_cast<std::size_t>(utf8TextToCp437(std::string_view(scratch_.data(), length), start) - start);
+    char* const start = room(storedTextRoom(raw));
+    used_ += static_cast<std::size_t>(storeUtf8Text(start, raw, lines) - start);
     if (used_ >= FlushSize) flush();
     return lines;
   }
@@ -80,7 +76,6 @@ class TextBatch {
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
   std::size_t used_ = 0;
-  std::string scratch_;  // a UTF-8 text as stored, before it is converted
 };
 
 }  // namespace kvl

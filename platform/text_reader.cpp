@@ -7,6 +7,9 @@
 #include <unistd.h>
 #include <cstring>
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kvl {
 
@@ -15,6 +18,24 @@ constexpr int kEnd = -1;
 constexpr int kEofMark = 0x1A;
 
 bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool isSpecial(char c) { return c == '\n' || c == '\r' || c == kEofMark; }
+
+// Where the first LF, CR or 0x1A of `n` bytes is; n when there is none.
+std::size_t firstSpecial(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), eof = _mm_set1_epi8(kEofMark);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, eof))));
+    if (hit != 0) return i + static_cast<std::size_t>(__builtin_ctz(hit));
+  }
+#endif
+  while (i < n && !isSpecial(p[i])) ++i;
+  return i;
+}
 }  // namespace
 
 namespace {
@@ -137,14 +158,19 @@ void TextReader::appendLine(std::string& line, std::size_t max) {
       // CR and 0x1A are left to get() to decode.
       const char* const from = buf_.get() + bufPos_;
       const std::size_t avail = std::min(bufLen_ - bufPos_, max - line.size());
-      // The first of the three, each found by memchr over what is left.
-      std::size_t n = avail;
-      for (const int special : {int('\n'), int('\r'), kEofMark}) {
-        if (const void* at = std::memchr(from, special, n)) n = static_cast<std::size_t>(static_cast<const char*>(at) - from);
-      }
+      const std::size_t n = firstSpecial(from, avail);
       line.append(from, n);
       bufPos_ += n;
       if (n == avail) continue;
+      // The usual line ends, both in the buffer, taken at once.
+      if (from[n] == '\n') {
+        ++bufPos_;
+        return;
+      }
+      if (from[n] == '\r' && bufPos_ + 1 < bufLen_ && buf_[bufPos_ + 1] == '\n') {
+        bufPos_ += 2;
+        return;
+      }
     }
     int c = get();
     if (c == kEnd) {

@@ -99,18 +99,30 @@ inline void convertOne(std::string_view text, const char*& p, char*& w) {
 }
 
 #ifdef __SSE2__
+// The caller's bytes as sixteen-byte patterns; none for a plain text.
+struct OwnPatterns {
+  __m128i byte[4];
+};
+
 // Sixteen bytes at p that are ASCII and whole two-byte sequences of
 // characters the table has, the text of nearly every message, converted at
 // w without a branch per character: the block is stored whole, and after
 // each sequence its byte is put in place and the rest of the block moved
 // one nearer. True with both moved past the block; otherwise false with
-// both moved to the first character that is to be taken alone. Reads 32
-// bytes at p and writes as many at w, which never runs ahead of p.
-inline bool convertBlock(const char*& p, char*& w) {
+// both moved to the first byte to be taken alone (a caller's byte, or a
+// character that is not such a sequence), what comes before it converted.
+// Reads 32 bytes at p and writes as many at w.
+template <bool WithOwn>
+inline bool convertBlock(const char*& p, char*& w, const OwnPatterns& own) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
   const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-  if (high == 0) {
+  unsigned stop = 0;
+  if constexpr (WithOwn)
+    stop = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, own.byte[0]), _mm_cmpeq_epi8(v, own.byte[1])),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, own.byte[2]), _mm_cmpeq_epi8(v, own.byte[3])))));
+  if ((high | stop) == 0) {
     p += 16, w += 16;
     return true;
   }
@@ -120,30 +132,33 @@ inline bool convertBlock(const char*& p, char*& w) {
       _mm_and_si128(_mm_cmpgt_epi8(flipped, _mm_set1_epi8(0x41)), _mm_cmplt_epi8(flipped, _mm_set1_epi8(0x60)))));
   const unsigned continuations = static_cast<unsigned>(_mm_movemask_epi8(
       _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_set1_epi8(static_cast<char>(0x80)))));
-  // Each lead followed by its continuation inside the block, nothing else.
-  if ((leads << 1) != continuations || (leads | continuations) != high) {
-    const unsigned k = static_cast<unsigned>(__builtin_ctz(high));
-    p += k, w += k;
-    return false;
-  }
+  // A lead whose continuation follows it inside the block; a lead in the
+  // last place is taken alone.
+  const unsigned paired = leads & (continuations >> 1);
+  const unsigned alone = stop | (high & ~(paired | (paired << 1)));
+  unsigned limit = alone != 0 ? static_cast<unsigned>(__builtin_ctz(alone)) : 16;
   unsigned dropped = 0;
-  for (unsigned m = leads; m != 0; m &= m - 1) {
+  for (unsigned m = paired & ((1u << limit) - 1); m != 0; m &= m - 1) {
     const unsigned i = static_cast<unsigned>(__builtin_ctz(m));
     const unsigned char lead = static_cast<unsigned char>(p[i]), next = static_cast<unsigned char>(p[i + 1]);
     const short b = kTwoByteCp437[((lead & 0x1F) << 6) | (next & 0x3F)];
     if (b < 0) {
-      p += i, w += i - dropped;
-      return false;
+      limit = i;
+      break;
     }
     w[i - dropped] = static_cast<char>(b);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i - dropped + 1),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2)));
     ++dropped;
   }
-  p += 16, w += 16 - dropped;
-  return true;
+  p += limit, w += limit - dropped;
+  return limit == 16;
 }
 #endif
+
+bool isOwn(const OwnBytes& own, char c) {
+  return c == own.byte[0] || c == own.byte[1] || c == own.byte[2] || c == own.byte[3];
+}
 
 }  // namespace
 
@@ -157,11 +172,38 @@ char* utf8TextToCp437(std::string_view text, char* w) {
   const char* p = text.data();
   const char* const end = p + text.size();
 #ifdef __SSE2__
+  // The output never runs ahead of the input: a block's 32 bytes fit.
+  const OwnPatterns none{};
   while (end - p >= 32)
-    if (!convertBlock(p, w)) convertOne(text, p, w);
+    if (!convertBlock<false>(p, w, none)) convertOne(text, p, w);
 #endif
   while (p < end) {
     if (static_cast<unsigned char>(*p) < 0x80)
+      *w++ = *p++;
+    else
+      convertOne(text, p, w);
+  }
+  return w;
+}
+
+char* utf8TextToCp437(std::string_view text, char* w, const OwnBytes& own) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#ifdef __SSE2__
+  OwnPatterns patterns;
+  for (int k = 0; k < 4; ++k) patterns.byte[k] = _mm_set1_epi8(own.byte[k]);
+  while (end - p >= 32) {
+    if (convertBlock<true>(p, w, patterns)) continue;
+    if (isOwn(own, *p))
+      w = own.store(w, *p++, own.context);
+    else
+      convertOne(text, p, w);
+  }
+#endif
+  while (p < end) {
+    if (isOwn(own, *p))
+      w = own.store(w, *p++, own.context);
+    else if (static_cast<unsigned char>(*p) < 0x80)
       *w++ = *p++;
     else
       convertOne(text, p, w);

@@ -18,4 +18,18 @@ std::string utf8TextToCp437(std::string_view text);
 // has). Returns the end.
 char* utf8TextToCp437(std::string_view text, char* out);
 
+// Bytes of a text that are the caller's to store, not characters (a
+// message's line ends, say): each is handed to `store`, which writes what
+// stands for it at `w` and returns the end. Up to four; repeat one to fill
+// the rest. None may be a UTF-8 continuation byte (0x80-0xBF), so no
+// sequence runs across one.
+struct OwnBytes {
+  char byte[4];
+  char* (*store)(char* w, char c, void* context);
+  void* context;
+};
+// The conversion with the caller's bytes stored by the caller, in one pass.
+// `out` has room for what the stores write and text.size() + 32 bytes.
+char* utf8TextToCp437(std::string_view text, char* out, const OwnBytes& own);
+
 }  // namespace kvl

@@ -18,6 +18,7 @@
 #include "platform/cp437.h"
 #include "importer/driver.h"
 #include "platform/file_io.h"
+#include "platform/utf8_text.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl::test {
@@ -669,6 +670,44 @@ TEST(StoredTextTest, BlockWiseStoringAgreesWithTheByteRules) {
     StoredText got = storeMessageText(raw);
     ASSERT_EQ(got.lineCount, expected.lineCount) << testing::PrintToString(raw);
     ASSERT_EQ(got.bytes, expected.bytes) << testing::PrintToString(raw);
+  }
+}
+
+// A UTF-8 body stored and converted in one pass gives what storing it and
+// then converting the stored bytes gives: line ends, blanked bytes and
+// sequences (whole, cut, invalid, led by 0xE3) at every place of a block.
+TEST(StoredTextTest, Utf8BodyStoresAsStoringThenConvertingWould) {
+  const std::string pieces[] = {"a",        "\xe3",         "\r",         "\n",           "\x1a",        " ",
+                                std::string(1, '\0'), "\xc3\xa4", "\xc3\xb6",  "\xc2\xa0",     "\xe2\x80\x9c", "\xc3",
+                                "\x80",     "\xe3\x81\x82", "\xcf\x80",   "\xf0\x9f\x98\x80", "\x84"};
+  std::vector<std::string> inputs;
+  for (const std::string& piece : pieces)
+    for (std::size_t at = 0; at < 40; ++at) {
+      inputs.push_back(repeat("\xc3\xa4x", at / 2) + std::string(at % 2, 'y') + piece + repeat("b\xc3\xa4", 20));
+      inputs.push_back(std::string(at, 'z') + piece + repeat("\xc3\xa4", 20) + "\xe3  ");
+    }
+  unsigned seed = 5;
+  for (int n = 0; n < 20000; ++n) {
+    seed = seed * 1103515245u + 12345u;
+    std::string s;
+    for (unsigned k = seed % 60; k > 0; --k) {
+      seed = seed * 1103515245u + 12345u;
+      s += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    inputs.push_back(s);
+  }
+  inputs.push_back(repeat("\xc3\xa4\xe3", 40000));
+  for (const std::string& raw : inputs) {
+    for (int before : {0, 2}) {
+      std::string stored(storedTextRoom(raw), '\0');
+      int expectedLines = before;
+      stored.resize(static_cast<std::size_t>(storeText(stored.data(), raw, expectedLines) - stored.data()));
+      std::string got(storedTextRoom(raw), '\0');
+      int lines = before;
+      got.resize(static_cast<std::size_t>(storeUtf8Text(got.data(), raw, lines) - got.data()));
+      ASSERT_EQ(lines, expectedLines) << testing::PrintToString(raw);
+      ASSERT_EQ(got, utf8TextToCp437(stored)) << testing::PrintToString(raw);
+    }
   }
 }
 
