@@ -108,17 +108,26 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
     }
     std::string_view key, value;
     if (!section || !splitHeadersLine(line, key, value)) continue;
-    if (sameWord(key, "Subject"))
-      section->subject = keep(value);
-    else if (sameWord(key, "From"))
-      section->from = keep(value);
-    else if (sameWord(key, "To"))
-      section->to = keep(value);
-    else if (sameWord(key, "Utf8")) {
-      if (sameWord(value, "true"))
-        section->utf8 = true;
-      else if (sameWord(value, "false"))
-        section->utf8 = false;
+    // Most keys of a section are none of the four: told apart by length.
+    switch (key.size()) {
+      case 7:
+        if (sameWord(key, "Subject")) section->subject = keep(value);
+        break;
+      case 4:
+        if (sameWord(key, "From")) {
+          section->from = keep(value);
+        } else if (sameWord(key, "Utf8")) {
+          if (sameWord(value, "true"))
+            section->utf8 = true;
+          else if (sameWord(value, "false"))
+            section->utf8 = false;
+        }
+        break;
+      case 2:
+        if (sameWord(key, "To")) section->to = keep(value);
+        break;
+      default:
+        break;
     }
   }
   return true;

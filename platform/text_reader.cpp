@@ -198,6 +198,23 @@ std::string TextReader::readWholeLine(std::size_t keep) {
 }
 
 void TextReader::readWholeLine(std::string& line, std::size_t keep) {
+  // The usual case: the line and its end both in the buffer, taken at once.
+  if (good() && look_ == NoLookahead && !endMark_ && bufPos_ < bufLen_) {
+    const char* const from = buf_.get() + bufPos_;
+    const std::size_t avail = bufLen_ - bufPos_;
+    const std::size_t n = firstSpecial(from, avail);
+    std::size_t taken = 0;
+    if (n < avail && from[n] == '\n')
+      taken = n + 1;
+    else if (n + 1 < avail && from[n] == '\r' && from[n + 1] == '\n')
+      taken = n + 2;
+    if (taken != 0 && n <= keep) {
+      line.assign(from, n);
+      bufPos_ += taken;
+      lineEnded_ = true;
+      return;
+    }
+  }
   readLine(line, keep);
   // The rest is read into the same string past what is kept, then dropped.
   const std::size_t kept = line.size();

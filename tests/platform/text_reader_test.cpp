@@ -228,6 +228,22 @@ struct ModelStream {
     }
     return line;
   }
+  // The first `keep` characters of a line, the rest of it dropped.
+  std::string readWholeLine(std::size_t keep) {
+    std::string line;
+    if (!good) return line;
+    for (;;) {
+      std::size_t before = pos;
+      int c = get();
+      if (c < 0) {
+        good = false;
+        pos = before;
+        return line;
+      }
+      if (c == '\n') return line;
+      if (line.size() < keep) line += static_cast<char>(c);
+    }
+  }
 };
 
 TEST_F(TextReaderTest, BufferEdgesDoNotChangeWhatIsRead) {
@@ -270,6 +286,25 @@ TEST_F(TextReaderTest, BufferEdgesDoNotChangeWhatIsRead) {
     ModelStream model{bytes, static_cast<std::size_t>(offset)};
     for (int i = 0; i < 5; ++i) ASSERT_EQ(in.readLine(79), model.readLine(79)) << "offset " << offset;
     EXPECT_EQ(in.tell(), static_cast<long>(model.pos)) << "offset " << offset;
+  }
+  // Whole lines too, with 0x1A ending the text past the last edge.
+  std::string ended = bytes;
+  ended[150000] = '\x1a';
+  const std::string endedPath = file(ended);
+  for (std::size_t keep : {0u, 3u, 79u, 5000u}) {
+    TextReader whole(endedPath);
+    ModelStream model{ended};
+    int lines = 0;
+    while (model.good) {
+      std::string expected = model.readWholeLine(keep);
+      ASSERT_EQ(whole.readWholeLine(keep), expected) << "keep " << keep << " line " << lines;
+      ASSERT_EQ(whole.good(), model.good) << "keep " << keep << " line " << lines;
+      if (model.good) {
+        ASSERT_EQ(whole.tell(), static_cast<long>(model.pos)) << "keep " << keep << " line " << lines;
+      }
+      ++lines;
+    }
+    EXPECT_GT(lines, 1500);
   }
 }
 
