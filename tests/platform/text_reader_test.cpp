@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <vector>
 
 #include "tests/support/temp_install.h"
@@ -204,47 +205,57 @@ struct ModelStream {
     }
     return static_cast<unsigned char>(s[pos++]);
   }
+  // The next character; false at the end, which leaves the stream not good.
+  bool next(int& c) {
+    const std::size_t before = pos;
+    c = get();
+    if (c >= 0) return true;
+    good = false;
+    pos = before;
+    return false;
+  }
   std::string readLine(std::size_t max) {
     std::string line;
     if (!good) return line;
+    int c = 0;
     while (line.size() < max) {
-      std::size_t before = pos;
-      int c = get();
-      if (c < 0) {
-        good = false;
-        pos = before;
-        return line;
-      }
-      if (c == '\n') return line;
+      if (!next(c) || c == '\n') return line;
       line += static_cast<char>(c);
     }
-    std::size_t before = pos;
-    int c = get();
-    if (c < 0) {
-      good = false;
-      pos = before;
-    } else if (c != '\n') {
-      pos = before;
-    }
+    // A line end right after the maximum goes with the line.
+    const std::size_t before = pos;
+    if (next(c) && c != '\n') pos = before;
     return line;
   }
   // The first `keep` characters of a line, the rest of it dropped.
   std::string readWholeLine(std::size_t keep) {
     std::string line;
     if (!good) return line;
-    for (;;) {
-      std::size_t before = pos;
-      int c = get();
-      if (c < 0) {
-        good = false;
-        pos = before;
-        return line;
-      }
-      if (c == '\n') return line;
+    int c = 0;
+    while (next(c) && c != '\n')
       if (line.size() < keep) line += static_cast<char>(c);
-    }
+    return line;
   }
 };
+
+// Reads both to the end, a line at a time, and checks each line, the
+// state after it and the offset; returns the number of reads, or -1 at
+// the first difference.
+int sameReadsToTheEnd(TextReader& in, ModelStream& model, const std::function<std::string(TextReader&)>& read,
+                      const std::function<std::string(ModelStream&)>& readModel, const std::string& what) {
+  int lines = 0;
+  while (model.good) {
+    const std::string expected = readModel(model);
+    const std::string got = read(in);
+    const bool same = got == expected && in.good() == model.good && (!model.good || in.tell() == static_cast<long>(model.pos));
+    EXPECT_TRUE(same) << what << " line " << lines << ": " << testing::PrintToString(got) << " for "
+                      << testing::PrintToString(expected) << ", good " << in.good() << " offset " << in.tell()
+                      << " for " << model.pos;
+    if (!same) return -1;
+    ++lines;
+  }
+  return lines;
+}
 
 TEST_F(TextReaderTest, BufferEdgesDoNotChangeWhatIsRead) {
   // Lines of every length around the buffer sizes, CR LF pairs split at
@@ -267,17 +278,9 @@ TEST_F(TextReaderTest, BufferEdgesDoNotChangeWhatIsRead) {
   for (std::size_t max : {79u, 255u, 5000u}) {
     TextReader in(path);
     ModelStream model{bytes};
-    int lines = 0;
-    while (model.good) {
-      std::string expected = model.readLine(max);
-      ASSERT_EQ(in.readLine(max), expected) << "max " << max << " line " << lines;
-      ASSERT_EQ(in.good(), model.good) << "line " << lines;
-      if (model.good) {
-        ASSERT_EQ(in.tell(), static_cast<long>(model.pos)) << "line " << lines;
-      }
-      ++lines;
-    }
-    EXPECT_GT(lines, 2000);
+    EXPECT_GT(sameReadsToTheEnd(in, model, [max](TextReader& r) { return r.readLine(max); },
+                                [max](ModelStream& m) { return m.readLine(max); }, "max " + std::to_string(max)),
+              2000);
   }
   // Seeks back and forth, inside and outside what was read last.
   TextReader in(path);
@@ -294,17 +297,9 @@ TEST_F(TextReaderTest, BufferEdgesDoNotChangeWhatIsRead) {
   for (std::size_t keep : {0u, 3u, 79u, 5000u}) {
     TextReader whole(endedPath);
     ModelStream model{ended};
-    int lines = 0;
-    while (model.good) {
-      std::string expected = model.readWholeLine(keep);
-      ASSERT_EQ(whole.readWholeLine(keep), expected) << "keep " << keep << " line " << lines;
-      ASSERT_EQ(whole.good(), model.good) << "keep " << keep << " line " << lines;
-      if (model.good) {
-        ASSERT_EQ(whole.tell(), static_cast<long>(model.pos)) << "keep " << keep << " line " << lines;
-      }
-      ++lines;
-    }
-    EXPECT_GT(lines, 1500);
+    EXPECT_GT(sameReadsToTheEnd(whole, model, [keep](TextReader& r) { return r.readWholeLine(keep); },
+                                [keep](ModelStream& m) { return m.readWholeLine(keep); }, "keep " + std::to_string(keep)),
+              1500);
   }
 }
 
