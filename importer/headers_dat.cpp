@@ -1,6 +1,7 @@
 #include "importer/headers_dat.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "common/qwk_format.h"
@@ -64,6 +65,19 @@ bool splitHeadersLine(std::string_view line, std::string_view& key, std::string_
 
 }  // namespace
 
+bool HeadersFile::keep(Value& v, std::string_view value) {
+  // Each section holds at most three values of a line each: a file that
+  // repeats keys past that is damaged, and its further values are passed
+  // over rather than let the buffer grow with them.
+  const std::size_t bound = std::min<std::size_t>(UINT32_MAX, (sections_.size() + 1) * 3 * LineLimit);
+  if (values_.size() + value.size() > bound) return false;
+  v.at = static_cast<std::uint32_t>(values_.size());
+  v.length = static_cast<std::uint16_t>(value.size());
+  v.set = true;
+  values_.append(value);
+  return true;
+}
+
 bool HeadersFile::read(const std::string& path, long long messagesSize) {
   offsets_.clear();
   sections_.clear();
@@ -72,18 +86,7 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
   if (path.empty()) return false;
   TextReader in;
   if (!in.open(path)) return false;
-  // No value is longer than the file, nor are all of them together: room
-  // for them all at once keeps the views of earlier ones valid.
-  bytes_ = std::max(0L, fileSize(path));
-  values_.reserve(static_cast<std::size_t>(bytes_));
-  auto keep = [this](std::string_view value) -> std::optional<std::string_view> {
-    // A file grown while read: what does not fit is passed over.
-    if (values_.capacity() - values_.size() < value.size()) return std::nullopt;
-    const std::size_t at = values_.size();
-    values_.append(value);
-    return std::string_view(values_).substr(at);
-  };
-  LongHeaders* section = nullptr;
+  Section* section = nullptr;
   std::string line;
   while (in.good()) {
     // A line past the limit is read to its end and passed over.
@@ -101,7 +104,7 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
       const std::size_t k = static_cast<std::size_t>(at - offsets_.begin());
       if (at == offsets_.end() || *at != *offset) {
         offsets_.insert(at, *offset);
-        sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(k), LongHeaders{});
+        sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(k), Section{});
       }
       section = &sections_[k];
       continue;
@@ -111,11 +114,11 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
     // Most keys of a section are none of the four: told apart by length.
     switch (key.size()) {
       case 7:
-        if (sameWord(key, "Subject")) section->subject = keep(value);
+        if (sameWord(key, "Subject")) keep(section->subject, value);
         break;
       case 4:
         if (sameWord(key, "From")) {
-          section->from = keep(value);
+          keep(section->from, value);
         } else if (sameWord(key, "Utf8")) {
           if (sameWord(value, "true"))
             section->utf8 = true;
@@ -124,19 +127,27 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
         }
         break;
       case 2:
-        if (sameWord(key, "To")) section->to = keep(value);
+        if (sameWord(key, "To")) keep(section->to, value);
         break;
       default:
         break;
     }
   }
+  // 0 when the file cannot be examined.
+  bytes_ = std::max(0L, fileSize(path));
   return true;
 }
 
-const LongHeaders* HeadersFile::find(long long headerOffset) const {
+std::optional<LongHeaders> HeadersFile::find(long long headerOffset) const {
   const auto at = std::lower_bound(offsets_.begin(), offsets_.end(), headerOffset);
-  if (at == offsets_.end() || *at != headerOffset) return nullptr;
-  return &sections_[static_cast<std::size_t>(at - offsets_.begin())];
+  if (at == offsets_.end() || *at != headerOffset) return std::nullopt;
+  const Section& s = sections_[static_cast<std::size_t>(at - offsets_.begin())];
+  LongHeaders h;
+  if (s.subject.set) h.subject = text(s.subject);
+  if (s.from.set) h.from = text(s.from);
+  if (s.to.set) h.to = text(s.to);
+  h.utf8 = s.utf8;
+  return h;
 }
 
 }  // namespace kvl

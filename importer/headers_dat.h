@@ -2,6 +2,7 @@
 // beside MESSAGES.DAT, and whether a message is UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,20 +22,38 @@ struct LongHeaders {
 // false) are taken; other keys, a section whose name is not hexadecimal or
 // names no header block within `messagesSize` bytes, and lines too long to
 // be read whole are passed over. A repeated section adds to the first, a
-// later value of a key replacing the earlier one.
+// later value of a key replacing the earlier one, up to three values' worth
+// of lines per section in all.
 class HeadersFile {
  public:
   // False when there is no such file (path empty or not readable).
   bool read(const std::string& path, long long messagesSize);
-  const LongHeaders* find(long long headerOffset) const;
+  // The values of the section that names the header block at
+  // `headerOffset`, views of this file's; none when no section does.
+  std::optional<LongHeaders> find(long long headerOffset) const;
   long long bytes() const { return bytes_; }
 
  private:
+  // A value is a piece of values_.
+  struct Value {
+    std::uint32_t at = 0;
+    std::uint16_t length = 0;
+    bool set = false;
+  };
+  struct Section {
+    Value subject, from, to;
+    bool utf8 = false;
+  };
+  bool keep(Value& v, std::string_view value);
+  std::string_view text(const Value& v) const { return std::string_view(values_).substr(v.at, v.length); }
+
   // The sections in the order of their offsets, one per offset (boards
   // write them so), the offsets apart: a lookup searches one small array.
+  // Small records, so even a full base's worth stays off the system's
+  // large-block allocations.
   std::vector<long long> offsets_;
-  std::vector<LongHeaders> sections_;
-  // The values, one after another; never moved once read began.
+  std::vector<Section> sections_;
+  // The values, one after another.
   std::string values_;
   long long bytes_ = 0;
 };

@@ -128,7 +128,7 @@ struct FullHeaders {
 };
 constexpr LongHeader LongHeaderOrder[3] = {LongHeader::Subject, LongHeader::From, LongHeader::To};
 
-FullHeaders fullHeaders(const LongHeaders* fromFile, std::string_view raw) {
+FullHeaders fullHeaders(const std::optional<LongHeaders>& fromFile, std::string_view raw) {
   FullHeaders full;
   if (fromFile) {
     full.value[0] = fromFile->subject;
@@ -185,7 +185,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
     console::print(" @Virhe@ %d %d %d %d = %ld @ ", record[0], record[1], record[2], record[3], number);
     return ContinueImport;
   }
-  const LongHeaders* fromFile = in.headers.find(static_cast<long long>(at));
+  const std::optional<LongHeaders> fromFile = in.headers.find(static_cast<long long>(at));
   const bool utf8 = fromFile && fromFile->utf8;
   if (utf8)
     for (std::string* field : {&h.subject, &h.from, &h.to}) field->assign(convertedValue(*field, in.converted[3]));

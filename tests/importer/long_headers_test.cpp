@@ -77,12 +77,12 @@ TEST(HeadersFileTest, SectionsKeysAndDamage) {
     writeFile(install.path("HEADERS.DAT"), c.bytes);
     HeadersFile f;
     ASSERT_TRUE(f.read(install.path("HEADERS.DAT"), 0x2000)) << c.name;
-    const LongHeaders* h = f.find(c.offset);
+    const std::optional<LongHeaders> h = f.find(c.offset);
     if (!c.subject && !c.from && !c.to && !c.utf8) {
-      EXPECT_TRUE(h == nullptr || (!h->subject && !h->from && !h->to)) << c.name;
+      EXPECT_TRUE(!h || (!h->subject && !h->from && !h->to)) << c.name;
       continue;
     }
-    ASSERT_NE(h, nullptr) << c.name;
+    ASSERT_TRUE(h) << c.name;
     EXPECT_EQ(h->subject, c.subject) << c.name;
     EXPECT_EQ(h->from, c.from) << c.name;
     EXPECT_EQ(h->to, c.to) << c.name;
@@ -92,9 +92,9 @@ TEST(HeadersFileTest, SectionsKeysAndDamage) {
   writeFile(install.path("HEADERS.DAT"), "[2000]\r\nTo: a\r\n[81]\r\nTo: b\r\n[1f80]\r\nTo: c\r\n");
   HeadersFile f;
   ASSERT_TRUE(f.read(install.path("HEADERS.DAT"), 0x2000));
-  EXPECT_EQ(f.find(0x2000), nullptr);
-  EXPECT_EQ(f.find(0x81), nullptr);
-  ASSERT_NE(f.find(0x1f80), nullptr);
+  EXPECT_FALSE(f.find(0x2000));
+  EXPECT_FALSE(f.find(0x81));
+  ASSERT_TRUE(f.find(0x1f80));
   EXPECT_FALSE(f.read("", 0x2000));
 }
 
