@@ -29,7 +29,8 @@ struct OwnBytes {
   void* context;
 };
 // The conversion with the caller's bytes stored by the caller, in one pass.
-// `out` has room for what the stores write and text.size() + 32 bytes.
+// `out` has room for text.size() bytes and what the stores write beyond
+// one byte for each of theirs.
 char* utf8TextToCp437(std::string_view text, char* out, const OwnBytes& own);
 
 }  // namespace kvl
