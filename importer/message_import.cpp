@@ -48,7 +48,10 @@ struct NewMessages {
   const off_t startOffset;      // of the batch when the import began
   const off_t textBudget;       // what the import may add to the text file
   off_t prefixAllowance = 0;    // the prefixes and line ends of long-header lines written
-  std::string converted[4]{};   // UTF-8 values turned into code page 437, room kept
+  // Room kept for UTF-8 values turned into code page 437: the header
+  // fields, and each long value until its line is written.
+  std::string fieldRoom{};
+  std::string longValueRoom[3]{};
 };
 
 // `value` turned from UTF-8 into code page 437 in `room`.
@@ -188,7 +191,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
   const std::optional<LongHeaders> fromFile = in.headers.find(static_cast<long long>(at));
   const bool utf8 = fromFile && fromFile->utf8;
   if (utf8)
-    for (std::string* field : {&h.subject, &h.from, &h.to}) field->assign(convertedValue(*field, in.converted[3]));
+    for (std::string* field : {&h.subject, &h.from, &h.to}) field->assign(convertedValue(*field, in.fieldRoom));
   // Text blocks that run past the end of the file end with it.
   const off_t textAt = at + static_cast<off_t>(QwkBlockSize);
   const off_t left = std::max<off_t>(0, in.packet.size() - textAt);
@@ -211,7 +214,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
     // Both sources have trimmed it already.
     std::string_view value = *full.value[k];
     if (value.size() <= FieldLength) continue;
-    if (utf8) value = convertedValue(value, in.converted[k]);
+    if (utf8) value = convertedValue(value, in.longValueRoom[k]);
     if (value.size() <= FieldLength) continue;
     longValue[k] = value;
     ++headerLines;

@@ -78,6 +78,12 @@ void TextReader::close() {
   file_.reset();
 }
 
+std::size_t TextReader::plainLineEndAt(std::size_t at) const {
+  if (at < bufLen_ && buf_[at] == '\n') return 1;
+  if (at + 1 < bufLen_ && buf_[at] == '\r' && buf_[at + 1] == '\n') return 2;
+  return 0;
+}
+
 bool TextReader::refill() {
   bufStart_ += static_cast<long>(bufLen_);
   bufPos_ = bufLen_ = 0;
@@ -162,13 +168,9 @@ void TextReader::appendLine(std::string& line, std::size_t max) {
       line.append(from, n);
       bufPos_ += n;
       if (n == avail) continue;
-      // The usual line ends, both in the buffer, taken at once.
-      if (from[n] == '\n') {
-        ++bufPos_;
-        return;
-      }
-      if (from[n] == '\r' && bufPos_ + 1 < bufLen_ && buf_[bufPos_ + 1] == '\n') {
-        bufPos_ += 2;
+      // The usual line ends taken at once.
+      if (const std::size_t taken = plainLineEndAt(bufPos_)) {
+        bufPos_ += taken;
         return;
       }
     }
@@ -201,16 +203,10 @@ void TextReader::readWholeLine(std::string& line, std::size_t keep) {
   // The usual case: the line and its end both in the buffer, taken at once.
   if (good() && look_ == NoLookahead && !endMark_ && bufPos_ < bufLen_) {
     const char* const from = buf_.get() + bufPos_;
-    const std::size_t avail = bufLen_ - bufPos_;
-    const std::size_t n = firstSpecial(from, avail);
-    std::size_t taken = 0;
-    if (n < avail && from[n] == '\n')
-      taken = n + 1;
-    else if (n + 1 < avail && from[n] == '\r' && from[n + 1] == '\n')
-      taken = n + 2;
-    if (taken != 0 && n <= keep) {
+    const std::size_t n = firstSpecial(from, bufLen_ - bufPos_);
+    if (const std::size_t taken = plainLineEndAt(bufPos_ + n); taken != 0 && n <= keep) {
       line.assign(from, n);
-      bufPos_ += taken;
+      bufPos_ += n + taken;
       lineEnded_ = true;
       return;
     }

@@ -65,6 +65,9 @@ class TextReader {
 
  private:
   bool refill();
+  // The bytes the line end at buffer index `at` takes when it is an LF or
+  // a CR LF wholly in the buffer; 0 otherwise.
+  std::size_t plainLineEndAt(std::size_t at) const;
   // Appends up to `max` characters of the line to `line`.
   void appendLine(std::string& line, std::size_t max);
   int rawGet();
