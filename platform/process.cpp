@@ -6,6 +6,9 @@
 #include <dirent.h>
 #include <spawn.h>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <utility>
@@ -61,7 +64,61 @@ void passStopOn(pid_t shell, int sig) {
   for (pid_t pid : under) ::kill(pid, sig);
 }
 
-RunResult spawnAndWait(const std::vector<std::string>& argv, bool passStop) {
+// Starts a program that is killed when this one ends, however it ends: an
+// archiver left running after its caller was killed would go on writing
+// into the work directory while the next run unpacks or packs there.
+// Returns 0 or the errno that kept it from starting.
+int spawnEndingWithUs(const std::vector<char*>& args, pid_t& pid) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  // No handler of ours runs in the child before it has become the program.
+  sigset_t all, old;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, &old);
+  const pid_t parent = ::getpid();
+  pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    int error = 0;
+    // Dead already, the parent would never send the signal: stop here.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+      error = errno;
+    } else if (::getppid() != parent) {
+      error = ESRCH;
+    } else {
+      ::sigprocmask(SIG_SETMASK, &old, nullptr);
+      ::execvp(args[0], args.data());
+      error = errno;
+    }
+    // The pipe closes on a successful exec; otherwise it carries the errno.
+    (void)!::write(report[1], &error, sizeof error);
+    _exit(127);
+  }
+  const int forkError = pid < 0 ? errno : 0;
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    return forkError;
+  }
+  int error = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n != static_cast<ssize_t>(sizeof error)) return 0;
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return error != 0 ? error : ENOEXEC;
+}
+
+// An archiver works for its caller alone and ends with it; the shell that
+// runs the user's editor shares the terminal and is given the stop instead.
+enum class Child { Archiver, UsersCommand };
+
+RunResult spawnAndWait(const std::vector<std::string>& argv, Child kind) {
+  const bool passStop = kind == Child::UsersCommand;
   RunResult result;
   std::size_t length = 0;
   for (const auto& a : argv) length += a.size() + 1;
@@ -76,7 +133,8 @@ RunResult spawnAndWait(const std::vector<std::string>& argv, bool passStop) {
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  int rc = kind == Child::Archiver ? spawnEndingWithUs(args, pid)
+                                   : ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
   if (rc != 0) {
     result.errorKind = rc;
     return result;
@@ -106,10 +164,10 @@ RunResult spawnAndWait(const std::vector<std::string>& argv, bool passStop) {
 }
 }  // namespace
 
-RunResult runProgram(const std::vector<std::string>& argv) { return spawnAndWait(argv, false); }
+RunResult runProgram(const std::vector<std::string>& argv) { return spawnAndWait(argv, Child::Archiver); }
 
 RunResult runShellCommand(const std::string& command) {
-  RunResult r = spawnAndWait({"/bin/sh", "-c", command}, true);
+  RunResult r = spawnAndWait({"/bin/sh", "-c", command}, Child::UsersCommand);
   if (r.started && (r.status == 126 || r.status == 127)) {
     r.started = false;
     r.errorKind = ENOENT;

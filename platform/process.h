@@ -17,7 +17,8 @@ struct RunResult {
 };
 
 // Runs a program without a shell and waits for it. argv[0] is looked up
-// through PATH unless it holds a '/'. A stop request lets it finish.
+// through PATH unless it holds a '/'. A stop request lets it finish; when
+// this program is killed outright, the program is killed with it.
 RunResult runProgram(const std::vector<std::string>& argv);
 
 // Runs `command` through /bin/sh -c and waits; status 126 and 127 (the

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "platform/cp437.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -49,6 +57,49 @@ TEST(ProcessTest, StatusAndStartFailures) {
   RunResult tooLong = runProgram({"/bin/true", std::string(MaxCommandLine, 'x')});
   EXPECT_FALSE(tooLong.started);
   EXPECT_EQ(tooLong.errorKind, E2BIG);
+  RunResult throughPath = runProgram({"sh", "-c", "exit 4"});
+  EXPECT_TRUE(throughPath.started);
+  EXPECT_EQ(throughPath.status, 4);
+  RunResult notAProgram = runProgram({"/dev/null"});
+  EXPECT_FALSE(notAProgram.started);
+  EXPECT_EQ(notAProgram.errorKind, EACCES);
+}
+
+void napMillis(long ms) {
+  timespec nap{ms / 1000, (ms % 1000) * 1000000L};
+  ::nanosleep(&nap, nullptr);
+}
+
+// A program started by one that is then killed outright does not outlive it.
+TEST(ProcessTest, AProgramEndsWhenItsCallerIsKilled) {
+  char dir[] = "/tmp/kvl-process-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string pidFile = std::string(dir) + "/pid";
+  const pid_t caller = ::fork();
+  if (caller == 0) {
+    runProgram({"/bin/sh", "-c", "echo $$ > " + shellQuote(pidFile) + "; exec sleep 30"});
+    _exit(0);
+  }
+  ASSERT_GT(caller, 0);
+  std::string text;
+  for (int i = 0; i < 1000 && !(readWholeFile(pidFile, text) && text.find('\n') != std::string::npos); ++i)
+    napMillis(10);
+  const pid_t program = static_cast<pid_t>(std::atol(text.c_str()));
+  ASSERT_GT(program, 0) << "the program never started";
+  ::kill(caller, SIGKILL);
+  ASSERT_EQ(::waitpid(caller, nullptr, 0), caller);
+  // Its end is the kernel's business; give it a few seconds, far under the 30.
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    std::string stat;
+    gone = !readWholeFile("/proc/" + std::to_string(program) + "/stat", stat) ||
+           stat.find(") Z") != std::string::npos;
+    if (!gone) napMillis(10);
+  }
+  EXPECT_TRUE(gone) << "the program outlived its caller";
+  if (!gone) ::kill(program, SIGKILL);
+  ::unlink(pidFile.c_str());
+  ::rmdir(dir);
 }
 
 TEST(ProcessTest, ShellCommandsAndQuoting) {
