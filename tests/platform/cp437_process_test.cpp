@@ -2,17 +2,19 @@
 
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "tests/support/temp_install.h"
 
 namespace kvl {
 namespace {
@@ -65,16 +67,10 @@ TEST(ProcessTest, StatusAndStartFailures) {
   EXPECT_EQ(notAProgram.errorKind, EACCES);
 }
 
-void napMillis(long ms) {
-  timespec nap{ms / 1000, (ms % 1000) * 1000000L};
-  ::nanosleep(&nap, nullptr);
-}
-
 // A program started by one that is then killed outright does not outlive it.
 TEST(ProcessTest, AProgramEndsWhenItsCallerIsKilled) {
-  char dir[] = "/tmp/kvl-process-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  const std::string pidFile = std::string(dir) + "/pid";
+  const std::string dir = test::makeTempDir("kvl-process");
+  const std::string pidFile = dir + "pid";
   const pid_t caller = ::fork();
   if (caller == 0) {
     runProgram({"/bin/sh", "-c", "echo $$ > " + shellQuote(pidFile) + "; exec sleep 30"});
@@ -83,7 +79,7 @@ TEST(ProcessTest, AProgramEndsWhenItsCallerIsKilled) {
   ASSERT_GT(caller, 0);
   std::string text;
   for (int i = 0; i < 1000 && !(readWholeFile(pidFile, text) && text.find('\n') != std::string::npos); ++i)
-    napMillis(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const pid_t program = static_cast<pid_t>(std::atol(text.c_str()));
   ASSERT_GT(program, 0) << "the program never started";
   ::kill(caller, SIGKILL);
@@ -94,12 +90,11 @@ TEST(ProcessTest, AProgramEndsWhenItsCallerIsKilled) {
     std::string stat;
     gone = !readWholeFile("/proc/" + std::to_string(program) + "/stat", stat) ||
            stat.find(") Z") != std::string::npos;
-    if (!gone) napMillis(10);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(gone) << "the program outlived its caller";
   if (!gone) ::kill(program, SIGKILL);
-  ::unlink(pidFile.c_str());
-  ::rmdir(dir);
+  test::removeTree(dir);
 }
 
 TEST(ProcessTest, ShellCommandsAndQuoting) {
