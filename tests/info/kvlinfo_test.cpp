@@ -4,25 +4,19 @@
 #include <csignal>
 
 #include "info/info_screen.h"
+#include "info_fixture.h"
 #include "tests/support/temp_install.h"
-#include "tests/support/tmux_session.h"
 
 namespace kvl {
 namespace {
 
-const std::string kPrompt = "\r\n                    - Jatkuu, paina jotain n\x84pp\x84int\x84 -";
+using test::kPrompt;
+using test::writeReadme;
 
 std::size_t count(const std::string& text, const std::string& piece) {
   std::size_t n = 0;
   for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
   return n;
-}
-
-// A readme of `lines` lines "Rivi 1" ... "Rivi <lines>".
-void writeReadme(const test::TempInstall& install, int lines) {
-  std::string readme;
-  for (int i = 1; i <= lines; ++i) readme += "Rivi " + std::to_string(i) + "\r\n";
-  test::writeFile(install.path("LUEMINUT.TXT"), readme);
 }
 
 TEST(KvlinfoProgram, ShowsTheScreenThenPagesTheReadmeWithoutInput) {
@@ -58,27 +52,6 @@ TEST(KvlinfoProgram, StopDuringTheKeyWaitEndsThePaging) {
     EXPECT_EQ(run.status, 128 + signal);
     EXPECT_EQ(run.out, infoScreen(install.path("KUVELO.INI")) + kPrompt) << signal;
   }
-}
-
-// On a real terminal one key, not a line, turns the page; a stop during
-// the wait ends the program with 128 + the signal.
-TEST(KvlinfoTmux, OneKeyTurnsThePageAndAStopEndsTheWait) {
-  ASSERT_TRUE(test::TmuxSession::available()) << "tmux is missing";
-  test::TempInstall install({"kvlinfo"});
-  install.writeIni();
-  writeReadme(install, 60);
-  test::TmuxSession tmux(install.path("tmux.sock"));
-  const std::string program = install.path("kvlinfo");
-  ASSERT_EQ(tmux.start("LC_ALL=C " + program + "; echo \"EXIT=$?\"; sleep 30").status, 0);
-  ASSERT_TRUE(tmux.waitFor("Jatkuu")) << tmux.pane();
-  EXPECT_FALSE(tmux.has("Rivi 3"));
-  tmux.keys({"x"});
-  ASSERT_TRUE(tmux.waitFor("Rivi 25")) << tmux.pane();
-  EXPECT_FALSE(tmux.has("Rivi 26"));
-  // The program alone, not the tmux command line that names it.
-  EXPECT_EQ(test::runProcess({"/usr/bin/pkill", "-TERM", "-f", "^" + program + "$"}).status, 0);
-  ASSERT_TRUE(tmux.waitFor("EXIT=143")) << tmux.pane();
-  EXPECT_FALSE(tmux.has("Rivi 26"));
 }
 
 // The version, the installation's name and the readme are the user's
