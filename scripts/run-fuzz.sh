@@ -40,6 +40,7 @@ cmake --build "$build" --target kvl_fuzzers -j "$(nproc)" >/dev/null || {
   cmake --build "$build" --target kvl_fuzzers -j 1 2>&1 | tail -40
   exit 1
 }
+echo "fuzz: harnesses built after $SECONDS s"
 [ "$mode" = build ] && exit 0
 
 artifacts="$build/artifacts"
