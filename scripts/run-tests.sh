@@ -60,7 +60,10 @@ build_and_test() {
 echo "== Käännös: $build ja $asan (ASan + UBSan); $fuzz (libFuzzer) käännetään ja ajetaan samalla"
 phase "alku"
 build_and_test "$build" "$logs/normal" RelWithDebInfo & normal_pid=$!
-build_and_test "$asan" "$logs/asan" Debug -DKVL_SANITIZE=ON & asan_pid=$!
+# The sanitizer build compiles the code under test as unity batches too:
+# half the work of a file at a time. The normal build, the one installed,
+# compiles each file alone.
+build_and_test "$asan" "$logs/asan" Debug -DKVL_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON & asan_pid=$!
 # The harnesses run (a fixed number of executions each, seed 1) as soon as
 # they are built, beside the other builds and the tests.
 "$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
@@ -93,5 +96,6 @@ echo "== Sumeistus (libFuzzer, siemen 1)"
 cat "$logs/fuzz"
 [ $fuzzStatus -eq 0 ] || status=1
 # The processor time of everything above (user, system), beside the wall time.
-echo "== Aika: $SECONDS s; suoritinaika (käyttäjä, järjestelmä): $(times | tail -1)"
+times >"$logs/times"
+echo "== Aika: $SECONDS s; suoritinaika (käyttäjä, järjestelmä): $(tail -1 "$logs/times")"
 exit $status
