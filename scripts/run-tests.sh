@@ -12,9 +12,10 @@ asan=$2
 fuzz=${3:-build/fuzzers}
 here=$(dirname "$0")
 jobs=${JOBS:-$(nproc)}
-# Terminal tests at once per build: more would only make them wait on each
-# other's processes.
-terminal_jobs=${TERMINAL_JOBS:-4}
+# Terminal tests at once: eight in all (more make the timing-bound ones
+# fail more often on a loaded machine), the most for the slower sanitizer
+# build, so that both builds' end together.
+normal_terminal_jobs=3 asan_terminal_jobs=5
 export LC_ALL=C
 # The sanitizers' options; the normal build's programs ignore them.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -76,8 +77,8 @@ if [ $normal -eq 2 ] || [ $asanStatus -eq 2 ]; then
 fi
 phase "terminaalitestit alkavat"
 # The terminal tests of both builds, while only the fuzzers still run.
-run_ctest "$build" "$logs/normal-terminal" -j "$terminal_jobs" -L terminal & normal_pid=$!
-run_ctest "$asan" "$logs/asan-terminal" -j "$terminal_jobs" -L terminal & asan_pid=$!
+run_ctest "$build" "$logs/normal-terminal" -j $normal_terminal_jobs -L terminal & normal_pid=$!
+run_ctest "$asan" "$logs/asan-terminal" -j $asan_terminal_jobs -L terminal & asan_pid=$!
 wait $normal_pid || normal=1
 wait $asan_pid || asanStatus=1
 phase "terminaalitestit valmiit"
