@@ -8,7 +8,7 @@ prefix=$2
 src=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
-for p in kvlluku kvlavaa kvlvast kvlclean kvlinfo PKUNZIP PKZIP; do
+for p in kvlluku kvlavaa kvlvast kvlclean kvlinfo kvlsiirto PKUNZIP PKZIP; do
   if [ -x "$build/bin/$p" ]; then
     install -m 0755 "$build/bin/$p" "$prefix/$p"
   fi
