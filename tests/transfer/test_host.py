@@ -4,8 +4,8 @@
 --root, deletes a served <ID>.QWK as a board moves its pointers once it has
 sent a packet, and keeps every uploaded file in --root. The port it got is
 written to --port-file once it listens. Faults on request: --cut-download N
-and --cut-upload N close the connection after N bytes, --html serves an
-HTML page in place of every .QWK, --slow sends slowly."""
+and --cut-upload N close the connection after N bytes, --html (HTTP) serves
+an HTML page in place of every .QWK, --slow sends slowly."""
 import argparse
 import base64
 import os
@@ -82,8 +82,8 @@ def run_ftp(args):
                 return super().send(data[:4096])
             return super().send(data)
 
-        def handle_read(self):
-            super().handle_read()
+        def handle_read_event(self):
+            super().handle_read_event()
             if args.cut_upload is not None and self.tot_bytes_received >= args.cut_upload:
                 self._cut()
 
@@ -100,12 +100,6 @@ def run_ftp(args):
                 os.remove(file)
             except OSError:
                 pass
-
-        def ftp_RETR(self, file):
-            if args.html and is_packet(file) and os.path.exists(file):
-                with open(file, "wb") as f:
-                    f.write(HTML_PAGE)
-            return super().ftp_RETR(file)
 
     Handler.dtp_handler = Dtp
     if args.mode == "ftps":
