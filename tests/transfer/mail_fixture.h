@@ -14,7 +14,7 @@
 namespace kvl::test {
 
 struct MailInstall {
-  TempInstall install{{"kvlsiirto", "kvlavaa", "PKUNZIP", "kvlvast", "PKZIP"}};
+  TempInstall install{{"kvlsiirto", "kvlavaa", "PKUNZIP", "kvlvast", "PKZIP", "kvlluku"}};
   std::string root = makeTempDir("kvlroot");  // the board's folder on the host
 
   MailInstall() {
