@@ -29,13 +29,16 @@ MessageViewer::MessageViewer(Screen& s) : Control(s) {
 }
 
 void MessageViewer::buildRows() {
-  rows_.clear();
+  // Made anew, so a long message read before keeps no room.
+  std::vector<ViewerRow> rows;
+  rows.reserve(static_cast<std::size_t>(lineTotal));
   for (int i = 0; i < lineTotal; ++i) {
     if (kludge_[static_cast<std::size_t>(i)] && !showKludges_) continue;
     forEachRow(lines[static_cast<std::size_t>(i)], ViewerLineWidth, [&](std::size_t start, std::size_t n) {
-      rows_.push_back({i, static_cast<int>(start), static_cast<int>(n)});
+      rows.push_back({i, static_cast<int>(start), static_cast<int>(n)});
     });
   }
+  rows_ = std::move(rows);
 }
 
 MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, long msgOffset, int lineCount) {
@@ -71,7 +74,7 @@ MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, lon
 void MessageViewer::takeLines(int total) {
   lineTotal = std::clamp(total, 0, ViewerLines);
   if (lines.size() < static_cast<std::size_t>(lineTotal)) lines.resize(static_cast<std::size_t>(lineTotal));
-  kludge_.assign(static_cast<std::size_t>(lineTotal), 0);
+  kludge_ = std::vector<unsigned char>(static_cast<std::size_t>(lineTotal), 0);
   KludgeFilter filter;
   for (int i = 0; i < lineTotal; ++i) {
     std::string& line = lines[static_cast<std::size_t>(i)];
@@ -118,7 +121,7 @@ void MessageViewer::clear() {
   lineTotal = 0;
   topRow = 0;
   showKludges_ = false;
-  rows_.clear();
+  rows_ = {};
   headerText.clear();
   areaTitle.clear();
 }
