@@ -38,8 +38,6 @@ bool setupTransfer(CURL* easy, const BoardLine& board, const Credentials& who, c
   set(CURLOPT_PROTOCOLS_STR, protocolOf(board.scheme));
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_BUFFERSIZE, 256L * 1024L);
-  set(CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024L);
 
   set(CURLOPT_CONNECTTIMEOUT, connectSeconds(board));
   set(CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -437,7 +437,9 @@ int MailRun::run() {
     int running = 0;
     curl_multi_perform(multi_, &running);
     int queued = 0;
+    bool changed = false;
     while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+      changed = true;
       if (msg->msg != CURLMSG_DONE) continue;
       Board* b = nullptr;
       curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&b));
@@ -451,7 +453,8 @@ int MailRun::run() {
       refreshView();
       lastDraw = now;
     }
-    curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+    // A transfer that has just been added is started at once, not after a wait.
+    if (!changed) curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
   }
   if (stopRequested()) {
     for (Board& b : boards_) {
