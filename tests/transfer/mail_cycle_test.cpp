@@ -3,6 +3,7 @@
 // written in kvlluku on a tmux terminal, kvlvast packs, kvlsiirto sends.
 #include <gtest/gtest.h>
 
+#include "platform/file_io.h"
 #include "tests/support/tmux_session.h"
 #include "tests/transfer/mail_fixture.h"
 
@@ -82,6 +83,40 @@ TEST(MailRun, WholeCycleFetchImportReplyPackSendAndTheHostHasTheRepByteForByte) 
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_TRUE(has(again.out, "TESTBBS: ei l\x84hetett\x84v\x84\x84")) << again.out;
   EXPECT_TRUE(has(again.out, "TESTBBS: ei uutta postia")) << again.out;
+}
+
+}  // namespace
+}  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// Without ~/.netrc the password is asked at the terminal: nothing of it is
+// echoed, and the board takes it.
+TEST(MailRun, WithoutNetrcThePasswordIsAskedWithoutEchoAtTheTerminal) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux missing";
+  MailInstall m;
+  ::unlink(m.install.path(".netrc").c_str());
+  packetBytes(testPacket(), m.root + "TESTBBS.QWK");
+  TestHost host(m.root, [] {
+    HostOptions o;
+    o.mode = "ftp";
+    o.password = "Sala-99";
+    return o;
+  }());
+  ASSERT_TRUE(host.running()) << host.log();
+  m.boards("TESTBBS " + host.url() + " tls=ei aikaraja=5\r\n");
+  TmuxSession tmux(m.install.path("tmux.sock"));
+  tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
+            "HOME=" + m.install.dir() + " " + m.install.path("kvlsiirto") + "; echo EXIT=$?; sleep 60"});
+  ASSERT_TRUE(tmux.waitFor("lle kalle palvelimella 127.0.0.1:")) << tmux.pane();
+  EXPECT_TRUE(tmux.has("Salasana k")) << tmux.pane();
+  tmux.text("Sala-99");
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
+  EXPECT_TRUE(tmux.has("TESTBBS: noudettu TESTBBS.QWK")) << tmux.pane();
+  EXPECT_FALSE(tmux.has("Sala-99")) << tmux.pane();
+  EXPECT_TRUE(fileExists(m.packets() + "TESTBBS.QWK"));
 }
 
 }  // namespace
