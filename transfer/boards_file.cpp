@@ -122,10 +122,6 @@ bool parseOption(std::string_view word, BoardLine& out, std::string& error) {
       error = "pin= kirjoitetaan muodossa pin=sha256//<base64>"_cp.str();
       return false;
     }
-    if (out.scheme == Scheme::Ftp && out.plainFtp) {
-      error = "pin= ei käy yhdessä valinnan tls=ei kanssa"_cp.str();
-      return false;
-    }
     out.pin = v;
     return true;
   }
@@ -181,6 +177,11 @@ bool parseBoardLine(std::string_view line, BoardLine& out, std::string& error) {
     if (!parseOption(w[i], out, error)) return false;
   if (!out.fetch && !out.send) {
     error = "vain=nouto ja vain=lahetys yhdessä jättävät mitään tekemättä"_cp.str();
+    return false;
+  }
+  if (!out.pin.empty() && (out.plainFtp || out.scheme == Scheme::Http)) {
+    // A pin checks nothing on a connection without TLS.
+    error = "pin= vaatii salatun yhteyden (ei tls=ei eikä http://)"_cp.str();
     return false;
   }
   if (out.repName.empty()) out.repName = out.id + ".REP";

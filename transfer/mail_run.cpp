@@ -59,6 +59,8 @@ struct Board {
 
 std::string name(const Board& b) { return b.line->id; }
 
+bool isHttp(const BoardLine& line) { return line.scheme == Scheme::Http || line.scheme == Scheme::Https; }
+
 extern "C" size_t writeToFile(char* data, size_t size, size_t count, void* user) {
   auto* b = static_cast<Board*>(user);
   const size_t bytes = size * count;
@@ -101,10 +103,12 @@ class MailRun {
       boards_[i].password = i < passwords.size() ? passwords[i] : nullptr;
     }
     multi_ = curl_multi_init();
+    noExpect_ = curl_slist_append(nullptr, "Expect:");
   }
   ~MailRun() {
     for (Board& b : boards_) stopTransfer(b);
     if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    curl_slist_free_all(noExpect_);
   }
 
   int run();
@@ -129,6 +133,7 @@ class MailRun {
   const MailRunSettings& settings_;
   std::vector<Board> boards_;
   CURLM* multi_ = nullptr;
+  curl_slist* noExpect_ = nullptr;
   int activeCount_ = 0;
   std::size_t nextBoard_ = 0;
   StatusView view_;
@@ -201,6 +206,8 @@ bool MailRun::beginSend(Board& b) {
   curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(b.repSize));
   curl_easy_setopt(e, CURLOPT_READFUNCTION, readFromFile);
   curl_easy_setopt(e, CURLOPT_READDATA, &b);
+  // The whole packet goes at once: no wait for a "100 Continue" first.
+  if (isHttp(*b.line)) curl_easy_setopt(e, CURLOPT_HTTPHEADER, noExpect_);
   return true;
 }
 
@@ -300,8 +307,6 @@ void MailRun::finished(Board& b, CURLcode code) {
   b.easy.reset();
   if (b.step != Step::Done) advance(b);
 }
-
-bool isHttp(const BoardLine& line) { return line.scheme == Scheme::Http || line.scheme == Scheme::Https; }
 
 void MailRun::sendFinished(Board& b, CURLcode code) {
   TransferOutcome o = outcomeOf(b, code);
