@@ -17,6 +17,9 @@ std::string failureText(const TransferOutcome& o, const BoardLine& board) {
     case CURLE_COULDNT_CONNECT:
       return "yhteys estetty: palvelin ei ota yhteyttä vastaan"_cp.str();
     case CURLE_OPERATION_TIMEDOUT:
+      if (o.stalled)
+        return "siirto pysähtyi: palvelin ei lähetä mitään (aikaraja "_cp.str() + std::to_string(stallSeconds(board)) +
+               " s)";
       return "palvelin ei vastaa (aikaraja "_cp.str() + std::to_string(connectSeconds(board)) + " s)";
     case CURLE_LOGIN_DENIED:
       return "palvelin ei hyväksynyt tunnusta tai salasanaa"_cp.str();

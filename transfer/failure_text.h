@@ -14,6 +14,7 @@ struct TransferOutcome {
   long response = 0;    // the HTTP status or the last FTP reply code
   int writeErrno = 0;   // why the download could not be written
   bool sftp = false;
+  bool stalled = false;  // bytes had moved before the time ran out
   std::string detail;   // libcurl's own words, for the rare cases without a text
 };
 

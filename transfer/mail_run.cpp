@@ -294,6 +294,7 @@ TransferOutcome MailRun::outcomeOf(Board& b, CURLcode code) {
   o.writeErrno = b.writeErrno;
   o.sftp = b.line->scheme == Scheme::Sftp;
   o.detail = b.errorBuffer;
+  o.stalled = b.done > 0;
   curl_easy_getinfo(b.easy.get(), CURLINFO_RESPONSE_CODE, &o.response);
   return o;
 }

@@ -199,6 +199,20 @@ TEST(MailRun, AServerThatNeverAnswersTimesOut) {
   EXPECT_TRUE(entryNames(m.packets()).empty());
 }
 
+TEST(MailRun, ATransferThatStallsTimesOutAndLeavesNoPacket) {
+  MailInstall m;
+  const std::string served = packetBytes(bigPacket(100000), m.root + "TESTBBS.QWK");
+  TestHost host(m.root, hostMode("http", {"--stall-download", "3000"}));
+  ASSERT_TRUE(host.running()) << host.log();
+  m.boards("TESTBBS " + host.url() + " aikaraja=2\r\n");
+  ProcessResult r = m.run();
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "TESTBBS: virhe: siirto pys\x84htyi")) << r.out;
+  EXPECT_TRUE(has(r.out, "(aikaraja 2 s)")) << r.out;
+  EXPECT_TRUE(entryNames(m.packets()).empty());
+  EXPECT_TRUE(readFile(m.root + "TESTBBS.QWK") == served);
+}
+
 TEST(MailRun, AnHtmlPageIsNeverAPacketAndIsKeptForTheUser) {
   for (const char* mode : {"http", "ftp"}) {
     MailInstall m;

@@ -4,7 +4,8 @@
 --root, deletes a served <ID>.QWK as a board moves its pointers once it has
 sent a packet, and keeps every uploaded file in --root. The port it got is
 written to --port-file once it listens. Faults on request: --cut-download N
-and --cut-upload N close the connection after N bytes, --html (HTTP) serves
+and --cut-upload N close the connection after N bytes, --stall-download N
+(HTTP) goes silent after N bytes, --html (HTTP) serves
 an HTML page in place of every .QWK, --slow sends slowly."""
 import argparse
 import base64
@@ -26,6 +27,7 @@ def parse():
     p.add_argument("--key")
     p.add_argument("--cut-download", type=int)
     p.add_argument("--cut-upload", type=int)
+    p.add_argument("--stall-download", type=int)
     p.add_argument("--html", action="store_true")
     p.add_argument("--slow", action="store_true")
     return p.parse_args()
@@ -168,6 +170,12 @@ def run_http(args):
             self.send_header("Content-Type", "application/zip")
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
+            if args.stall_download is not None:
+                # Part of the body, then silence with the connection open.
+                self.wfile.write(body[: args.stall_download])
+                self.wfile.flush()
+                time.sleep(60)
+                return
             if args.cut_download is not None:
                 self.wfile.write(body[: args.cut_download])
                 self.wfile.flush()
