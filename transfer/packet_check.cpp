@@ -8,7 +8,8 @@ namespace kvl {
 
 bool isQwkPacketFile(const std::string& path) {
   int error = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  // Opened as PKUNZIP opens it, so what it can unpack is taken.
+  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &error);
   if (za == nullptr) return false;
   bool control = false, messages = false;
   const zip_int64_t count = zip_get_num_entries(za, 0);
