@@ -1,6 +1,7 @@
 #include "transfer/mail_run.h"
 
 #include <fcntl.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -459,8 +460,20 @@ int MailRun::run() {
       refreshView();
       lastDraw = now;
     }
-    // A transfer that has just been added is started at once, not after a wait.
-    if (!changed) curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+    // A transfer that has just been added is started at once, not after a
+    // wait, and so is one for which libcurl wants to be called again.
+    // While libcurl has no socket to wait on (an FTP data connection about
+    // to be opened) it has to be called again soon, not after the usual wait.
+    long wanted = -1;
+    curl_multi_timeout(multi_, &wanted);
+    fd_set r, w, x;
+    FD_ZERO(&r);
+    FD_ZERO(&w);
+    FD_ZERO(&x);
+    int maxFd = -1;
+    curl_multi_fdset(multi_, &r, &w, &x, &maxFd);
+    const long wait = maxFd < 0 ? 1 : (wanted >= 0 && wanted < 100 ? wanted : 100);
+    if (!changed && wanted != 0) curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait), nullptr);
   }
   if (stopRequested()) {
     for (Board& b : boards_) {
