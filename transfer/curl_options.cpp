@@ -38,6 +38,8 @@ bool setupTransfer(CURL* easy, const BoardLine& board, const Credentials& who, c
   set(CURLOPT_PROTOCOLS_STR, protocolOf(board.scheme));
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_NOSIGNAL, 1L);
+  // The receive buffer the curl program uses: fewer, larger writes.
+  set(CURLOPT_BUFFERSIZE, 102400L);
 
   set(CURLOPT_CONNECTTIMEOUT, connectSeconds(board));
   set(CURLOPT_LOW_SPEED_LIMIT, 1L);

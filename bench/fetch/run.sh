@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
-rounds=${2:-5}
+rounds=${2:-11}
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target kvlsiirto >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/kvlfetch.XXXXXX")
