@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -43,6 +44,13 @@ void MessageTextAppender::writeText(std::string_view bytes) {
 void MessageTextAppender::writeLine(std::string_view bytes) {
   writeText(storedLine(bytes));
   endLine();
+}
+
+bool MessageTextAppender::truncate(long offset) {
+  if (!file_ || offset < 0 || offset > offset_) return false;
+  if (std::fflush(file_.get()) != 0 || ::ftruncate(::fileno(file_.get()), static_cast<off_t>(offset)) != 0) return false;
+  offset_ = offset;
+  return true;
 }
 
 bool MessageTextAppender::close() {

@@ -31,6 +31,9 @@ class MessageTextAppender {
   void endLine() { writeText("\r\n"); }
   // True when every write so far succeeded.
   bool ok() const { return ok_; }
+  // Cuts the file back to `offset` (at most its length), dropping what was
+  // appended after it; false when that fails.
+  bool truncate(long offset);
   // Closes; false if any write or the close failed.
   bool close();
 

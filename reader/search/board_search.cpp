@@ -80,6 +80,20 @@ SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludg
 }
 
 int nextMessageWith(const ReaderSession& session, std::uint8_t flags, bool wantSet) {
+  // The next unread message and the next one to the user come from the
+  // indexes kept with the flags.
+  const MessageBits* bits = nullptr;
+  if (flags == MessageFlag::Read && !wantSet) bits = &session.finder.unread;
+  if (flags == MessageFlag::Personal && wantSet) bits = &session.finder.personal;
+  if (bits && session.finder.count == session.messageCount && session.messageCount > 0) {
+    int found = bits->nextFrom(session.current + 1);
+    if (found < 0) found = bits->nextFrom(0);
+    if (found < 0) return -1;
+    const MessageEntry& e = session.messages[static_cast<std::size_t>(found)];
+    const bool matches = (e.flags & MessageFlag::Present) && (wantSet ? (e.flags & flags) == flags : (e.flags & flags) == 0);
+    if (found < session.messageCount && matches) return found;
+    // Flags changed past the index: the plain walk decides.
+  }
   return inSearchOrder(session, [&](const MessageEntry& e) {
     return wantSet ? (e.flags & flags) == flags : (e.flags & flags) == 0;
   });

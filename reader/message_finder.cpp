@@ -1,0 +1,49 @@
+#include "reader/message_finder.h"
+
+namespace kvl {
+
+int MessageBits::nextFrom(int from) const {
+  if (from < 0) from = 0;
+  std::size_t w = static_cast<std::size_t>(from) / 64;
+  if (w >= words_.size()) return -1;
+  std::uint64_t bits = words_[w] & (~std::uint64_t(0) << (from % 64));
+  while (bits == 0) {
+    if (++w >= words_.size()) return -1;
+    bits = words_[w];
+  }
+  return static_cast<int>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+}
+
+int MessageBits::previousFrom(int from) const {
+  if (from < 0 || words_.empty()) return -1;
+  std::size_t w = static_cast<std::size_t>(from) / 64;
+  int bit = from % 64;
+  if (w >= words_.size()) {
+    w = words_.size() - 1;
+    bit = 63;
+  }
+  std::uint64_t bits = words_[w] & (bit == 63 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (bit + 1)) - 1));
+  while (bits == 0) {
+    if (w == 0) return -1;
+    bits = words_[--w];
+  }
+  return static_cast<int>(w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(bits)));
+}
+
+void MessageFinder::build(const std::vector<MessageEntry>& entries, int messageCount) {
+  count = messageCount;
+  firstInArea.reset(count);
+  unread.reset(count);
+  personal.reset(count);
+  for (int i = 0; i < count; ++i) update(i, entries[static_cast<std::size_t>(i)]);
+}
+
+void MessageFinder::update(int index, const MessageEntry& e) {
+  if (index < 0 || index >= count) return;
+  const bool present = (e.flags & MessageFlag::Present) != 0;
+  firstInArea.set(index, (e.flags & MessageFlag::FirstInArea) != 0);
+  unread.set(index, present && !(e.flags & MessageFlag::Read));
+  personal.set(index, present && (e.flags & MessageFlag::Personal));
+}
+
+}  // namespace kvl
