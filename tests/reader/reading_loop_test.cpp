@@ -249,7 +249,7 @@ TEST_F(ReadingLoopTest, LayoutChangeKeepsTheViewerPosition) {
 }
 
 TEST_F(ReadingLoopTest, StatusLineOfMessagesNineAndTenOf1305) {
-  for (int i = 0; i < MaxMessages; ++i) board.add(i < 1304 ? 0 : 1, 1);
+  for (int i = 0; i < 1305; ++i) board.add(i < 1304 ? 0 : 1, 1);
   Keys keys(9, Key::Right);
   keys.insert(keys.end(), {Key::Plus, Key::F7, Key::Del});
   ASSERT_EQ(run(keys), 0);
