@@ -109,18 +109,6 @@ ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int line
   return ReaderBlockRead::Loaded;
 }
 
-bool readWholeBoardText(std::string_view bbsId, std::string& bytes) {
-  bytes.clear();
-  const std::string path = dataFilePath(bbsId, ".MSG");
-  // A FIFO or a device in its place would block or never end.
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  if (readWholeFile(path, bytes)) return true;
-  bytes.clear();
-  return false;
-}
-
 BlockRanges::BlockRanges(std::vector<long> offsets, long fileSize)
     : sorted_(std::move(offsets)), fileSize_(fileSize) {
   std::sort(sorted_.begin(), sorted_.end());

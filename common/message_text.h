@@ -85,11 +85,6 @@ enum class ReaderBlockRead {
 ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int lineCount, int maxLines,
                                    ReaderBlock& block);
 
-// The whole of DATA/<bbsId>.MSG in memory, read in large blocks, for a pass
-// over every text block at once (the search). False when it is not a
-// regular file or cannot be read; `bytes` is then empty.
-bool readWholeBoardText(std::string_view bbsId, std::string& bytes);
-
 // Where each text block ends: for a block at `offset`, the next larger
 // offset of `offsets` or else `fileSize` (a block runs until the next one
 // begins; text no record names lies inside some block's range).

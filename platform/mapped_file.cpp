@@ -20,7 +20,9 @@ void MappedFile::close() {
 bool MappedFile::open(const std::string& path, bool populate, bool followLink) {
   close();
   if (path.empty()) return false;
-  fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+  // O_NONBLOCK: a FIFO in the file's place must not block the open; it is then
+  // refused as no ordinary file.
+  fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW)));
   struct stat st{};
   if (!fd_ || ::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     fd_.reset();

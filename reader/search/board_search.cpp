@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bbs_id.h"
 #include "common/body_lines.h"
 #include "common/message_text.h"
 #include "reader/message_viewer.h"
@@ -53,16 +54,21 @@ int inSearchOrder(const ReaderSession& session, Test test) {
 
 }  // namespace
 
-SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludgesShown) {
+SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludgesShown, BoardText& kept) {
   SearchHit hit;
   if (text.empty() || session.messageCount <= 0) return hit;
-  std::string bytes;
-  readWholeBoardText(session.currentBbsId, bytes);  // without it only the header fields are searched
-  const std::string_view all(bytes);
-  std::vector<long> offsets;
-  offsets.reserve(static_cast<std::size_t>(session.messageCount));
-  for (int i = 0; i < session.messageCount; ++i) offsets.push_back(session.messages[static_cast<std::size_t>(i)].msgOffset);
-  const BlockRanges ranges(std::move(offsets), static_cast<long>(all.size()));
+  if (!kept.tried) {
+    kept.tried = true;
+    // Without the file only the header fields are searched.
+    kept.file.open(dataFilePath(session.currentBbsId, ".MSG"), false, true);
+    std::vector<long> offsets;
+    offsets.reserve(static_cast<std::size_t>(session.messageCount));
+    for (int i = 0; i < session.messageCount; ++i)
+      offsets.push_back(session.messages[static_cast<std::size_t>(i)].msgOffset);
+    kept.ranges = std::make_unique<BlockRanges>(std::move(offsets), static_cast<long>(kept.file.size()));
+  }
+  const std::string_view all = kept.file.bytes();
+  const BlockRanges& ranges = *kept.ranges;
 
   hit.index = inSearchOrder(session, [&](const MessageEntry& e) {
     hit.line = -1;
