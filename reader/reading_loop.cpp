@@ -123,15 +123,20 @@ void ReadingScreen::statusLine() {
   screen.setTextColor(Colour::White);
   screen.write(std::string(AreaTitleColumns - title.size(), ' '));
 
-  screen.setPosition(list.separatorRow, StatusColumn::Header);
-  screen.write(" ");
   const int digits = countDigits();
   if (digits <= StatusColumn::NumberDigits) {
+    screen.setPosition(list.separatorRow, StatusColumn::Header);
+    screen.write(" ");
     screen.write(viewer.headerText);
   } else {
-    // The letters moved left: the header ends before them.
-    const int room = StatusColumn::flags2LettersColumn(digits) - StatusColumn::Header - 1;
-    screen.write(std::string_view(viewer.headerText).substr(0, static_cast<std::size_t>(std::max(room, 0))));
+    // The letters moved left: the header moves left to end before them,
+    // into the blanks after the area title, and is cut only past those.
+    const int end = StatusColumn::flags2LettersColumn(digits);  // first column after it
+    const int length = 1 + static_cast<int>(viewer.headerText.size());
+    const int column = std::max(AreaTitleColumns + 1, std::min(StatusColumn::Header, end - length));
+    screen.setPosition(list.separatorRow, column);
+    const std::string header = " " + viewer.headerText;
+    screen.write(std::string_view(header).substr(0, static_cast<std::size_t>(std::max(end - column, 0))));
   }
 
   const std::size_t width = static_cast<std::size_t>(std::max(digits, StatusColumn::NumberDigits));
