@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <sys/mman.h>
 #include <vector>
 
 #include "common/bbs_id.h"
@@ -13,6 +15,18 @@
 #include "reader/session.h"
 
 namespace kvl {
+
+namespace {
+// A table of many megabytes is filled in far fewer page faults from large
+// pages, where the system has them.
+void askForLargePages(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t Large = std::uintptr_t(2) << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + Large - 1) & ~(Large - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(Large - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 LoadAreasResult loadAreas(ReaderSession& session) {
   return readAreaFileForReader(session.currentBbsId, session.areas) ? AreasLoaded : AreasUnreadable;
@@ -35,6 +49,7 @@ LoadIndexResult loadIndex(const std::string& bbsId, MessageList& list) {
   list.entries.clear();
   list.entries.shrink_to_fit();
   list.entries.reserve(count);
+  askForLargePages(list.entries.data(), count * sizeof(MessageEntry));
   const auto* record = reinterpret_cast<const unsigned char*>(bytes.data());
   for (std::size_t i = 0; i < count; ++i, record += IndexRecordSize) list.entries.push_back(decodeIndexRecord(record));
   list.setLoaded(static_cast<int>(count));

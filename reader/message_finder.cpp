@@ -1,5 +1,7 @@
 #include "reader/message_finder.h"
 
+#include <algorithm>
+
 namespace kvl {
 
 int MessageBits::nextFrom(int from) const {
@@ -35,7 +37,23 @@ void MessageFinder::build(const std::vector<MessageEntry>& entries, int messageC
   firstInArea.reset(count);
   unread.reset(count);
   personal.reset(count);
-  for (int i = 0; i < count; ++i) update(i, entries[static_cast<std::size_t>(i)]);
+  // Sixty-four entries to a word, each word stored once.
+  for (int base = 0; base < count; base += 64) {
+    std::uint64_t first = 0, unreadBits = 0, personalBits = 0;
+    const int n = std::min(64, count - base);
+    for (int k = 0; k < n; ++k) {
+      const std::uint8_t f = entries[static_cast<std::size_t>(base + k)].flags;
+      const std::uint64_t bit = std::uint64_t(1) << k;
+      if (f & MessageFlag::FirstInArea) first |= bit;
+      if ((f & (MessageFlag::Present | MessageFlag::Read)) == MessageFlag::Present) unreadBits |= bit;
+      if ((f & (MessageFlag::Present | MessageFlag::Personal)) == (MessageFlag::Present | MessageFlag::Personal))
+        personalBits |= bit;
+    }
+    const std::size_t word = static_cast<std::size_t>(base) / 64;
+    firstInArea.setWord(word, first);
+    unread.setWord(word, unreadBits);
+    personal.setWord(word, personalBits);
+  }
 }
 
 void MessageFinder::update(int index, const MessageEntry& e) {

@@ -14,6 +14,8 @@ namespace kvl {
 class MessageBits {
  public:
   void reset(int count) { words_.assign(static_cast<std::size_t>((count + 63) / 64), 0); }
+  // Bits [64 * word, 64 * word + 64) at once.
+  void setWord(std::size_t word, std::uint64_t bits) { words_[word] = bits; }
   void set(int i, bool on) {
     std::uint64_t& w = words_[static_cast<std::size_t>(i) / 64];
     const std::uint64_t bit = std::uint64_t(1) << (i % 64);
