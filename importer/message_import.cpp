@@ -2,6 +2,7 @@
 // packet's new ones added, each area sorted, the base's files replaced.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,14 +61,11 @@ std::string_view convertedValue(std::string_view value, std::string& room) {
   return std::string_view(room.data(), static_cast<std::size_t>(utf8TextToCp437(value, room.data()) - room.data()));
 }
 
-// Unsigned bytes up to the terminator; a prefix comes first.
+// Unsigned bytes up to the terminator; a prefix comes first. A new entry's
+// subject is cleared past its text (setField), so its bytes compare as one
+// block.
 bool subjectBefore(const MessageEntry& a, const MessageEntry& b) {
-  for (std::size_t i = 0; i < sizeof a.subject; ++i) {
-    const auto x = static_cast<unsigned char>(a.subject[i]), y = static_cast<unsigned char>(b.subject[i]);
-    if (x != y) return x < y;
-    if (x == 0) return false;
-  }
-  return false;
+  return std::memcmp(a.subject, b.subject, sizeof a.subject) < 0;
 }
 
 void reportUnwritable(const std::string& path) {
@@ -359,6 +357,7 @@ std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const
   out.reserve(static_cast<std::size_t>(entryCount(s, carried)) * IndexRecordSize);
   const auto* storedRecords = reinterpret_cast<const unsigned char*>(stored.bytes().data());
   std::string fresh, resorted;
+  std::vector<std::uint32_t> order;
   std::vector<RecordPiece> pieces;
   std::size_t planAt = 0;
   sorted = 0;
@@ -382,10 +381,16 @@ std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const
       const auto* r = reinterpret_cast<const unsigned char*>(resorted.data());
       pieces.assign(1, RecordPiece{r, r + resorted.size()});
     }
-    auto first = s.messages.begin() + static_cast<std::ptrdiff_t>(plan.newBegin);
-    auto last = s.messages.begin() + static_cast<std::ptrdiff_t>(plan.newEnd);
-    std::stable_sort(first, last, subjectBefore);
-    fresh = encodeIndex(s.messages.data() + plan.newBegin, plan.newEnd - plan.newBegin);
+    // The new messages' records in subject order: positions are sorted,
+    // not the entries themselves.
+    order.clear();
+    for (std::size_t k = plan.newBegin; k < plan.newEnd; ++k) order.push_back(static_cast<std::uint32_t>(k));
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+      return subjectBefore(s.messages[x], s.messages[y]);
+    });
+    fresh.resize(order.size() * IndexRecordSize);
+    for (std::size_t k = 0; k < order.size(); ++k)
+      encodeIndexRecord(s.messages[order[k]], reinterpret_cast<unsigned char*>(fresh.data()) + k * IndexRecordSize);
     const auto* next = reinterpret_cast<const unsigned char*>(fresh.data());
     const auto* const freshEnd = next + fresh.size();
     for (const RecordPiece& piece : pieces) {
@@ -514,6 +519,10 @@ int importMessages(ImportState& s) {
                  // Header lines for as many messages as the packet can hold.
                  2 * packet.size() + static_cast<off_t>(headers.bytes()) +
                      (packet.size() / static_cast<off_t>(QwkBlockSize) + 1) * HeaderLinesRoom};
+  // Room for the messages the packet states, as far as MESSAGES.DAT can
+  // hold them (a header block each).
+  const long canHold = static_cast<long>(packet.size() / static_cast<off_t>(QwkBlockSize));
+  s.messages.reserve(static_cast<std::size_t>(std::clamp<long>(std::min<long>(s.packetCount, canHold), 0, MaxMessages)));
   // No area is added from here on: the references hold.
   std::vector<AreaPlan> plans(static_cast<std::size_t>(s.areas.size()));
   long carried = 0;
