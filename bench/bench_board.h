@@ -33,6 +33,9 @@ namespace kvl::bench {
 inline std::string benchDataDir(const std::string& name) {
   const char* base = std::getenv("KVL_BENCH_DATA");
   std::string dir = std::string(base && *base ? base : "/tmp/kvl-bench-data") + "/" + name + "/";
+  // Absolute: the sessions change the current directory.
+  char cwd[4096];
+  if (dir[0] != '/' && ::getcwd(cwd, sizeof cwd)) dir = std::string(cwd) + "/" + dir;
   std::system(("mkdir -p '" + dir + "DATA' '" + dir + "REPLY'").c_str());
   return dir;
 }
