@@ -296,7 +296,7 @@ bool largeImports(TempInstall& install, int rounds) {
   const double c = median(ontoMs), d = median(syncMs);
   std::printf("%d messages onto a board of %ld, medians over %d runs:\n", OntoLargeBase, LargeBase, rounds);
   std::printf("(d) kvlavaa %.1f ms, writing and fsyncing an index of %zu bytes %.1f ms: ratio %.2f (target <= %.1f)\n",
-              c, d, indexSize, c / d, OntoTarget);
+              c, indexSize, d, c / d, OntoTarget);
   std::printf("    peak anonymous memory %.1f MiB (target <= index + 16 MiB = %.1f MiB)\n",
               static_cast<double>(largestPeak) / (1 << 20), static_cast<double>(indexSize + RssRoom) / (1 << 20));
   ok = c / d <= OntoTarget && largestPeak <= static_cast<long>(indexSize) + RssRoom && ok;
