@@ -49,6 +49,7 @@ struct NewMessages {
   const off_t textBudget;       // what the import may add to the text file
   off_t prefixAllowance = 0;    // the prefixes and line ends of long-header lines written
   bool tooLarge = false;        // the text file would grow past its bound
+  QwkHeader header{};           // the message's header, its room kept for the next
   // Room kept for UTF-8 values turned into code page 437: the header
   // fields, and each long value until its line is written.
   std::string fieldRoom{};
@@ -199,10 +200,10 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
                   const unsigned char record[QwkIndexRecordSize], long number, std::uint8_t& firstMark,
                   long carried) {
   const off_t at = static_cast<off_t>(qwkBlockOffset(number));
-  QwkHeader h;
+  QwkHeader& h = in.header;
   std::string_view headerBytes = in.packet.read(at, QwkBlockSize);
   bool whole = headerBytes.size() == QwkBlockSize;
-  if (whole) h = parseQwkHeader(reinterpret_cast<const unsigned char*>(headerBytes.data()));
+  if (whole) parseQwkHeader(reinterpret_cast<const unsigned char*>(headerBytes.data()), h);
   if (!whole || h.conference != static_cast<unsigned>(i)) {
     console::print(" @Virhe@ %d %d %d %d = %ld @ ", record[0], record[1], record[2], record[3], number);
     return ContinueImport;
@@ -357,7 +358,11 @@ std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const
   out.reserve(static_cast<std::size_t>(entryCount(s, carried)) * IndexRecordSize);
   const auto* storedRecords = reinterpret_cast<const unsigned char*>(stored.bytes().data());
   std::string fresh, resorted;
-  std::vector<std::uint32_t> order;
+  struct SortKey {
+    std::uint64_t key;
+    std::uint32_t index;
+  };
+  std::vector<SortKey> order;
   std::vector<RecordPiece> pieces;
   std::size_t planAt = 0;
   sorted = 0;
@@ -372,25 +377,31 @@ std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const
       pieces.push_back({first, first + static_cast<std::size_t>(run.count) * IndexRecordSize});
     }
     if (!inSubjectOrder(pieces)) {
-      std::vector<const unsigned char*> order;
+      std::vector<const unsigned char*> records;
       for (const RecordPiece& p : pieces)
-        for (const unsigned char* r = p.begin; r < p.end; r += IndexRecordSize) order.push_back(r);
-      std::stable_sort(order.begin(), order.end(), recordSubjectBefore);
+        for (const unsigned char* r = p.begin; r < p.end; r += IndexRecordSize) records.push_back(r);
+      std::stable_sort(records.begin(), records.end(), recordSubjectBefore);
       resorted.clear();
-      for (const unsigned char* r : order) resorted.append(reinterpret_cast<const char*>(r), IndexRecordSize);
+      for (const unsigned char* r : records) resorted.append(reinterpret_cast<const char*>(r), IndexRecordSize);
       const auto* r = reinterpret_cast<const unsigned char*>(resorted.data());
       pieces.assign(1, RecordPiece{r, r + resorted.size()});
     }
     // The new messages' records in subject order: positions are sorted,
     // not the entries themselves.
+    // The subject's first eight bytes, as a number that orders as they do,
+    // decide most comparisons.
     order.clear();
-    for (std::size_t k = plan.newBegin; k < plan.newEnd; ++k) order.push_back(static_cast<std::uint32_t>(k));
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-      return subjectBefore(s.messages[x], s.messages[y]);
+    for (std::size_t k = plan.newBegin; k < plan.newEnd; ++k) {
+      std::uint64_t key = 0;
+      for (int b = 0; b < 8; ++b) key = (key << 8) | static_cast<unsigned char>(s.messages[k].subject[b]);
+      order.push_back({key, static_cast<std::uint32_t>(k)});
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const SortKey& x, const SortKey& y) {
+      return x.key != y.key ? x.key < y.key : subjectBefore(s.messages[x.index], s.messages[y.index]);
     });
     fresh.resize(order.size() * IndexRecordSize);
     for (std::size_t k = 0; k < order.size(); ++k)
-      encodeIndexRecord(s.messages[order[k]], reinterpret_cast<unsigned char*>(fresh.data()) + k * IndexRecordSize);
+      encodeIndexRecord(s.messages[order[k].index], reinterpret_cast<unsigned char*>(fresh.data()) + k * IndexRecordSize);
     const auto* next = reinterpret_cast<const unsigned char*>(fresh.data());
     const auto* const freshEnd = next + fresh.size();
     for (const RecordPiece& piece : pieces) {

@@ -248,8 +248,14 @@ bool largeImports(TempInstall& install, int rounds) {
   long peak = 0, largestPeak = 0;
   for (int r = 0; r < rounds; ++r) {
     emptyDir(data);
-    importMs.push_back(importWithPeak(install.path("kvlavaa"), peak));
-    largestPeak = std::max(largestPeak, peak);
+    // Timed alone; the memory is sampled in a run of its own, as the
+    // sampling takes time of the import's.
+    importMs.push_back(timedRun({install.path("kvlavaa")}));
+    if (r == 0) {
+      emptyDir(data);
+      importWithPeak(install.path("kvlavaa"), peak);
+      largestPeak = std::max(largestPeak, peak);
+    }
     if (kvl::fileSize(data + "/BENCH.IND") != LargePacket * 93L) {
       std::fprintf(stderr, "round %d: the import did not store %d messages\n", r + 1, LargePacket);
       return false;
@@ -285,8 +291,15 @@ bool largeImports(TempInstall& install, int rounds) {
     for (const char* ext : {".IND", ".BBS", ".INF", ".MSG"})
       if (std::system(("cp '" + boardDir + "DATA/BENCH" + ext + "' '" + data + "/'").c_str()) != 0) return false;
     if (std::system("sync") != 0) return false;
-    ontoMs.push_back(importWithPeak(install.path("kvlavaa"), peak));
-    largestPeak = std::max(largestPeak, peak);
+    if (r == 0) {
+      importWithPeak(install.path("kvlavaa"), peak);
+      largestPeak = std::max(largestPeak, peak);
+      emptyDir(data);
+      for (const char* ext : {".IND", ".BBS", ".INF", ".MSG"})
+        if (std::system(("cp '" + boardDir + "DATA/BENCH" + ext + "' '" + data + "/'").c_str()) != 0) return false;
+      if (std::system("sync") != 0) return false;
+    }
+    ontoMs.push_back(timedRun({install.path("kvlavaa")}));
     if (kvl::fileSize(data + "/BENCH.IND") != static_cast<long>(indexSize)) {
       std::fprintf(stderr, "round %d: the import did not give %ld messages\n", r + 1, LargeBase + OntoLargeBase);
       return false;
