@@ -356,6 +356,7 @@ std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const
                        int& sorted) {
   std::string out;
   out.reserve(static_cast<std::size_t>(entryCount(s, carried)) * IndexRecordSize);
+  askForLargePages(out.data(), out.capacity());
   const auto* storedRecords = reinterpret_cast<const unsigned char*>(stored.bytes().data());
   std::string fresh, resorted;
   struct SortKey {

@@ -1,6 +1,7 @@
 #include "platform/mapped_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -56,6 +57,13 @@ std::string_view MappedFile::read(off_t offset, std::size_t length) const {
   if (offset < 0 || offset >= size_) return {};
   length = static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(length), size_ - offset));
   return bytes().substr(static_cast<std::size_t>(offset), length);
+}
+
+void askForLargePages(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t Large = std::uintptr_t(2) << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + Large - 1) & ~(Large - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(Large - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace kvl

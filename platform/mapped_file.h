@@ -38,4 +38,9 @@ class MappedFile {
   std::string buffer_;  // the contents when the file could not be mapped
 };
 
+// Memory of many megabytes about to be filled (a table, a file's new
+// contents) is asked to come in large pages, where the system has them:
+// far fewer page faults.
+void askForLargePages(void* data, std::size_t bytes);
+
 }  // namespace kvl

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
-#include <sys/mman.h>
 #include <vector>
 
 #include "common/bbs_id.h"
@@ -15,18 +13,6 @@
 #include "reader/session.h"
 
 namespace kvl {
-
-namespace {
-// A table of many megabytes is filled in far fewer page faults from large
-// pages, where the system has them.
-void askForLargePages(void* data, std::size_t bytes) {
-  constexpr std::uintptr_t Large = std::uintptr_t(2) << 20;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + Large - 1) & ~(Large - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(Large - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-}  // namespace
 
 LoadAreasResult loadAreas(ReaderSession& session) {
   return readAreaFileForReader(session.currentBbsId, session.areas) ? AreasLoaded : AreasUnreadable;
