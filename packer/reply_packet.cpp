@@ -10,10 +10,13 @@
 
 #include "common/bbs_id.h"
 #include "common/bbs_info.h"
+#include "packer/headers_dat.h"
 #include "packer/zip_packet.h"
 #include "platform/console.h"
 #include "platform/file_handle.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
+#include "platform/safe_replace.h"
 
 namespace kvl {
 
@@ -92,7 +95,8 @@ std::string formatReplyHeader(const ReplyHeader& h) {
 std::string packReply(ReplyHeader header, std::string text) {
   text += ReplyTagline;
   std::size_t textBlocks = text.size() / QwkBlockSize + 1;
-  text.resize(textBlocks * QwkBlockSize, '\0');
+  // Blanks, not zero bytes: hosts take the padding as part of the text.
+  text.resize(textBlocks * QwkBlockSize, ' ');
   header.blockCount = static_cast<long>(textBlocks + 1);
   return formatReplyHeader(header) + text;
 }
@@ -115,6 +119,12 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   console::print("\r\n %s  ", printableText(bbsName.substr(0, NameField)).c_str());
   userName.resize(std::min(userName.size(), NameField));
 
+  // Taken before the texts are read: a reply changed in between makes the
+  // digest older than the packet, so the store is kept after the upload.
+  const std::string digest = replyStoreDigest(bbsId);
+  const std::string digestPath = run.config.replyPacketDir + bbsId + ReplyDigestExtension;
+  removeFile(digestPath);
+
   const std::string msgName = bbsId + ".MSG";
   MessageFile msg;
   if (!msg.create(run.workDir + "/" + msgName)) return PacketNoMsgFile;
@@ -129,6 +139,8 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
     if (!probe.open(indexPath)) return PacketNoIndex;
   }
   const std::vector<ReplyRecord> records = readReplyRecords(indexPath);
+  long offset = QwkBlockSize;  // of the next header block in the .MSG
+  std::string headers;         // HEADERS.DAT, when a reply has a long value
   for (std::size_t i = 0; i < records.size(); ++i) {
     const ReplyRecord& r = records[i];
     const std::string textPath = std::string(ReplyDir) + bbsId + "." + std::to_string(r.slot);
@@ -155,18 +167,30 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
     h.subject = r.subject;
     h.reference = r.reference;
     h.number = static_cast<std::uint16_t>(i + 1);
-    msg.write(packReply(std::move(h), std::move(text)));
+    headers += replyHeadersSection(offset, text);
+    const std::string packed = packReply(std::move(h), std::move(text));
+    msg.write(packed);
+    offset += static_cast<long>(packed.size());
     console::write(".");
   }
-  if (!msg.close()) {
+  const auto cannotWrite = [](std::string_view file) {
     // A cut-off file would go out as a damaged packet; the old one stays.
     console::print("\r\n Virhe! Tiedostoa %s ei voi kirjoittaa, vastauspakettia ei tehty"_cp.c_str(),
-                   msgName.c_str());
+                   std::string(file).c_str());
     return PacketNoMsgFile;
+  };
+  if (!msg.close()) return cannotWrite(msgName);
+  if (!headers.empty()) {
+    MessageFile headersFile;
+    if (!headersFile.create(run.workDir + "/" + std::string(ReplyHeadersName))) return cannotWrite(ReplyHeadersName);
+    headersFile.write(headers);
+    if (!headersFile.close()) return cannotWrite(ReplyHeadersName);
   }
   console::write("\r\n");
 
-  zipReplyPacket(run, bbsId);
+  // kvlsiirto clears the store after the upload only while it still
+  // matches this digest.
+  if (zipReplyPacket(run, bbsId) == 0 && !digest.empty()) replaceFile(digestPath, digest + "\r\n");
   return PacketDone;
 }
 

@@ -4,8 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bbs_id.h"
 #include "common/body_lines.h"
 #include "common/message_text.h"
+#include "reader/line_wrap.h"
 #include "reader/message_viewer.h"
 #include "reader/search/folded_text.h"
 #include "reader/session.h"
@@ -30,9 +32,11 @@ int matchingLine(const ReaderSession& session, const MessageEntry& e, const Fold
     return -1;
   KludgeFilter kludges;
   for (std::size_t i = 0; i < block.body.size(); ++i) {
-    const std::string& line = block.body[i];
+    std::string& line = block.body[i];
     const bool hidden = kludges.isKludge(line) && !kludgesShown;
-    if (!hidden && text.foundIn(line)) return static_cast<int>(i);
+    if (hidden) continue;
+    expandTabs(line);  // as the viewer shows it
+    if (text.foundIn(line)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -53,23 +57,32 @@ int inSearchOrder(const ReaderSession& session, Test test) {
 
 }  // namespace
 
-SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludgesShown) {
+SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludgesShown, BoardText& kept) {
   SearchHit hit;
   if (text.empty() || session.messageCount <= 0) return hit;
-  std::string bytes;
-  readWholeBoardText(session.currentBbsId, bytes);  // without it only the header fields are searched
-  const std::string_view all(bytes);
-  std::vector<long> offsets;
-  offsets.reserve(static_cast<std::size_t>(session.messageCount));
-  for (int i = 0; i < session.messageCount; ++i) offsets.push_back(session.messages[static_cast<std::size_t>(i)].msgOffset);
-  const BlockRanges ranges(std::move(offsets), static_cast<long>(all.size()));
+  if (!kept.tried) {
+    kept.tried = true;
+    // Without the file only the header fields are searched.
+    kept.file.open(dataFilePath(session.currentBbsId, ".MSG"), false, true);
+    std::vector<long> offsets;
+    offsets.reserve(static_cast<std::size_t>(session.messageCount));
+    for (int i = 0; i < session.messageCount; ++i)
+      offsets.push_back(session.messages[static_cast<std::size_t>(i)].msgOffset);
+    kept.ranges = std::make_unique<BlockRanges>(std::move(offsets), static_cast<long>(kept.file.size()));
+  }
+  const std::string_view all = kept.file.bytes();
+  const BlockRanges& ranges = *kept.ranges;
 
   hit.index = inSearchOrder(session, [&](const MessageEntry& e) {
     hit.line = -1;
     const long begin = e.msgOffset;
-    const bool inBlock = begin >= 0 && begin < static_cast<long>(all.size()) &&
-                         text.foundIn(all.substr(static_cast<std::size_t>(begin),
-                                                 static_cast<std::size_t>(ranges.endOf(begin) - begin)));
+    std::string_view blockBytes;
+    if (begin >= 0 && begin < static_cast<long>(all.size()))
+      blockBytes = all.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(ranges.endOf(begin) - begin));
+    // A blank of the text may be a tab of the block, shown as blanks.
+    const bool inBlock = !blockBytes.empty() &&
+                         (text.foundIn(blockBytes) ||
+                          (text.hasBlank() && blockBytes.find('\t') != std::string_view::npos));
     // The bytes can also lie in the block's first two lines, its closing
     // line, a hidden line or past what the viewer holds: the block's lines
     // decide.
@@ -80,6 +93,20 @@ SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludg
 }
 
 int nextMessageWith(const ReaderSession& session, std::uint8_t flags, bool wantSet) {
+  // The next unread message and the next one to the user come from the
+  // indexes kept with the flags.
+  const MessageBits* bits = nullptr;
+  if (flags == MessageFlag::Read && !wantSet) bits = &session.finder.unread;
+  if (flags == MessageFlag::Personal && wantSet) bits = &session.finder.personal;
+  if (bits && session.finder.count == session.messageCount && session.messageCount > 0) {
+    int found = bits->nextFrom(session.current + 1);
+    if (found < 0) found = bits->nextFrom(0);
+    if (found < 0) return -1;
+    const MessageEntry& e = session.messages[static_cast<std::size_t>(found)];
+    const bool matches = (e.flags & MessageFlag::Present) && (wantSet ? (e.flags & flags) == flags : (e.flags & flags) == 0);
+    if (found < session.messageCount && matches) return found;
+    // Flags changed past the index: the plain walk decides.
+  }
   return inSearchOrder(session, [&](const MessageEntry& e) {
     return wantSet ? (e.flags & flags) == flags : (e.flags & flags) == 0;
   });
