@@ -12,10 +12,10 @@ asan=$2
 fuzz=${3:-build/fuzzers}
 here=$(dirname "$0")
 jobs=${JOBS:-$(nproc)}
-# Terminal tests at once: eight in all (more make the timing-bound ones
-# fail more often on a loaded machine), the most for the slower sanitizer
-# build, so that both builds' end together.
-normal_terminal_jobs=3 asan_terminal_jobs=5
+# Terminal tests at once: they mostly wait (on tmux, on timeouts, on the
+# test hosts), so several share a core; the slower sanitizer build gets more
+# of them, so that both builds' end together.
+normal_terminal_jobs=6 asan_terminal_jobs=10
 export LC_ALL=C
 # The sanitizers' options; the normal build's programs ignore them.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
