@@ -13,7 +13,7 @@
 namespace kvl {
 
 inline constexpr int ViewerLines = 600;      // a longer message shows its first 600 lines
-inline constexpr int ViewerLineWidth = 79;
+inline constexpr int ViewerLineWidth = 79;  // the rows' width on an 80-column screen
 inline constexpr int HeaderTextLength = 26;
 inline constexpr int AreaTitleLength = 20;
 
@@ -36,10 +36,12 @@ class MessageViewer : public Control {
   std::string areaTitle;           // area name from the second text line
   int foundLine = -1;              // its rows drawn in yellow (a search's match) until the next load
 
-  // The rows shown: each line not hidden, broken into rows of at most 79
-  // characters. Scrolling and the percentage count them.
+  // The rows shown: each line not hidden, broken into rows of at most
+  // wrapWidth() characters. Scrolling and the percentage count them.
   const std::vector<ViewerRow>& rows() const { return rows_; }
   int rowTotal() const { return static_cast<int>(rows_.size()); }
+  // The screen's width less one column: 79 on the standard screen.
+  int wrapWidth() const { return wrapWidth_; }
 
   // Kludge lines are hidden unless shown with toggleKludges.
   bool kludgesShown() const { return showKludges_; }
@@ -75,12 +77,17 @@ class MessageViewer : public Control {
   void draw() override;
   void handleKey(KeyCode key) override;
 
-  // Columns PercentColumn-80 of the status row.
+  // Columns PercentColumn-80 of the status row on an 80-column screen; the
+  // last four columns of a wider one.
   static constexpr int PercentColumn = 77;
   void showPercentage();
 
  private:
   void buildRows();
+  // After a change of the screen's width: the rows made again, the line at
+  // the top kept in view.
+  void fitWidth();
+  int percentColumn() const;
   int firstRowFrom(int line) const;  // the first row of a line at or after `line`; rowTotal() for none
   void setTopRowClamped(int first);  // `first` at the top, as far as the last page allows
   void drawWithPercentage();   // draw, and blank an old percentage the text no longer needs
@@ -91,6 +98,7 @@ class MessageViewer : public Control {
   std::vector<unsigned char> kludge_;  // ViewerLines flags: the line is a kludge line
   std::vector<ViewerRow> rows_;
   bool showKludges_ = false;
+  int wrapWidth_ = ViewerLineWidth;
 };
 
 }  // namespace kvl

@@ -14,15 +14,23 @@ namespace {
 // Every area of a board, whatever its number.
 using AreaList = BasicListBox<MaxAreas>;
 
-// Shows `picker` at column 15, row 3, 21 rows high, and returns the chosen
-// row or -1 for Esc or an empty list.
+// Shows `picker` at column 15, row 3, down to the row above the one above
+// the last (21 rows on the standard screen), and returns the chosen row or
+// -1 for Esc or an empty list.
 template <typename List>
 int choose(Screen& screen, List& picker, int rows, int width) {
-  picker.column = 15;
-  picker.row = 3;
-  picker.height = 21;
+  auto place = [&] {
+    picker.column = static_cast<std::int16_t>(15 + screen.columnShift());
+    picker.row = 3;
+    picker.setHeight(screen.rows() - 4);
+  };
   picker.setup(0, static_cast<std::int16_t>(rows), static_cast<std::int16_t>(width));
+  place();
   picker.focus();
+  Screen::RedrawScope redraw(screen, [&] {
+    place();
+    picker.draw();
+  });
   for (;;) {
     KeyCode key = screen.readKey();
     if (key == Key::Esc) return -1;
