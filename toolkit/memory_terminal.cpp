@@ -52,6 +52,10 @@ void MemoryTerminal::takeResizes() {
   }
 }
 
+bool MemoryTerminal::resizeWaiting() const {
+  return changed_ || (!script_.empty() && script_.front() == ResizeMark);
+}
+
 bool MemoryTerminal::takeWindowChange() {
   takeResizes();
   const bool changed = changed_;

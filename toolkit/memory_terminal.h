@@ -36,6 +36,8 @@ class MemoryTerminal : public Terminal {
   // between two keys.
   void setWindowSize(int rows, int columns);
   void pushResize(int rows, int columns);
+  // True when the next read reports a change of size rather than a key.
+  bool resizeWaiting() const;
 
   // Every tone as (frequency, tenths), in order.
   const std::vector<std::pair<unsigned, unsigned>>& tones() const { return tones_; }
