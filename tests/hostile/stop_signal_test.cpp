@@ -238,3 +238,29 @@ TEST_F(TmuxEditorNote, TheCommandThatFailedIsShownOnTheLastRowUntilTheNextKey) {
 
 }  // namespace
 }  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// The notice of a base without boards waits for a key; a stop ends that
+// wait as every other: the reader ends with 128 + the signal.
+class EmptyBaseReaderStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(EmptyBaseReaderStop, TheNoticeWaitEndsAtAStop) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
+  TempInstall install({"kvlluku"});
+  install.writeIni();
+  TmuxSession tmux(install.path("tmux.sock"));
+  tmux.start("sh -c 'echo $$ > " + install.path("pid") + "; exec " + install.path("kvlluku") +
+             "'; echo EXIT=$?; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("Yhtään viestipakettia")) << tmux.pane();
+  const pid_t pid = static_cast<pid_t>(std::stol(readFile(install.path("pid"))));
+  ASSERT_EQ(::kill(pid, GetParam()), 0);
+  EXPECT_TRUE(tmux.waitFor("EXIT=" + std::to_string(128 + GetParam()))) << tmux.pane();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EmptyBaseReaderStop, ::testing::Values(SIGHUP, SIGTERM, SIGINT),
+                         [](const auto& p) { return "Signal" + std::to_string(p.param); });
+
+}  // namespace
+}  // namespace kvl::test
