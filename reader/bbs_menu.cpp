@@ -58,7 +58,7 @@ void drawTitleScreen(Screen& screen, const std::string& version) {
   writeAt(screen, 17, 5, "KVLAVAA-ohjelmalla,");
   writeAt(screen, 18, 4, "lähetä vastaukset"_cp);
   writeAt(screen, 19, 5, "KVLVAST-ohjelmalla.");
-  writeAt(screen, 20, 6, "Ohje: F1 lukiessa");
+  writeAt(screen, 20, 6, "Ohje: F1/? lukiessa");
   writeAt(screen, 22, 4, "Enter -  Valitse");
   writeAt(screen, 23, 4, "Esc   -  Poistu");
   writeAt(screen, 2, 38, "Valitse BBS-järjestelmä"_cp);
@@ -112,7 +112,7 @@ MenuResult bbsMenu(ReaderSession& session) {
     return MenuResult::NoPackets;
   }
 
-  // Rows 4 to the one above the last: 20 on the standard screen.
+  // Rows 4 to the one two above the last: 20 on the standard screen.
   ListBox list(screen);
   list.setup(0, static_cast<std::int16_t>(items.size()), 49);
   list.column = 27;

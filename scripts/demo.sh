@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# A fresh demo installation under build/demo/, then the whole cycle on the
-# bundled sample packet: import, read (only on a terminal), pack, clean.
+# A demo installation under build/demo/, then the whole cycle on the bundled
+# sample packet: import, read (only on a terminal), pack, clean. The base and
+# the replies of an earlier demo are kept; --fresh starts over.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
-demo="$build/demo"
-rm -rf "$demo"
+demo=${KVL_DEMO_DIR:-$build/demo}
+if [ "${2:-}" = "--fresh" ]; then
+  rm -rf "$demo"
+elif [ -d "$demo/REPLY" ]; then
+  echo "== Edellisen demon viestikanta ja vastaukset säilyvät (make demo FRESH=1 aloittaa alusta)"
+fi
+# The programs are installed anew; KUVELO.INI, DATA/ and REPLY/ stay.
 "$src/scripts/install.sh" "$build" "$demo" >/dev/null
 echo "== Demoasennus: $demo"
 
