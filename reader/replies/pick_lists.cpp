@@ -11,12 +11,9 @@ namespace kvl {
 
 namespace {
 
-// Every area of a board, whatever its number.
-using AreaList = BasicListBox<MaxAreas>;
-
-// Shows `picker` at column 15, row 3, down to the row above the one above
-// the last (21 rows on the standard screen), and returns the chosen row or
-// -1 for Esc or an empty list.
+// Shows `picker` at column 15, row 3, down to the row two above the last
+// (21 rows on the standard screen), and returns the chosen row or -1 for
+// Esc or an empty list.
 template <typename List>
 int choose(Screen& screen, List& picker, int rows, int width) {
   auto place = [&] {
@@ -42,7 +39,7 @@ int choose(Screen& screen, List& picker, int rows, int width) {
 }  // namespace
 
 int pickArea(ReaderSession& session) {
-  auto picker = std::make_unique<AreaList>(session.screen);
+  auto picker = std::make_unique<AreaPicker>(session.screen);
   std::vector<int> areaOfRow;
   for (const AreaTable::Entry& e : session.areas) {
     const int area = e.number;
