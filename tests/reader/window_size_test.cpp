@@ -158,5 +158,35 @@ TEST_F(ResizeTest, RedrawsWhatIsOpen) {
   EXPECT_EQ(text(5, 6, 87, 8), "   2/62 ");
 }
 
+// The composer, the save dialog and the search field follow a change of
+// size while they are open.
+TEST_F(ResizeTest, DialogsFollowTheWindow) {
+  screen.setVideoMode(VideoMode::Text80x25);
+  writeBoard();
+  terminal.pushKey(Key::F5);
+  terminal.pushResize(30, 100);
+  terminal.pushKeys({Key::Esc, Key::F9});
+  terminal.pushResize(43, 132);
+  terminal.pushKeys({Key::Esc, '/'});
+  terminal.pushResize(24, 80);
+  terminal.pushKeys({Key::Esc, Key::Esc, Key::Enter});
+  ASSERT_EQ(readingLoop(*session), 0);
+  ASSERT_EQ(terminal.keysLeft(), 0u);
+  ASSERT_EQ(terminal.keyRows.size(), 8u);
+  // The composer at 100 x 30: labels at the right edge, the text view down
+  // to row 29, the Alt keys on row 30.
+  EXPECT_EQ(text(1, 1, 79, 10), "Vastaus # ");
+  EXPECT_EQ(text(1, 3, 79, 12), "F10 - Valmis");
+  EXPECT_EQ(text(1, 4, 1, 6), ">Rivi ");
+  EXPECT_EQ(text(1, 29, 1, 8), ">Rivi 26");
+  EXPECT_EQ(text(1, 30, 1, 12), "Alt-2 Kenell");
+  // The save box centred on 132 x 43, the field in it.
+  EXPECT_EQ(text(3, 10 + 9, 19 + 26 + 1, 25), "Talleta viesti tiedostoon");
+  EXPECT_EQ(cell(3, 10 + 9 + 2, 19 + 26 + 1).bg, Colour::Magenta);
+  // The search field on the last row of 80 x 24.
+  EXPECT_EQ(text(5, 24, 1, 6), "Etsi: ");
+  EXPECT_EQ(text(5, 6, 67, 8), "   1/62 ");
+}
+
 }  // namespace
 }  // namespace kvl::test

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/file_io.h"
 #include "reader_fixture.h"
 #include "tests/support/tmux_session.h"
 
@@ -74,6 +75,39 @@ TEST(ReaderWindowInTmux, EverySizeIsUsedWholeAndFollowed) {
     tmux.escape();
     ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
   }
+}
+
+// The notice covers a dialog too, and the dialog comes back as it was.
+TEST(ReaderWindowInTmux, TheNoticeCoversTheHelpAndGivesItBack) {
+  ASSERT_TRUE(TmuxSession::available()) << "tmux is missing";
+  TempInstall inst({"kvlluku"});
+  inst.writeIni();
+  writeFile(inst.path("LUKU.KHL"), crlfLines(Board::lines(60, "Ohje ")));
+  Board board;
+  board.add(1, 3);
+  board.write(inst.dir());
+  TmuxSession tmux(inst.path("tmux.sock"));
+  const std::string command = "cd " + inst.dir() + " && TERM=screen ./kvlluku; echo \"EXIT=$?\"; sleep 30";
+  ASSERT_EQ(tmux.start(command, 100, 30).status, 0);
+  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("1/1")) << tmux.pane();
+  tmux.keys({"F1"});
+  ASSERT_TRUE(waitRow(tmux, 30, std::string(39, ' ') + "Esc - poistu ohjeesta")) << tmux.pane();
+  EXPECT_TRUE(waitRow(tmux, 29, "Ohje 29")) << tmux.pane();
+  resize(tmux, 79, 40);
+  EXPECT_TRUE(tmux.waitFor("liian pieni")) << tmux.pane();
+  resize(tmux, 80, 24);
+  EXPECT_TRUE(waitRow(tmux, 24, std::string(29, ' ') + "Esc - poistu ohjeesta")) << tmux.pane();
+  EXPECT_TRUE(waitRow(tmux, 23, "Ohje 23")) << tmux.pane();
+  tmux.escape();
+  ASSERT_TRUE(tmux.waitFor("1/1")) << tmux.pane();
+  tmux.escape();
+  ASSERT_TRUE(tmux.waitFor("kaikki luetut")) << tmux.pane();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("Valitse BBS")) << tmux.pane();
+  tmux.escape();
+  ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
 }
 
 // Esc on the notice of a window too small ends the reader as a closed
