@@ -15,6 +15,7 @@
 
 #include "console.h"
 #include "file_io.h"
+#include "locale_text.h"
 #include "stop_request.h"
 
 extern char** environ;
@@ -46,6 +47,9 @@ void giveTerminalTo(int fd, pid_t group) {
 
 // Starts the shell for the user's command in its own group; 0 or the errno.
 int spawnUsersCommand(const std::vector<char*>& args, int terminal, pid_t& pid) {
+  const char* locale = utf8LocaleForChildren();
+  const char* all_ = std::getenv("LC_ALL");
+  const bool overrideAll = all_ && *all_;
   sigset_t all, old;
   ::sigfillset(&all);
   ::sigprocmask(SIG_SETMASK, &all, &old);
@@ -57,6 +61,8 @@ int spawnUsersCommand(const std::vector<char*>& args, int terminal, pid_t& pid) 
     // The handlers of this program are not the editor's.
     for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGWINCH, SIGTTOU, SIGTTIN, SIGTSTP, SIGPIPE})
       ::signal(sig, SIG_DFL);
+    // The editor reads its file as UTF-8 when that is how it was written.
+    if (locale) ::setenv(overrideAll ? "LC_ALL" : "LC_CTYPE", locale, 1);
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
     ::execv(args[0], args.data());
     _exit(127);
