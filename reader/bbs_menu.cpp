@@ -1,5 +1,7 @@
 #include "reader/bbs_menu.h"
 
+#include <algorithm>
+
 #include "common/bbs_id.h"
 #include "common/bbs_info.h"
 #include "platform/cp437.h"
@@ -112,17 +114,18 @@ MenuResult bbsMenu(ReaderSession& session) {
     return MenuResult::NoPackets;
   }
 
-  // Rows 4 to the one two above the last: 20 on the standard screen.
+  // Rows 4-23, and on a taller screen down to the one two above the last.
+  auto listHeight = [&screen] { return std::max(20, screen.rows() - 5); };
   ListBox list(screen);
   list.setup(0, static_cast<std::int16_t>(items.size()), 49);
   list.column = 27;
   list.row = 4;
-  list.setHeight(screen.rows() - 5);
+  list.setHeight(listHeight());
   for (std::size_t i = 0; i < items.size(); ++i) list.setItem(static_cast<int>(i), items[i].text);
   list.focus();
   Screen::RedrawScope redraw(screen, [&] {
     drawTitleScreen(screen, session.config.version);
-    list.setHeight(screen.rows() - 5);
+    list.setHeight(listHeight());
     list.draw();
   });
   for (;;) {

@@ -215,7 +215,7 @@ void ReadingScreen::areaPickerDialog() {
   auto place = [&] {
     picker->column = static_cast<std::int16_t>(AreaListColumn + screen.columnShift());
     picker->row = AreaListRow;
-    picker->height = static_cast<std::int16_t>(AreaListHeight + screen.rows() - Screen::Rows);
+    picker->height = static_cast<std::int16_t>(std::max(AreaListHeight, screen.rows() - 4));
   };
   place();
   picker->focus();

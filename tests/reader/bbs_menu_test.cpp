@@ -1,5 +1,7 @@
 #include "reader/bbs_menu.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "reader/reader_program.h"
 #include "reader_fixture.h"
@@ -109,8 +111,8 @@ TEST_F(BbsMenuTest, AtMostFiftyItems) {
   EXPECT_EQ(terminal.frames[59], terminal.frames[60]);
 }
 
-// The list fills the window from row 4 to the row two above the last, as
-// rows 4-23 of the standard screen.
+// The list fills the window from row 4 to the row two above the last, and
+// keeps rows 4-23 of the standard screen on 24 rows.
 TEST_F(BbsMenuTest, TheListFillsTheWindow) {
   for (int i = 0; i < 50; ++i) {
     char name[16];
@@ -127,11 +129,12 @@ TEST_F(BbsMenuTest, TheListFillsTheWindow) {
     EXPECT_EQ(runProgram(keys), 0);
     const auto& shown = terminal.keyCells.at(60);
     ASSERT_EQ(static_cast<int>(shown.size()), rows);
-    const std::size_t last = static_cast<std::size_t>(rows - 3);  // row R - 2
+    const int lastRow = std::max(23, rows - 2);
+    const std::size_t last = static_cast<std::size_t>(lastRow - 1);
     EXPECT_EQ(terminal.keyRows.at(60)[last].substr(26, 8), "Lauta 49");
     EXPECT_EQ(shown[last][26].bg, 5);
     EXPECT_EQ(terminal.keyRows.at(0)[3].substr(26, 8), "Lauta 0 ");
-    EXPECT_EQ(terminal.keyRows.at(0)[last].substr(26, 8), padded("Lauta " + std::to_string(rows - 6), 8));
+    EXPECT_EQ(terminal.keyRows.at(0)[last].substr(26, 8), padded("Lauta " + std::to_string(lastRow - 4), 8));
     EXPECT_EQ(shown[last + 1][26].bg, 1);
   }
 }

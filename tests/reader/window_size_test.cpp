@@ -1,6 +1,7 @@
 // The reading screen and its dialogs in windows of other sizes than 80 x 25:
 // the layouts reach the last row, rows wrap at the width less one, lists fill
 // the height, boxes stand centred, and a change of size redraws what is open.
+#include <algorithm>
 #include <string>
 
 #include "platform/file_io.h"
@@ -94,10 +95,12 @@ TEST_P(WindowSizeTest, TheWholeWindowIsUsed) {
   EXPECT_EQ(text(5, R, 30 + cs, 21), "Esc - poistu ohjeesta");
   EXPECT_EQ(cell(5, R - 1, C).bg, Colour::Blue);
 
-  // The area list from row 2 down to row R - 3, centred across the width.
+  // The area list from row 2 down to row 22, or R - 3 on a taller window,
+  // centred across the width.
+  const int lastAreaRow = std::max(22, R - 3);
   EXPECT_EQ(text(7, 2, 13 + cs, 10), " 1   Alue1");
-  EXPECT_EQ(cell(7, R - 3, 13 + cs).bg, Colour::Cyan);
-  EXPECT_NE(cell(7, R - 2, 13 + cs).bg, Colour::Cyan);
+  EXPECT_EQ(cell(7, lastAreaRow, 13 + cs).bg, Colour::Cyan);
+  EXPECT_NE(cell(7, lastAreaRow + 1, 13 + cs).bg, Colour::Cyan);
 
   // The packet update box, centred.
   EXPECT_EQ(text(9, 9 + rs, 24 + cs, 13), "Viestipaketin");
