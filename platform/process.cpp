@@ -55,9 +55,11 @@ int spawnUsersCommand(const std::vector<char*>& args, int terminal, pid_t& pid) 
   ::sigprocmask(SIG_SETMASK, &all, &old);
   pid = ::fork();
   if (pid == 0) {
-    ::setpgid(0, 0);
     // Both sides set the group and the foreground: whichever runs first.
-    if (terminal >= 0) ::tcsetpgrp(terminal, ::getpid());
+    if (terminal >= 0) {
+      ::setpgid(0, 0);
+      ::tcsetpgrp(terminal, ::getpid());
+    }
     // The handlers of this program are not the editor's.
     for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGWINCH, SIGTTOU, SIGTTIN, SIGTSTP, SIGPIPE})
       ::signal(sig, SIG_DFL);
@@ -68,7 +70,7 @@ int spawnUsersCommand(const std::vector<char*>& args, int terminal, pid_t& pid) 
     _exit(127);
   }
   const int forkError = pid < 0 ? errno : 0;
-  if (pid > 0) {
+  if (pid > 0 && terminal >= 0) {
     ::setpgid(pid, pid);
     giveTerminalTo(terminal, pid);
   }
@@ -157,11 +159,12 @@ RunResult spawnAndWait(const std::vector<std::string>& argv, Child kind) {
     // The editor's group gets the stop once and is waited for; what it
     // leaves is taken as after any other end.
     if (passStop && !passed && stopSignal() != 0) {
-      ::kill(-pid, stopSignal());
-      ::kill(-pid, SIGCONT);
+      const pid_t target = terminal >= 0 ? -pid : pid;
+      ::kill(target, stopSignal());
+      ::kill(target, SIGCONT);
       passed = true;
     }
-    if (::waitpid(pid, &ws, passStop ? WUNTRACED : 0) >= 0) {
+    if (::waitpid(pid, &ws, terminal >= 0 ? WUNTRACED : 0) >= 0) {
       // Stopped (Ctrl-Z in the editor): nothing here could bring it back,
       // so it goes on, with the terminal.
       if (WIFSTOPPED(ws)) {
@@ -191,9 +194,26 @@ RunResult spawnAndWait(const std::vector<std::string>& argv, Child kind) {
 
 RunResult runProgram(const std::vector<std::string>& argv) { return spawnAndWait(argv, Child::Archiver); }
 
+namespace {
+// True when `command` begins with a variable assignment (NAME=value), which
+// `exec` would take for the program's name.
+bool beginsWithAssignment(std::string_view command) {
+  const std::size_t start = command.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  std::size_t i = start;
+  auto nameChar = [](char c, bool first) {
+    return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (!first && c >= '0' && c <= '9');
+  };
+  while (i < command.size() && nameChar(command[i], i == start)) ++i;
+  return i > start && i < command.size() && command[i] == '=';
+}
+}  // namespace
+
 RunResult runShellCommand(const std::string& command) {
-  // The shell reads the command's words and quoting, then becomes the command.
-  RunResult r = spawnAndWait({"/bin/sh", "-c", "exec " + command}, Child::UsersCommand);
+  // The shell reads the command's words and quoting, then becomes the
+  // command; settings in front of it go through env, which becomes it too.
+  const std::string exec = beginsWithAssignment(command) ? "exec env " : "exec ";
+  RunResult r = spawnAndWait({"/bin/sh", "-c", exec + command}, Child::UsersCommand);
   if (r.started && (r.status == 126 || r.status == 127)) {
     r.started = false;
     r.errorKind = ENOENT;
