@@ -21,7 +21,7 @@ enum class Option { None, Help, Version, Unknown };
 
 // The first argument beginning with '-' decides; without one, an argument
 // of a program that takes no files is refused as an unknown option is.
-Option optionOf(int argc, char** argv, bool takesFiles) {
+Option optionOf(int argc, char** argv, bool takesArguments) {
   bool other = false;
   for (int i = 1; i < argc; ++i) {
     if (argv[i] == nullptr) continue;
@@ -34,7 +34,7 @@ Option optionOf(int argc, char** argv, bool takesFiles) {
     if (arg == "--version") return Option::Version;
     return Option::Unknown;
   }
-  return other && !takesFiles ? Option::Unknown : Option::None;
+  return other && !takesArguments ? Option::Unknown : Option::None;
 }
 
 // Standard error gets the same conversion as the console writer.
@@ -56,7 +56,7 @@ std::optional<int> beginProgram(int argc, char** argv, const ProgramFacts& progr
     console::write(program.stamp);
     return 0;
   }
-  switch (optionOf(argc, argv, program.takesFiles)) {
+  switch (optionOf(argc, argv, program.takesArguments)) {
     case Option::Help:
       console::write(program.usage);
       console::flush();

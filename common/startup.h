@@ -17,9 +17,10 @@ bool isVersionStampRequest(int argc, char** argv);
 struct ProgramFacts {
   std::string_view stamp;
   std::string_view usage;
-  // Whether arguments not beginning with '-' name files; a program that
-  // takes none refuses them as it does an unknown option.
-  bool takesFiles = false;
+  // Whether arguments not beginning with '-' are the program's own (the
+  // importer's packets, the transfer's boards); a program that takes none
+  // refuses them as it does an unknown option.
+  bool takesArguments = false;
 };
 
 // Exit statuses of the command line itself.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/packet_names.h"
 #include "common/startup.h"
 #include "importer/import.h"
 #include "platform/console.h"
@@ -100,7 +101,8 @@ int runImporter(const Config& settings, const std::vector<std::string>& named) {
                      printableText(settings.packetDir).c_str());
       return 0;
     }
-    for (const std::string& name : findFiles(config.packetDir, "*.qwk")) packets.push_back(config.packetDir + name);
+    // <ID>.QWK first, then the packets that arrived while it waited, oldest first.
+    for (const std::string& name : packetsInImportOrder(config.packetDir)) packets.push_back(config.packetDir + name);
   }
   if (packets.empty()) return named.empty() ? 0 : UsageErrorExit;
   const std::string workDir = config.workDir + WorkDirName;

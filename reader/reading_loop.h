@@ -37,6 +37,13 @@ constexpr Layout layoutFor(int index, int rows) {
 // wider one.
 namespace StatusColumn {
 inline constexpr int AreaTitle = 1, Header = 38, Flags2Letters = 63, MessageNumber = 67;
+// The message number and count take as many digits as the count has; up
+// to 4 they keep the columns above. A longer count moves the number's
+// start left by two columns a digit (the right end stays at column 76),
+// and the flags2 letters stand just left of it.
+inline constexpr int NumberDigits = 4;
+int messageNumberColumn(int countDigits);
+int flags2LettersColumn(int countDigits);
 }
 
 // The reading screen's letters (lower case) and the keys they stand for.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A complete installation in PREFIX: the programs, the archivers, the shipped
-# text files, DATA/, REPLY/ and KUVELO.INI. Existing KUVELO.INI, DATA/ and
-# REPLY/ are never overwritten.
+# text files, DATA/, REPLY/, KUVELO.INI and an example YHTEYDET.TXT. Existing
+# KUVELO.INI, YHTEYDET.TXT, DATA/ and REPLY/ are never overwritten.
 set -euo pipefail
 build=$1
 prefix=$2
@@ -10,7 +10,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 "$src/scripts/write-ini.sh" --check "$prefix"
 mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
-for p in kvlluku kvlavaa kvlvast kvlclean kvlinfo PKUNZIP PKZIP; do
+for p in kvlluku kvlavaa kvlvast kvlclean kvlinfo kvlsiirto PKUNZIP PKZIP; do
   if [ -x "$build/bin/$p" ]; then
     install -m 0755 "$build/bin/$p" "$prefix/$p"
   fi
@@ -20,6 +20,14 @@ for f in "$src"/data/*; do
 done
 mkdir -p "$prefix/DATA" "$prefix/REPLY"
 "$src/scripts/write-ini.sh" "$prefix"
+# The boards of kvlsiirto: a commented example, never over the user's own.
+if [ ! -e "$prefix/YHTEYDET.TXT" ]; then
+  if [ "$(locale charmap 2>/dev/null)" = "UTF-8" ]; then
+    install -m 0644 "$src/scripts/yhteydet-esimerkki.txt" "$prefix/YHTEYDET.TXT"
+  else
+    iconv -f UTF-8 -t CP437 "$src/scripts/yhteydet-esimerkki.txt" > "$prefix/YHTEYDET.TXT"
+  fi
+fi
 echo "KUVELO asennettu hakemistoon $prefix"
 # Where the packets go: line 3 of KUVELO.INI, in the terminal's form.
 packets=$(sed -n 3p "$prefix/KUVELO.INI" | tr -d '\r')
