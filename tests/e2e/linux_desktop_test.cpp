@@ -155,7 +155,10 @@ TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
   const std::vector<LocaleCase> cases = {
       {"C.UTF-8", ">K\xc3\xa4vin kaupassa.\r\n", "T\x84n\x84\x84n - \"hyv\x84\"", "S\xc3\x84IL\xc3\x96",
        "\xc3\xa4\xc3\xb6.txt", "\xc3\xa4\xc3\xb6.txt", "S\xc3\x84IL\xc3\x96/"},
-      {"C", ">K\x84vin kaupassa.\r\n", utf8Line, "S\x8eIL\x99", "ab.txt", "ab.txt", ""},
+      // LANG and LC_ALL C in a UTF-8 terminal: the screen draws UTF-8, and so
+      // does every other edge.
+      {"C", ">K\xc3\xa4vin kaupassa.\r\n", "T\x84n\x84\x84n - \"hyv\x84\"", "S\xc3\x84IL\xc3\x96",
+       "\xc3\xa4\xc3\xb6.txt", "\xc3\xa4\xc3\xb6.txt", "S\xc3\x84IL\xc3\x96/"},
   };
   for (const LocaleCase& c : cases) {
     SCOPED_TRACE(c.locale);
@@ -163,7 +166,8 @@ TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
     r.setIni("S\x8eIL\x99/");  // code page 437, relative to the installation
     ASSERT_EQ(::mkdir(r.install.path(c.saveDirOnDisk).c_str(), 0755), 0);
     // The editor keeps a copy of what it got and adds a line in UTF-8.
-    writeFile(r.install.path("editor.sh"), "cp \"$1\" " + r.install.path("got.txt") + "\nprintf '" + [&] {
+    writeFile(r.install.path("editor.sh"), "locale charmap > " + r.install.path("charmap.txt") + "\ncp \"$1\" " +
+                                               r.install.path("got.txt") + "\nprintf '" + [&] {
       std::string octal;
       for (unsigned char ch : utf8Line) {
         char buf[8];
@@ -209,6 +213,8 @@ TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
     ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
 
     EXPECT_EQ(readFile(r.install.path("got.txt")), c.editorGets);
+    // The editor reads its file as it was written.
+    EXPECT_EQ(readFile(r.install.path("charmap.txt")), "UTF-8\n");
     EXPECT_EQ(readFile(r.install.path("REPLY/TESTBBS.0")), ">K\x84vin kaupassa.\r\n" + c.replyLine + "\r\n");
     const std::string saved = readFile(r.install.path(c.saveDirOnDisk + "/" + c.savedNameOnDisk));
     EXPECT_NE(saved.find("K\x84vin kaupassa.\r\n"), std::string::npos) << saved;
@@ -221,11 +227,31 @@ TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
     ASSERT_EQ(members.size(), 1u);
     EXPECT_NE(members[0].bytes.find(">K\x84vin kaupassa." + E3 + c.replyLine + E3), std::string::npos)
         << members[0].bytes;
-    if (c.locale != "C") {
-      // Nothing of UTF-8 reaches the packet: no lead byte of a letter or punctuation.
-      EXPECT_EQ(members[0].bytes.find("\xc3"), std::string::npos);
-      EXPECT_EQ(members[0].bytes.find("\xe2\x80"), std::string::npos);
-    }
+    // Nothing of UTF-8 reaches the packet: no lead byte of a letter or punctuation.
+    EXPECT_EQ(members[0].bytes.find("\xc3"), std::string::npos);
+    EXPECT_EQ(members[0].bytes.find("\xe2\x80"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// On a terminal --version ends with a line break, so the prompt gets its own line.
+TEST(TmuxVersion, EndsWithALineBreakOnATerminal) {
+  ASSERT_TRUE(TmuxSession::available()) << "tmux is missing";
+  TempInstall inst({"kvlavaa", "kvlvast", "kvlclean", "kvlinfo", "kvlluku"});
+  TmuxSession tmux(inst.path("tmux.sock"));
+  std::string command = "cd " + inst.dir();
+  for (const char* p : {"kvlavaa", "kvlvast", "kvlclean", "kvlinfo", "kvlluku"})
+    command += std::string(" && ./") + p + " --version && echo LOPPU";
+  ASSERT_EQ(tmux.start(command + "; sleep 30").status, 0);
+  ASSERT_TRUE(tmux.waitFor("KUVELON LUKIJA")) << tmux.pane();
+  for (int row = 1; row <= 10; row += 2) {
+    EXPECT_EQ(tmux.line(row + 1), "LOPPU") << tmux.pane();
+    EXPECT_EQ(tmux.line(row).find("LOPPU"), std::string::npos) << tmux.pane();
   }
 }
 
