@@ -103,6 +103,13 @@ ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int line
   const int total = std::clamp(lineCount, 0, std::max(maxLines, 0));
   block.body.reserve(static_cast<std::size_t>(total));
   for (int i = 0; i < total; ++i) {
+    if (!in.good()) {
+      // Past the end of the file, or after a failed read, every line left
+      // reads empty: made at once, not read one by one.
+      if (in.ioError() && block.readErrorLine < 0) block.readErrorLine = i;
+      block.body.resize(static_cast<std::size_t>(total));
+      break;
+    }
     block.body.push_back(readerLine(in.readLine(ReaderBodyLineLimit)));
     if (in.ioError() && block.readErrorLine < 0) block.readErrorLine = i;
   }

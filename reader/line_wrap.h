@@ -40,6 +40,11 @@ inline std::size_t wrapLength(std::string_view rest, std::size_t width) {
 // empty row.
 template <typename RowFn>
 void forEachRow(std::string_view line, std::size_t width, RowFn&& row) {
+  // Most lines fit a row: a message of thousands of them is made at once.
+  if (line.size() <= width || width == 0) {
+    row(std::size_t(0), line.size());
+    return;
+  }
   std::size_t start = 0;
   do {
     const std::size_t n = wrapLength(line.substr(start), width);
