@@ -14,6 +14,7 @@
 #include "importer/import.h"
 #include "importer/headers_dat.h"
 #include "importer/import_state.h"
+#include "importer/message_encoding.h"
 #include "importer/message_file.h"
 #include "importer/packet_index.h"
 #include "importer/qwk_header.h"
@@ -41,7 +42,7 @@ constexpr off_t MaxTextFileSize = 0x7FFFFFFF;
 // What adding the packet's new messages works with.
 struct NewMessages {
   MessageFile& packet;
-  const HeadersFile& headers;
+  HeadersFile& headers;
   TextBatch& batch;
   const std::vector<long>& personal;
   const std::string& textPath;  // the board's .MSG
@@ -131,7 +132,7 @@ struct FullHeaders {
 };
 constexpr LongHeader LongHeaderOrder[3] = {LongHeader::Subject, LongHeader::From, LongHeader::To};
 
-FullHeaders fullHeaders(const std::optional<LongHeaders>& fromFile, std::string_view raw) {
+FullHeaders fullHeaders(const LongHeaders* fromFile, std::string_view raw, bool utf8) {
   FullHeaders full;
   if (fromFile) {
     full.value[0] = fromFile->subject;
@@ -140,9 +141,9 @@ FullHeaders fullHeaders(const std::optional<LongHeaders>& fromFile, std::string_
   }
   std::size_t at = 0;
   for (;;) {
-    const std::size_t end = raw.find(static_cast<char>(QwkLineEnd), at);
-    if (end == std::string_view::npos) break;
-    const std::string_view line = raw.substr(at, end - at);
+    const LineEnd end = findLineEnd(raw, at, utf8);
+    if (end.at == std::string_view::npos) break;
+    const std::string_view line = raw.substr(at, end.at - at);
     bool isQwke = false;
     for (int k = 0; k < 3; ++k) {
       std::optional<std::string_view> v = qwkeHeaderValue(LongHeaderOrder[k], line);
@@ -152,9 +153,43 @@ FullHeaders fullHeaders(const std::optional<LongHeaders>& fromFile, std::string_
       break;
     }
     if (!isQwke) break;
-    at = end + 1;
+    at = end.at + end.length;
   }
   return full;
+}
+
+// The header's subject, sender and addressee, in the order of LongHeaderOrder.
+std::string* headerField(QwkHeader& h, int k) { return k == 0 ? &h.subject : k == 1 ? &h.from : &h.to; }
+
+// True when every field the section names is the message's own: both
+// taken from their own encoding into code page 437, the header's field a
+// prefix of the section's value, without regard to case. A section from
+// another packet, or one message off, names other people and subjects.
+bool sectionIsOwn(const LongHeaders& section, QwkHeader& h) {
+  const std::optional<std::string_view> values[3] = {section.subject, section.from, section.to};
+  for (int k = 0; k < 3; ++k) {
+    if (!values[k]) continue;
+    const std::string_view field = *headerField(h, k);
+    const bool valueUtf8 = section.utf8Stated ? section.utf8 : looksLikeUtf8({}, {*values[k]});
+    const bool fieldUtf8 = section.utf8Stated ? section.utf8 : looksLikeUtf8({}, {field});
+    const std::string value = comparableValue(*values[k], valueUtf8);
+    const std::string own = comparableValue(field, fieldUtf8);
+    if (own.size() > value.size() || value.compare(0, own.size(), own) != 0) return false;
+  }
+  return true;
+}
+
+// A UTF-8 message's record fields in code page 437, blank padded: from the
+// full value when there is one, as the header's 25 bytes may end inside a
+// character; a field that still ends in a cut sequence drops it.
+void convertFields(QwkHeader& h, const FullHeaders& full, std::string& room) {
+  for (int k = 0; k < 3; ++k) {
+    std::string* field = headerField(h, k);
+    const std::string_view source = full.value[k] ? *full.value[k] : withoutCutSequence(*field);
+    std::string converted(convertedValue(source, room));
+    converted.resize(FieldLength, ' ');
+    *field = std::move(converted);
+  }
 }
 
 MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, long offset, int lineCount,
@@ -188,10 +223,11 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
     console::print(" @Virhe@ %d %d %d %d = %ld @ ", record[0], record[1], record[2], record[3], number);
     return ContinueImport;
   }
-  const std::optional<LongHeaders> fromFile = in.headers.find(static_cast<long long>(at));
-  const bool utf8 = fromFile && fromFile->utf8;
-  if (utf8)
-    for (std::string* field : {&h.subject, &h.from, &h.to}) field->assign(convertedValue(*field, in.fieldRoom));
+  // HEADERS.DAT's section counts only when it is the message's own.
+  std::optional<LongHeaders> section = in.headers.find(static_cast<long long>(at));
+  if (section && !sectionIsOwn(*section, h)) section.reset();
+  if (section) in.headers.markOwn(static_cast<long long>(at));
+  const LongHeaders* fromFile = section ? &*section : nullptr;
   // Text blocks that run past the end of the file end with it.
   const off_t textAt = at + static_cast<off_t>(QwkBlockSize);
   const off_t left = std::max<off_t>(0, in.packet.size() - textAt);
@@ -207,7 +243,14 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
   std::string_view longValue[3];
   int headerLines = 0;
   off_t longRoom = 0, prefixRoom = 0;
-  const FullHeaders full = fullHeaders(fromFile, raw);
+  // A board that writes UTF-8 without saying so is known by the bytes.
+  const bool utf8 = fromFile && fromFile->utf8Stated
+                        ? fromFile->utf8
+                        : looksLikeUtf8(raw, {h.subject, h.from, h.to, fromFile && fromFile->subject ? *fromFile->subject : "",
+                                              fromFile && fromFile->from ? *fromFile->from : "",
+                                              fromFile && fromFile->to ? *fromFile->to : ""});
+  const FullHeaders full = fullHeaders(fromFile, raw, utf8);
+  if (utf8) convertFields(h, full, in.fieldRoom);
   for (int k = 0; k < 3; ++k) {
     if (!full.value[k]) continue;
     // Conversion never lengthens a value: one that fits as it came fits.

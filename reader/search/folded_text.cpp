@@ -1,5 +1,7 @@
 #include "reader/search/folded_text.h"
 
+#include "platform/cp437.h"
+
 #include <array>
 #include <cstring>
 
@@ -7,27 +9,12 @@ namespace kvl {
 
 namespace {
 
-// Upper case -> lower case; every other byte maps to itself.
-constexpr std::array<unsigned char, 256> makeFoldTable() {
-  std::array<unsigned char, 256> t{};
-  for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
-  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 'A' + 'a');
-  t[0x8E] = 0x84;  // Ä ä
-  t[0x99] = 0x94;  // Ö ö
-  t[0x8F] = 0x86;  // Å å
-  return t;
-}
-constexpr std::array<unsigned char, 256> FoldTable = makeFoldTable();
-
 // The upper-case partner of a folded byte, or the byte itself.
 unsigned char otherCase(unsigned char folded) {
   for (int i = 0; i < 256; ++i)
-    if (i != folded && FoldTable[static_cast<std::size_t>(i)] == folded) return static_cast<unsigned char>(i);
+    if (i != folded && foldCp437(static_cast<unsigned char>(i)) == folded) return static_cast<unsigned char>(i);
   return folded;
 }
-
-// The lower-case form of a code page 437 byte for comparing.
-unsigned char foldCp437(unsigned char c) { return FoldTable[c]; }
 
 }  // namespace
 
@@ -58,7 +45,7 @@ bool FoldedText::foundIn(std::string_view haystack) const {
     const std::size_t at = a < b ? a : b;
     if (at == std::string_view::npos) return false;
     std::size_t k = 1;
-    while (k < m && FoldTable[static_cast<unsigned char>(data[at + k])] == static_cast<unsigned char>(folded_[k])) ++k;
+    while (k < m && foldCp437(static_cast<unsigned char>(data[at + k])) == static_cast<unsigned char>(folded_[k])) ++k;
     if (k == m) return true;
     if (at == a)
       a = find(first_, at + 1);

@@ -99,15 +99,19 @@ TEST(StoredTextTest, LinesAndClosingLine) {
       // The last line without a terminator is still a line.
       {"Ilman loppumerkki\xe4  " + std::string("\0\0", 2), 1, "Ilman loppumerkki\xe4\r\n\r\n"},
       {"Eka\xe3Toka ilman" + blanks(4), 2, "Eka\r\nToka ilman\r\n\r\n"},
-      // CR, LF and 0x1A would change the lines read back.
-      {"a\rb\nc\x1a" "d\xe3", 1, "a b c d\r\n\r\n"},
+      // A lone LF and CR LF end a line; a lone CR and 0x1A would change the
+      // lines read back.
+      {"a\rb\nc\x1a" "d\xe3", 2, "a b\r\nc d\r\n\r\n"},
+      {"a\r\nb\nc", 3, "a\r\nb\r\nc\r\n\r\n"},
+      // 0xE3 followed by LF or CR LF is one line end.
+      {"a\xe3\nb\xe3\r\nc\xe3\rd\n\n", 5, "a\r\nb\r\nc\r\n d\r\n\r\n\r\n"},
       {"", 0, "\r\n"},
       // Long lines, with the special bytes on both sides of 16-byte boundaries.
       {std::string(15, 'a') + "\r" + std::string(16, 'b') + "\xe3" + std::string(31, 'c') + "\x1a\xe3" +
            std::string(40, 'd') + "\n" + std::string(3, 'e') + "\xe3" + blanks(20),
-       3,
+       4,
        std::string(15, 'a') + " " + std::string(16, 'b') + "\r\n" + std::string(31, 'c') + " \r\n" +
-           std::string(40, 'd') + " eee\r\n" + blanks(20) + "\r\n"},
+           std::string(40, 'd') + "\r\neee\r\n" + blanks(20) + "\r\n"},
       {std::string(16, '\xe3') + std::string(33, 'x'), 17, repeat("\r\n", 16) + std::string(33, 'x') + "\r\n\r\n"},
   };
   for (const auto& c : cases) {
@@ -326,10 +330,10 @@ TEST_F(ImportTest, MendedFaultsKeepTextsVisible) {
   ASSERT_EQ(import(p), ImportOk);
   auto e = index();
   EXPECT_EQ(e[0].lineCount, 1);
-  EXPECT_EQ(e[1].lineCount, 1);
+  EXPECT_EQ(e[1].lineCount, 2);
   std::string text = dataFile("TESTBBS.MSG");
   EXPECT_NE(text.find(") a" + blanks(24) + "\r\nEi loppumerkki\xe4 lainkaan\r\n\r\n"), std::string::npos);
-  EXPECT_NE(text.find(") b" + blanks(24) + "\r\nRivi  kaksi \r\n"), std::string::npos);
+  EXPECT_NE(text.find(") b" + blanks(24) + "\r\nRivi\r\nkaksi \r\n"), std::string::npos);
 }
 
 TEST_F(ImportTest, FullTableEndsTheImportWithResult20) {
@@ -617,19 +621,30 @@ namespace {
 
 // The storing rules byte by byte, to check the block-wise routine.
 StoredText storedTextModel(const std::string& raw) {
-  StoredText t;
-  auto put = [&t](char c) { t.bytes += (c == '\r' || c == '\n' || c == '\x1a') ? ' ' : c; };
-  std::size_t last = raw.rfind('\xe3');
-  std::size_t tailStart = last == std::string::npos ? 0 : last + 1;
-  for (std::size_t i = 0; i < tailStart; ++i) {
+  // The line ends: 0xE3 (with an LF or CR LF after it), CR LF, LF.
+  std::vector<std::pair<std::size_t, std::size_t>> ends;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '\xe3') {
-      t.bytes += "\r\n";
-      ++t.lineCount;
-    } else {
-      put(raw[i]);
+      std::size_t length = raw.compare(i + 1, 1, "\n") == 0 ? 2 : raw.compare(i + 1, 2, "\r\n") == 0 ? 3 : 1;
+      ends.push_back({i, length});
+      i += length - 1;
+    } else if (raw[i] == '\n') {
+      if (i > 0 && raw[i - 1] == '\r' && (ends.empty() || ends.back().first + ends.back().second < i))
+        ends.push_back({i - 1, 2});
+      else
+        ends.push_back({i, 1});
     }
   }
-  std::string tail = raw.substr(tailStart);
+  StoredText t;
+  auto put = [&t](char c) { t.bytes += (c == '\r' || c == '\n' || c == '\x1a') ? ' ' : c; };
+  std::size_t at = 0;
+  for (auto [end, length] : ends) {
+    for (std::size_t i = at; i < end; ++i) put(raw[i]);
+    t.bytes += "\r\n";
+    ++t.lineCount;
+    at = end + length;
+  }
+  std::string tail = raw.substr(at);
   if (tail.find_first_not_of(std::string(" \0", 2)) == std::string::npos) {
     t.bytes += tail + "\r\n";
   } else {
@@ -674,8 +689,10 @@ TEST(StoredTextTest, BlockWiseStoringAgreesWithTheByteRules) {
 }
 
 // A UTF-8 body stored and converted in one pass gives what storing it and
-// then converting the stored bytes gives: line ends, blanked bytes and
-// sequences (whole, cut, invalid, led by 0xE3) at every place of a block.
+// then converting the stored bytes gives, once each character led by 0xE3
+// (a character, not a line end, and one code page 437 lacks) stands as
+// '?': line ends, blanked bytes and sequences (whole, cut, invalid, led by
+// 0xE3) at every place of a block.
 TEST(StoredTextTest, Utf8BodyStoresAsStoringThenConvertingWould) {
   const std::string pieces[] = {"a",        "\xe3",         "\r",         "\n",           "\x1a",        " ",
                                 std::string(1, '\0'), "\xc3\xa4", "\xc3\xb6",  "\xc2\xa0",     "\xe2\x80\x9c", "\xc3",
@@ -698,10 +715,19 @@ TEST(StoredTextTest, Utf8BodyStoresAsStoringThenConvertingWould) {
   }
   inputs.push_back(repeat("\xc3\xa4\xe3", 40000));
   for (const std::string& raw : inputs) {
+    std::string plain;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\xe3' && isUtf8Lead(raw, i)) {
+        plain += '?';
+        i += 2;
+      } else {
+        plain += raw[i];
+      }
+    }
     for (int before : {0, 2}) {
-      std::string stored(storedTextRoom(raw), '\0');
+      std::string stored(storedTextRoom(plain), '\0');
       int expectedLines = before;
-      stored.resize(static_cast<std::size_t>(storeText(stored.data(), raw, expectedLines) - stored.data()));
+      stored.resize(static_cast<std::size_t>(storeText(stored.data(), plain, expectedLines) - stored.data()));
       std::string got(storedTextRoom(raw), '\0');
       int lines = before;
       got.resize(static_cast<std::size_t>(storeUtf8Text(got.data(), raw, lines) - got.data()));
