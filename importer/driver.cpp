@@ -84,9 +84,10 @@ int runImporter(const Config& settings) {
   for (const std::string& packet : packets) {
     if (unpackPacket(config, packet, workDir)) {
       // The name is only printed from here on.
-      if (importPacket(workDir, nameFromFileSystem(packet)) == ImportOk) {
+      const int result = importPacket(workDir, nameFromFileSystem(packet));
+      if (result == ImportOk) {
         deleteImportedPacket(config, packet);
-      } else {
+      } else if (result != ImportKeptPacket) {
         console::write(first ? "\r\n --- Paina jotain näppäintä jatkaaksesi --- \n"_cp
                              : " --- Paina jotain näppäintä jatkaaksesi --- \n"_cp);
         console::waitKey();

@@ -9,6 +9,7 @@
 #include "common/bbs_info.h"
 #include "common/message_entry.h"
 #include "importer/packet_files.h"
+#include "importer/packet_messages.h"
 #include "platform/file_lock.h"
 
 namespace kvl {
@@ -17,6 +18,7 @@ struct ImportState {
   explicit ImportState(const std::string& workDir) : files(workDir) {}
 
   PacketFiles files;
+  PacketMessages packetMessages;      // what MESSAGES.DAT holds and where each goes
   std::string packetName;
   AreaTable areas;                    // room for MaxAreas areas
   // Conferences the table cannot hold: past the first MaxAreas listed, or
@@ -30,6 +32,9 @@ struct ImportState {
   std::vector<MessageEntry> messages;  // capacity MaxMessages
   BbsInfo info;                       // the texts; the totals are set when written
   std::int16_t packetCount = 0;       // control file line 10
+  // The packet's size as checked and shown: line 10, or the messages
+  // counted when the host writes 0 there.
+  long packetSize = 0;
   long areaTotal = 0;
   bool unstatedSize = false;
   FileLock boardLock;                 // held from the control file to the end

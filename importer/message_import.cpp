@@ -45,6 +45,8 @@ struct NewMessages {
   HeadersFile& headers;
   TextBatch& batch;
   const std::vector<long>& personal;
+  const bool hasPersonalFile;   // else the addressee tells who the mail is for
+  const std::string userName;   // folded, for that
   const std::string& textPath;  // the board's .MSG
   const off_t startOffset;      // of the batch when the import began
   const off_t textBudget;       // what the import may add to the text file
@@ -83,12 +85,13 @@ bool tableFull(const ImportState& s) {
 
 // The record numbers PERSONAL.NDX lists, at most MaxPersonal; sorted
 // after the count is shown.
-std::vector<long> readPersonalNumbers(const PacketFiles& files) {
+std::vector<long> readPersonalNumbers(const PacketFiles& files, bool& hasFile) {
   std::vector<long> personal;
   QwkIndex index;
   unsigned char record[QwkIndexRecordSize];
   long number = 0;
-  if (index.open(files.find("PERSONAL.NDX"))) {
+  hasFile = index.open(files.find("PERSONAL.NDX"));
+  if (hasFile) {
     while (static_cast<int>(personal.size()) < MaxPersonal && index.next(record, number)) personal.push_back(number);
   }
   if (!personal.empty())
@@ -273,7 +276,8 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
                    in.textPath.c_str());
     return ImportCannotOpen;
   }
-  const bool isPersonal = std::binary_search(in.personal.begin(), in.personal.end(), number);
+  const bool isPersonal = in.hasPersonalFile ? std::binary_search(in.personal.begin(), in.personal.end(), number)
+                                             : comparableValue(h.to, false) == in.userName;
   const long offset = in.batch.offset();
   const std::string date = h.indexDate();
   in.batch.line({h.number, " ", date, " ", h.indexTime()});
@@ -293,51 +297,64 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
   return ContinueImport;
 }
 
-// The new messages area i's NDX lists, when the packet has one.
+// The new messages of area i: those its index files name, then those of
+// MESSAGES.DAT that no index names.
 int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, std::uint8_t firstMark) {
-  QwkIndex index;
-  if (!index.open(s.files.find(qwkIndexFileName(i)))) return ContinueImport;
+  const std::vector<PlannedMessage>& planned = s.packetMessages.of(i);
+  if (planned.empty()) return ContinueImport;
   console::write("\r\n "_cp);
   console::write(printableText(area.name));
   console::write("  "_cp);
   area.state |= AreaState::HasNew;
   const std::string areaNumber = std::to_string(i);
-  unsigned char record[QwkIndexRecordSize];
-  long number = 0;
-  while (index.next(record, number)) {
-    const int result = addNewMessage(s, in, area, i, areaNumber, record, number, firstMark);
+  for (const PlannedMessage& m : planned) {
+    if (m.misplaced) {
+      console::print(" @Virhe@ %d %d %d %d = %ld @ ", m.record[0], m.record[1], m.record[2], m.record[3], m.number);
+      continue;
+    }
+    const int result = addNewMessage(s, in, area, i, areaNumber, m.record, m.number, firstMark);
     if (result != ContinueImport) return result;
   }
   return ContinueImport;
 }
 
-// The messages an index file lists, counted as an import would take them.
-long countIndexed(const PacketFiles& files, long conference) {
-  if (conference < INT_MIN || conference > INT_MAX) return 0;
-  QwkIndex index;
-  if (!index.open(files.find(qwkIndexFileName(static_cast<int>(conference))))) return 0;
-  unsigned char record[QwkIndexRecordSize];
-  long number = 0;
-  long count = 0;
-  while (index.next(record, number)) ++count;
-  return count;
+bool isSkipped(const ImportState& s, long number) {
+  for (const ImportState::SkippedConference& c : s.skipped)
+    if (c.number == number) return true;
+  return false;
 }
 
-// A line for each conference the table could not hold, so that its
-// messages are not lost without a word.
+// A line for each conference the table could not hold that has messages,
+// so that they are not lost without a word, and one for the empty ones.
 void reportSkipped(const ImportState& s) {
   std::vector<long> reported;
+  long empty = 0;
   for (const ImportState::SkippedConference& c : s.skipped) {
     if (std::find(reported.begin(), reported.end(), c.number) != reported.end()) continue;
     reported.push_back(c.number);
-    const long count = countIndexed(s.files, c.number);
-    if (c.pastLimit)
+    const long count = s.packetMessages.countOf(c.number);
+    if (count == 0) {
+      ++empty;
+    } else if (c.pastLimit) {
       console::print("\r\n Alue %ld (%s) ohitetaan: enintään %d aluetta, %ld viestiä jää tallentamatta"_cp.c_str(),
                      c.number, printableText(c.name).c_str(), MaxAreas, count);
-    else
+    } else {
       console::print("\r\n Alue %ld (%s) ohitetaan: numero ei ole välillä 0-%d, %ld viestiä jää tallentamatta"_cp.c_str(),
                      c.number, printableText(c.name).c_str(), MaxAreaNumber, count);
+    }
   }
+  if (empty > 0) console::print("\r\n Ohitetaan %ld aluetta, joissa ei ole viestejä"_cp.c_str(), empty);
+}
+
+// The messages of conferences the control file does not list: not stored,
+// and not named as skipped.
+long unlistedMessages(const ImportState& s) {
+  long count = 0;
+  for (long number : s.packetMessages.conferences()) {
+    const bool held = number >= 0 && number <= MaxAreaNumber && s.areas.find(static_cast<int>(number));
+    if (!held && !isSkipped(s, number)) count += s.packetMessages.countOf(number);
+  }
+  return count;
 }
 
 // Each area's messages in one run by subject, its first marked first.
@@ -439,7 +456,8 @@ int importMessages(ImportState& s) {
     console::print("Ei avaa: %s.MSG\r\n"_cp.c_str(), id.c_str());
     return ImportCannotOpen;
   }
-  const std::vector<long> personal = readPersonalNumbers(s.files);
+  bool hasPersonalFile = false;
+  const std::vector<long> personal = readPersonalNumbers(s.files, hasPersonalFile);
 
   IndexReader stored;
   long storedRecords = 0;
@@ -455,6 +473,8 @@ int importMessages(ImportState& s) {
                  headers,
                  batch,
                  personal,
+                 hasPersonalFile,
+                 comparableValue(s.info.userName, false),
                  textPath,
                  batch.offset(),
                  2 * packet.size() + static_cast<off_t>(headers.bytes()) +
@@ -478,8 +498,15 @@ int importMessages(ImportState& s) {
   }
 
   reportSkipped(s);
-  console::print("\r\n %ld viestiä, joista %d uutta \r\n"_cp.c_str(), static_cast<long>(s.messages.size()),
-                 static_cast<int>(s.packetCount));
+  if (const long foreign = headers.foreignSections(); foreign > 0)
+    console::print("\r\n HEADERS.DAT: %ld osiota ei kuulu tämän paketin viesteille, niitä ei käytetty"_cp.c_str(),
+                   foreign);
+  const long unlisted = unlistedMessages(s);
+  if (unlisted > 0)
+    console::print("\r\n %ld viestiä alueilta, joita CONTROL.DAT ei luettele, jää tallentamatta: paketti säilytetään"_cp.c_str(),
+                   unlisted);
+  console::print("\r\n %ld viestiä, joista %ld uutta \r\n"_cp.c_str(), static_cast<long>(s.messages.size()),
+                 s.packetSize);
   stored.close();
   batch.flush();
   if (!text.close()) {
@@ -487,7 +514,8 @@ int importMessages(ImportState& s) {
     reportUnwritable(textPath);
     return ImportCannotOpen;
   }
-  return writeBase(s);
+  const int result = writeBase(s);
+  return result == ImportOk && unlisted > 0 ? ImportKeptPacket : result;
 }
 
 }  // namespace kvl

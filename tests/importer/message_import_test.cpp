@@ -224,6 +224,7 @@ TEST_F(ImportTest, AreasStayInAscendingNumberWithTheirRuns) {
             "3\r\n\r\n\r\n1 1 1 0 0 0 Yksi\r\n7 2 2 0 0 1 Seitsem\x84n\r\n200 1 1 0 0 3 Kaksisataa\r\n4\r\n");
 }
 
+// The message is then stored once, in its own conference, with its flags.
 TEST_F(ImportTest, MessageOfAnotherConferenceIsSkippedWithoutItsFlags) {
   QwkPacket p;
   p.conferences = {{5, "Viisi"}, {6, "Kuusi"}};
@@ -240,9 +241,11 @@ TEST_F(ImportTest, MessageOfAnotherConferenceIsSkippedWithoutItsFlags) {
                 static_cast<unsigned char>(b[1]), static_cast<unsigned char>(b[2]), static_cast<unsigned char>(b[3]));
   EXPECT_NE(out.find("\r\n Viisi  " + std::string(line) + ".\r\n"), std::string::npos) << out;
   auto e = index();
-  ASSERT_EQ(e.size(), 1u);
+  ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0].flags, MessageFlag::Present | MessageFlag::FirstInArea);
-  EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n5 1 1 0 0 0 Viisi\r\n6 0 0 0 0 1 Kuusi\r\n1\r\n");
+  EXPECT_EQ(e[1].area, 6);
+  EXPECT_EQ(e[1].flags, MessageFlag::Present | MessageFlag::FirstInArea | MessageFlag::Personal | MessageFlag::Private);
+  EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n5 1 1 0 0 0 Viisi\r\n6 1 1 1 0 1 Kuusi\r\n2\r\n");
 }
 
 TEST_F(ImportTest, PersonalTableHoldsAsManyNumbersAsTheBase) {
@@ -370,13 +373,10 @@ TEST_F(ImportTest, SizeLimits) {
       {1000, 306, ImportBaseFull,
        "KUVELO pystyy käsittelemään kerrallaan enintâän 1305 viestiä \r\n"
        "yhtä BBS-järjestelmää kohden\r\nSinun on poistettava 1 viestiä voidaksesi avata\r\ntämän paketin.\r\n"},
-      {305, 0, ImportOk,
-       "VAROITUS! Testi-BBS ei ilmoita paketissa olevien viestien määrää\r\n"
-       "Liian suuri kyseisen BBS-järjestelmän viestipaketti saattaa\r\n"
-       "aiheuttaa odottamattomia seuraamuksia!\r\n"},
-      {306, 0, ImportUnstatedFull,
-       "\r\nKoska Kuvelon viestitiedostossa on jo 306 viestiä, ei KUVELO avaa\r\n"
-       "Testi-BBS:n paketteja ennen kuin olet poistanut 1 viestiä.\r\n"},
+      // A host that writes 0 gets its messages counted: shown and checked.
+      {305, 0, ImportOk, "Testi-BBS  3 viestiä paketissa \r\n"},
+      {400, 0, ImportOk, "Testi-BBS  3 viestiä paketissa \r\n"},
+      {1305, 0, ImportBaseFull, "Sinun on poistettava 1 viestiä voidaksesi avata\r\ntämän paketin.\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.stored) + " + " + std::to_string(c.stated));
@@ -591,7 +591,7 @@ TEST_F(ImportTest, IndexThatCannotBeRenamedLeavesTheOldAreaFile) {
 namespace kvl::test {
 namespace {
 
-TEST_F(ImportTest, PacketNamingOneLongMessageOverAndOverIsRefused) {
+TEST_F(ImportTest, PacketNamingOneLongMessageOverAndOverStoresItOnce) {
   QwkPacket p;
   p.messages = {msg(0, "Pitk\x84", std::vector<std::string>(200, std::string(60, 'x')))};
   std::vector<QwkFile> files = p.files();
@@ -600,17 +600,9 @@ TEST_F(ImportTest, PacketNamingOneLongMessageOverAndOverIsRefused) {
   setFile(files, "000.NDX", ndx);
   const long datSize = static_cast<long>(findFile(files, "MESSAGES.DAT")->bytes.size());
   std::string out;
-  EXPECT_EQ(import(files, &out), ImportCannotOpen);
-  EXPECT_NE(out.find("VIRHE! Tiedosto DATA/TESTBBS.MSG kasvaisi liian suureksi, paketti jätetään tuomatta\r\n"_cp.str()),
-            std::string::npos)
-      << out;
-  EXPECT_FALSE(dataExists("TESTBBS.IND"));
-  EXPECT_FALSE(dataExists("TESTBBS.INF"));
-  EXPECT_LE(static_cast<long>(dataFile("TESTBBS.MSG").size()), 2 * datSize + 1305 * 128);
-  // The same message listed a few times is still imported.
-  setFile(files, "000.NDX", ndxRecord(p.recordNumbers()[0]) + ndxRecord(p.recordNumbers()[0]));
-  EXPECT_EQ(import(files), ImportOk);
-  EXPECT_EQ(index().size(), 2u);
+  EXPECT_EQ(import(files, &out), ImportOk);
+  EXPECT_EQ(index().size(), 1u);
+  EXPECT_LE(static_cast<long>(dataFile("TESTBBS.MSG").size()), 2 * datSize + 128);
 }
 
 }  // namespace
