@@ -10,6 +10,7 @@
 #include "common/side_file.h"
 #include "importer/import.h"
 #include "importer/import_state.h"
+#include "importer/message_file.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/text_reader.h"
@@ -148,6 +149,32 @@ void assignAreas(ImportState& s, const ControlFile& c) {
   }
 }
 
+// The packet's stamp: its time, and its MESSAGES.DAT's size and digest.
+PacketStamp stampOf(const ImportState& s) {
+  PacketStamp stamp;
+  stamp.packetTime = s.info.packetTime;
+  stamp.size = -1;
+  MessageFile messages;
+  if (messages.open(s.files.find("MESSAGES.DAT"))) {
+    stamp.size = static_cast<long long>(messages.size());
+    stamp.digest = packetDigest(messages.read(0, static_cast<std::size_t>(messages.size())));
+  }
+  return stamp;
+}
+
+// A packet was imported before when its time is the one last imported and,
+// where the base keeps the last MESSAGES.DAT's stamp, its MESSAGES.DAT is
+// that one: a host writes the time without seconds, so two packets of one
+// minute differ only in their messages.
+bool seenBefore(const ImportState& s) {
+  std::string storedTime;
+  if (!readInfoForImporter(s.info.bbsId, storedTime) || storedTime != s.info.packetTime) return false;
+  const std::optional<PacketStamp> last = readPacketStamp(s.info.bbsId);
+  // Without a stamp of that import, the time alone decides.
+  if (!last || last->packetTime != storedTime) return true;
+  return *last == s.stamp;
+}
+
 }  // namespace
 
 int importControlFile(ImportState& s) {
@@ -181,6 +208,7 @@ int importControlFile(ImportState& s) {
   s.packetCount = c.messageCount;
   s.areaTotal = static_cast<long>(c.conferences.size());
   s.packetMessages.read(s.files);
+  s.stamp = stampOf(s);
   assignAreas(s, c);
 
   copySideFile(s, c.welcomeFile, ".WEL");
@@ -208,8 +236,7 @@ int importControlFile(ImportState& s) {
     s.unstatedSize = false;
   }
 
-  std::string storedTime;
-  if (readInfoForImporter(s.info.bbsId, storedTime) && storedTime == s.info.packetTime) {
+  if (seenBefore(s)) {
     console::write("Paketti on jo avattu aiemmin\r\n\r\n"_cp);
     return ImportOk;
   }

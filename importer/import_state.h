@@ -8,6 +8,7 @@
 #include "common/area_file.h"
 #include "common/bbs_info.h"
 #include "common/message_entry.h"
+#include "common/packet_stamp.h"
 #include "importer/packet_files.h"
 #include "importer/packet_messages.h"
 #include "platform/file_lock.h"
@@ -31,6 +32,9 @@ struct ImportState {
   std::vector<SkippedConference> skipped;
   std::vector<MessageEntry> messages;  // capacity MaxMessages
   BbsInfo info;                       // the texts; the totals are set when written
+  // The packet's time with its MESSAGES.DAT's size and digest, for the
+  // .PKT; size -1 when MESSAGES.DAT cannot be read.
+  PacketStamp stamp;
   std::int16_t packetCount = 0;       // control file line 10
   // The packet's size as checked and shown: line 10, or the messages
   // counted when the host writes 0 there.

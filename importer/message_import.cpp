@@ -379,12 +379,16 @@ int sortAreas(ImportState& s) {
 // Renames the staged files into place as one change; the info file is
 // left out when it could not be staged.
 int commitBase(const std::string& id, StagedFile& indexFile, StagedFile& areaFile, StagedFile& infFile,
-               bool infStaged) {
+               bool infStaged, StagedFile& stampFile, bool stampStaged) {
   // One change: a stop between the renames is finished by the next start.
   const std::string journal = boardJournalPath(id);
   // The info file has its own rule: when it alone cannot be replaced the
   // new index and area file stay.
-  if (infStaged)
+  // The stamp goes after the info file: a stamp left from the import before
+  // names another time, and the time alone then decides.
+  if (infStaged && stampStaged)
+    commitTogether(journal, {&indexFile, &areaFile}, {&infFile, &stampFile});
+  else if (infStaged)
     commitTogether(journal, {&indexFile, &areaFile}, {&infFile});
   else
     commitTogether(journal, {&indexFile, &areaFile});
@@ -433,7 +437,10 @@ int writeBase(ImportState& s) {
     reportUnwritable(indexFile.target());
     ok = false;
   }
-  const int result = ok ? commitBase(id, indexFile, areaFile, infFile, infStaged) : ImportCannotOpen;
+  StagedFile stampFile(dataFilePath(id, ".PKT"));
+  const bool stampStaged = s.stamp.size >= 0 && stampFile.write(formatPacketStamp(s.stamp));
+  const int result =
+      ok ? commitBase(id, indexFile, areaFile, infFile, infStaged, stampFile, stampStaged) : ImportCannotOpen;
   console::write("Lajittelee viestejä "_cp);
   console::write(std::string(static_cast<std::size_t>(sorted), '.'));
   console::write("\r\n");

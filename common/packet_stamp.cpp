@@ -1,0 +1,64 @@
+#include "common/packet_stamp.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "common/bbs_id.h"
+#include "platform/file_io.h"
+
+namespace kvl {
+
+std::uint64_t packetDigest(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+std::string formatPacketStamp(const PacketStamp& stamp) {
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "%lld\r\n%016" PRIx64 "\r\n", stamp.size, stamp.digest);
+  return stamp.packetTime + "\r\n" + numbers;
+}
+
+namespace {
+
+// The next CR LF line of `text` from `at`; false when there is none.
+bool nextLine(std::string_view text, std::size_t& at, std::string_view& line) {
+  const std::size_t end = text.find("\r\n", at);
+  if (end == std::string_view::npos) return false;
+  line = text.substr(at, end - at);
+  at = end + 2;
+  return true;
+}
+
+}  // namespace
+
+std::optional<PacketStamp> readPacketStamp(std::string_view bbsId) {
+  const std::string path = dataFilePath(bbsId, ".PKT");
+  // Three short lines: anything longer is not this file.
+  const long length = fileSize(path);
+  std::string text;
+  if (length < 0 || length > 256 || !readWholeFile(path, text)) return std::nullopt;
+  std::size_t at = 0;
+  std::string_view time, size, digest;
+  if (!nextLine(text, at, time) || !nextLine(text, at, size) || !nextLine(text, at, digest) || at != text.size())
+    return std::nullopt;
+  PacketStamp stamp;
+  stamp.packetTime = std::string(time);
+  if (size.empty() || size.size() > 18 || digest.size() != 16) return std::nullopt;
+  for (char c : size) {
+    if (c < '0' || c > '9') return std::nullopt;
+    stamp.size = stamp.size * 10 + (c - '0');
+  }
+  for (char c : digest) {
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    stamp.digest = stamp.digest << 4 | static_cast<std::uint64_t>(d);
+  }
+  return stamp;
+}
+
+}  // namespace kvl

@@ -1,0 +1,37 @@
+// DATA/<bbsId>.PKT: which MESSAGES.DAT the board's last import came from.
+//
+// Hosts write the packet's time without seconds, so two packets of one
+// minute carry the same time; the time alone cannot tell them apart. The
+// file is three CR LF lines of code page 437 text, written with the .INF:
+//
+//   03-17-1997,21:05:00          the packet's time, as the .INF's line 5
+//   12800                        MESSAGES.DAT's size in bytes, decimal
+//   8c5e3f0a1b2c3d4e             its 64-bit FNV-1a digest, 16 hex digits
+//
+// Only the importer reads it. A base without it, or with one whose time is
+// not the .INF's (its last writing failed), is judged by the time alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kvl {
+
+struct PacketStamp {
+  std::string packetTime;
+  long long size = 0;
+  std::uint64_t digest = 0;
+
+  bool operator==(const PacketStamp&) const = default;
+};
+
+// The 64-bit FNV-1a digest of `bytes`.
+std::uint64_t packetDigest(std::string_view bytes);
+
+std::string formatPacketStamp(const PacketStamp& stamp);
+// The board's stamp; none when the file is missing or not of this form.
+std::optional<PacketStamp> readPacketStamp(std::string_view bbsId);
+
+}  // namespace kvl
