@@ -146,6 +146,28 @@ TEST_F(DriverTest, PacketSeenBeforeIsDeletedWithoutAPause) {
   EXPECT_FALSE(fileExists(packetDir() + "T.QWK"));
 }
 
+// A packet is deleted only when every message in it was stored or named as
+// skipped because its conference cannot be held.
+TEST_F(DriverTest, PacketWithMessagesNotStoredStays) {
+  QwkPacket unlisted = packetOf("AAA", 2);
+  unlisted.messages[1].conference = 9;  // no such conference in CONTROL.DAT
+  addPacket("A.QWK", unlisted);
+  QwkPacket skipped = packetOf("BBB", 2);
+  skipped.conferences.push_back({40000, "Liian suuri"});
+  skipped.messages[1].conference = 40000;
+  addPacket("B.QWK", skipped);
+  ProcessResult r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\r\n 1 viestiä alueilta, joita CONTROL.DAT ei luettele, jää tallentamatta: paketti säilytetään"_cp.str()),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find(Pause), std::string::npos) << r.out;
+  EXPECT_TRUE(fileExists(packetDir() + "A.QWK"));
+  EXPECT_EQ(readFile(install.path("DATA/AAA.BBS")), "1\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n1\r\n");
+  EXPECT_NE(r.out.find("Alue 40000 (Liian suuri) ohitetaan"), std::string::npos) << r.out;
+  EXPECT_FALSE(fileExists(packetDir() + "B.QWK"));
+}
+
 TEST_F(DriverTest, PacketsStayWhenDeletingIsOff) {
   auto ini = install.defaultIniLines();
   ini[8] = "kyll\x84";
