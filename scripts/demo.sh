@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A fresh demo installation under build/demo/, then the whole cycle on the
-# bundled sample packet: import, read (only on a terminal), pack, clean.
+# bundled sample packets (a classic board and one as today's hosts write it):
+# import, read (only on a terminal), pack, clean.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,10 +10,14 @@ rm -rf "$demo"
 "$src/scripts/install.sh" "$build" "$demo" >/dev/null
 echo "== Demoasennus: $demo"
 
-sample=$(ls "$build"/sample/*.QWK 2>/dev/null | head -n 1 || true)
-if [ -n "$sample" ]; then
-  cp "$sample" "$demo/PAKETIT/"
-  echo "== Tuodaan näytepaketti $(basename "$sample") (kvlavaa)"
+# The classic board's packet and one exactly as today's hosts write it.
+samples=$(ls "$build"/sample/*.QWK 2>/dev/null || true)
+if [ -n "$samples" ]; then
+  for sample in $samples; do
+    cp "$sample" "$demo/PAKETIT/"
+    echo "== Näytepaketti $(basename "$sample")"
+  done
+  echo "== Tuodaan näytepaketit (kvlavaa)"
   "$demo/kvlavaa" </dev/null
 fi
 
