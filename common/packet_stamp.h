@@ -6,7 +6,7 @@
 //
 //   03-17-1997,21:05:00          the packet's time, as the .INF's line 5
 //   12800                        MESSAGES.DAT's size in bytes, decimal
-//   8c5e3f0a1b2c3d4e             its 64-bit FNV-1a digest, 16 hex digits
+//   8c5e3f0a1b2c3d4e             its 64-bit digest (packetDigest), 16 hex digits
 //
 // Only the importer reads it. A base without it, or with one whose time is
 // not the .INF's (its last writing failed), is judged by the time alone.
@@ -27,7 +27,9 @@ struct PacketStamp {
   bool operator==(const PacketStamp&) const = default;
 };
 
-// The 64-bit FNV-1a digest of `bytes`.
+// The 64-bit digest of `bytes`: FNV-1a over little-endian 64-bit words,
+// each product's high half folded into its low half, then FNV-1a over the
+// last bytes.
 std::uint64_t packetDigest(std::string_view bytes);
 
 std::string formatPacketStamp(const PacketStamp& stamp);

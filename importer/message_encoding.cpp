@@ -1,5 +1,8 @@
 #include "importer/message_encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/cp437.h"
 #include "platform/utf8_text.h"
 
@@ -24,6 +27,15 @@ namespace {
 // line end.
 bool readsAsUtf8(std::string_view text, bool lineEnds, bool& multi) {
   for (std::size_t i = 0; i < text.size();) {
+    // Most of a text is ASCII: eight bytes at a time.
+    if (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       ++i;

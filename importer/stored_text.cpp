@@ -156,6 +156,14 @@ bool isUtf8Lead(std::string_view raw, std::size_t i) {
 
 LineEnd findLineEnd(std::string_view raw, std::size_t from, bool utf8) {
   for (std::size_t i = from; i < raw.size(); ++i) {
+    // Eight bytes at a time up to the next that may end a line.
+    while (i + 8 <= raw.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, raw.data() + i, 8);
+      if (holds(word, static_cast<unsigned char>(QwkLineEnd)) || holds(word, '\n')) break;
+      i += 8;
+    }
+    if (i >= raw.size()) break;
     const char c = raw[i];
     if (c == '\n') {
       const std::size_t start = i > from && raw[i - 1] == '\r' ? i - 1 : i;
@@ -237,8 +245,28 @@ char* storeText(char* w, std::string_view raw, int& lineCount) {
       [](char* out, std::string_view rest) { return copyStored(out, rest.data(), rest.size()); });
 }
 
+namespace {
+
+char* storeSpecialOf(char* w, char c, void* lineCount) { return storeSpecial(w, c, *static_cast<int*>(lineCount)); }
+
+// True when every line end of the UTF-8 text is a lone 0xE3: no LF, and no
+// 0xE3 that begins a character.
+bool onlyLoneLineEnds(std::string_view raw) {
+  if (raw.find('\n') != std::string_view::npos) return false;
+  for (std::size_t i = raw.find(QwkLineEnd); i != std::string_view::npos; i = raw.find(QwkLineEnd, i + 1))
+    if (isUtf8Lead(raw, i)) return false;
+  return true;
+}
+
+}  // namespace
+
 char* storeUtf8Text(char* w, std::string_view raw, int& lineCount) {
-  return storeLineByLine(w, raw, lineCount, true);
+  if (!onlyLoneLineEnds(raw)) return storeLineByLine(w, raw, lineCount, true);
+  // Then the text is converted and its line ends stored in one pass; none
+  // of the four bytes can be inside a sequence.
+  const OwnBytes special{{static_cast<char>(QwkLineEnd), '\r', '\n', '\x1a'}, storeSpecialOf, &lineCount};
+  auto convert = [&](char* out, std::string_view text) { return utf8TextToCp437(text, out, special); };
+  return storeLines(w, raw, lineCount, convert, convert);
 }
 
 namespace {
