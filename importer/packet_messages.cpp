@@ -36,12 +36,17 @@ void PacketMessages::read(const PacketFiles& files) {
   if (!packet.open(files.find("MESSAGES.DAT"))) return;
   readable_ = true;
   const long blocks = static_cast<long>(packet.size() / static_cast<off_t>(QwkBlockSize));
-  // The header conference of a record number, or -1 when no header is there.
-  auto headerConference = [&](long number) -> long {
+  // The header conference of a record number, or -1 when no whole block is
+  // there; `header` tells whether the block looks like a header.
+  auto headerConference = [&](long number, bool& header) -> long {
+    header = false;
     if (number < 2 || number > blocks) return -1;
     const std::string_view b = packet.read(static_cast<off_t>(qwkBlockOffset(number)), QwkBlockSize);
     if (b.size() != QwkBlockSize) return -1;
-    return static_cast<long>(parseQwkHeader(reinterpret_cast<const unsigned char*>(b.data())).conference);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(b.data());
+    const QwkHeader h = parseQwkHeader(bytes);
+    header = isHeader(bytes, h);
+    return static_cast<long>(h.conference);
   };
   std::unordered_set<long> placed;
   auto place = [&](long conference, long number) {
@@ -60,12 +65,15 @@ void PacketMessages::read(const PacketFiles& files) {
     long number = 0;
     while (index.next(record, number)) {
       if (placed.count(number)) continue;
-      const long own = headerConference(number);
+      bool header = false;
+      const long own = headerConference(number, header);
       if (own != conference) {
         PlannedMessage m{number, {}, true};
         std::copy(record, record + QwkIndexRecordSize, m.record);
         areas_[conference].push_back(m);
-        if (own >= 0) moved.push_back({own, number});
+        // Only a real header moves to its conference: a record pointing
+        // into a text block names no message.
+        if (header) moved.push_back({own, number});
         continue;
       }
       place(conference, number);
