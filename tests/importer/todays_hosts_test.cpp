@@ -268,6 +268,22 @@ TEST_F(TodaysHostsTest, NoIndexFilesAtAll) {
   EXPECT_EQ(index().size(), 6u);
 }
 
+// An index record that points into a text block names no message: it is
+// reported, and its blocks are not taken for a message of the conference
+// their bytes happen to give (blanks read as conference 8224).
+TEST_F(TodaysHostsTest, IndexRecordIntoATextBlockNamesNoMessage) {
+  QwkPacket p;
+  p.conferences = {{0, "Yleinen"}, {8224, "Tyhjat"}};
+  p.messages = {message({"Rivi"})};
+  std::vector<QwkFile> files = p.files();
+  setFile(files, "000.NDX", findFile(files, "000.NDX")->bytes + ndxRecord(p.recordNumbers()[0] + 1));
+  std::string out;
+  ASSERT_EQ(import(files, &out), ImportOk);
+  EXPECT_NE(out.find(" @Virhe@ "), std::string::npos) << out;
+  EXPECT_EQ(index().size(), 1u);
+  EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n8224 0 0 0 0 1 Tyhjat\r\n1\r\n");
+}
+
 // The host writes the time without seconds: a second packet of the same
 // minute with other messages is imported; the same packet again is not.
 TEST_F(TodaysHostsTest, TwoPacketsOfOneMinute) {
