@@ -27,7 +27,8 @@ std::uint64_t packetDigest(std::string_view bytes) {
 
 std::string formatPacketStamp(const PacketStamp& stamp) {
   char numbers[64];
-  std::snprintf(numbers, sizeof numbers, "%lld\r\n%016" PRIx64 "\r\n", stamp.size, stamp.digest);
+  std::snprintf(numbers, sizeof numbers, "%lld\r\n%016" PRIx64 "\r\n%ld\r\n", stamp.size, stamp.digest,
+                stamp.notStored);
   return stamp.packetTime + "\r\n" + numbers;
 }
 
@@ -51,8 +52,9 @@ std::optional<PacketStamp> readPacketStamp(std::string_view bbsId) {
   std::string text;
   if (length < 0 || length > 256 || !readWholeFile(path, text)) return std::nullopt;
   std::size_t at = 0;
-  std::string_view time, size, digest;
-  if (!nextLine(text, at, time) || !nextLine(text, at, size) || !nextLine(text, at, digest) || at != text.size())
+  std::string_view time, size, digest, notStored;
+  if (!nextLine(text, at, time) || !nextLine(text, at, size) || !nextLine(text, at, digest) ||
+      !nextLine(text, at, notStored) || at != text.size())
     return std::nullopt;
   PacketStamp stamp;
   stamp.packetTime = std::string(time);
@@ -60,6 +62,11 @@ std::optional<PacketStamp> readPacketStamp(std::string_view bbsId) {
   for (char c : size) {
     if (c < '0' || c > '9') return std::nullopt;
     stamp.size = stamp.size * 10 + (c - '0');
+  }
+  if (notStored.empty() || notStored.size() > 9) return std::nullopt;
+  for (char c : notStored) {
+    if (c < '0' || c > '9') return std::nullopt;
+    stamp.notStored = stamp.notStored * 10 + (c - '0');
   }
   for (char c : digest) {
     const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;

@@ -2,7 +2,7 @@
 //
 // Hosts write the packet's time without seconds, so two packets of one
 // minute carry the same time; the time alone cannot tell them apart. The
-// file is three CR LF lines of code page 437 text, written with the .INF:
+// file is four CR LF lines of code page 437 text, written with the .INF:
 //
 //   03-17-1997,21:05:00          the packet's time, as the .INF's line 5
 //   12800                        MESSAGES.DAT's size in bytes, decimal
@@ -10,6 +10,9 @@
 //
 // Only the importer reads it. A base without it, or with one whose time is
 // not the .INF's (its last writing failed), is judged by the time alone.
+//
+//   1                            messages of it not stored (their areas are
+//                                not in its CONTROL.DAT): the packet is kept
 #pragma once
 
 #include <cstdint>
@@ -23,8 +26,12 @@ struct PacketStamp {
   std::string packetTime;
   long long size = 0;
   std::uint64_t digest = 0;
+  long notStored = 0;
 
-  bool operator==(const PacketStamp&) const = default;
+  // The same packet: time, size and digest.
+  bool samePacket(const PacketStamp& other) const {
+    return packetTime == other.packetTime && size == other.size && digest == other.digest;
+  }
 };
 
 // The 64-bit digest of `bytes`: FNV-1a over little-endian 64-bit words,

@@ -166,13 +166,17 @@ PacketStamp stampOf(const ImportState& s) {
 // where the base keeps the last MESSAGES.DAT's stamp, its MESSAGES.DAT is
 // that one: a host writes the time without seconds, so two packets of one
 // minute differ only in their messages.
-bool seenBefore(const ImportState& s) {
+// `notStored`: the messages of it the last import could not store.
+bool seenBefore(const ImportState& s, long& notStored) {
+  notStored = 0;
   std::string storedTime;
   if (!readInfoForImporter(s.info.bbsId, storedTime) || storedTime != s.info.packetTime) return false;
   const std::optional<PacketStamp> last = readPacketStamp(s.info.bbsId);
   // Without a stamp of that import, the time alone decides.
   if (!last || last->packetTime != storedTime) return true;
-  return *last == s.stamp;
+  if (!last->samePacket(s.stamp)) return false;
+  notStored = last->notStored;
+  return true;
 }
 
 }  // namespace
@@ -236,9 +240,14 @@ int importControlFile(ImportState& s) {
     s.unstatedSize = false;
   }
 
-  if (seenBefore(s)) {
+  long notStored = 0;
+  if (seenBefore(s, notStored)) {
     console::write("Paketti on jo avattu aiemmin\r\n\r\n"_cp);
-    return ImportOk;
+    if (notStored == 0) return ImportOk;
+    // Kept as it was the first time: its unstored messages stay with it.
+    reportUnlisted(notStored);
+    console::write("\r\n");
+    return ImportKeptPacket;
   }
   return loadStoredAreas(s);
 }

@@ -52,4 +52,8 @@ int importControlFile(ImportState& state);
 // Message phase: returns the import result.
 int importMessages(ImportState& state);
 
+// The line for messages of conferences the control file does not list,
+// which keep their packet.
+void reportUnlisted(long count);
+
 }  // namespace kvl

@@ -449,6 +449,11 @@ int writeBase(ImportState& s) {
 
 }  // namespace
 
+void reportUnlisted(long count) {
+  console::print(" %ld viestiä alueilta, joita CONTROL.DAT ei luettele, jää tallentamatta: paketti säilytetään"_cp.c_str(),
+                 count);
+}
+
 int importMessages(ImportState& s) {
   const std::string& id = s.info.bbsId;
   const std::string textPath = dataFilePath(id, ".MSG");
@@ -509,9 +514,11 @@ int importMessages(ImportState& s) {
     console::print("\r\n HEADERS.DAT: %ld osiota ei kuulu tämän paketin viesteille, niitä ei käytetty"_cp.c_str(),
                    foreign);
   const long unlisted = unlistedMessages(s);
-  if (unlisted > 0)
-    console::print("\r\n %ld viestiä alueilta, joita CONTROL.DAT ei luettele, jää tallentamatta: paketti säilytetään"_cp.c_str(),
-                   unlisted);
+  if (unlisted > 0) {
+    console::write("\r\n");
+    reportUnlisted(unlisted);
+  }
+  s.stamp.notStored = unlisted;
   console::print("\r\n %ld viestiä, joista %ld uutta \r\n"_cp.c_str(), static_cast<long>(s.messages.size()),
                  s.packetSize);
   stored.close();

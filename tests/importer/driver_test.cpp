@@ -166,6 +166,15 @@ TEST_F(DriverTest, PacketWithMessagesNotStoredStays) {
   EXPECT_EQ(readFile(install.path("DATA/AAA.BBS")), "1\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n1\r\n");
   EXPECT_NE(r.out.find("Alue 40000 (Liian suuri) ohitetaan"), std::string::npos) << r.out;
   EXPECT_FALSE(fileExists(packetDir() + "B.QWK"));
+  // The next run knows it and keeps it still, importing nothing twice.
+  r = run();
+  EXPECT_NE(r.out.find("Paketti on jo avattu aiemmin\r\n\r\n 1 viestiä alueilta, joita CONTROL.DAT ei luettele, "
+                       "jää tallentamatta: paketti säilytetään\r\n"_cp.str()),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find(Pause), std::string::npos) << r.out;
+  EXPECT_TRUE(fileExists(packetDir() + "A.QWK"));
+  EXPECT_EQ(readFile(install.path("DATA/AAA.BBS")), "1\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n1\r\n");
 }
 
 TEST_F(DriverTest, PacketsStayWhenDeletingIsOff) {
