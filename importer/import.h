@@ -11,7 +11,6 @@ enum ImportResult : int {
   ImportKeptPacket = 1,  // imported, but messages of it were not stored: the packet stays
   ImportDamaged = 2,     // no usable control file
   ImportCannotOpen = 3,  // a file of the packet or the base cannot be opened or written
-  ImportUnstatedFull = 8,
   ImportNoMemory = 9,
   ImportTooLarge = 11,
   ImportBaseFull = 12,

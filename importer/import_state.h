@@ -30,12 +30,14 @@ struct ImportState {
     bool pastLimit;  // else the number is outside the range
   };
   std::vector<SkippedConference> skipped;
-  std::vector<MessageEntry> messages;  // capacity MaxMessages
+  // The packet's new messages; the stored ones are carried over from the
+  // stored index when the new one is written.
+  std::vector<MessageEntry> messages;
   BbsInfo info;                       // the texts; the totals are set when written
   // The packet's time with its MESSAGES.DAT's size and digest, for the
   // .PKT; size -1 when MESSAGES.DAT cannot be read.
   PacketStamp stamp;
-  std::int16_t packetCount = 0;       // control file line 10
+  std::int32_t packetCount = 0;       // control file line 10
   // The packet's size as checked and shown: line 10, or the messages
   // counted when the host writes 0 there.
   long packetSize = 0;
