@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "common/bbs_id.h"
 #include "platform/file_io.h"
@@ -9,16 +10,32 @@
 namespace kvl {
 
 std::uint64_t packetDigest(std::string_view bytes) {
-  // FNV-1a taken eight bytes (little-endian) at a time, the rest byte by
-  // byte, each step folding the high half in: a few megabytes take well
+  // Four FNV-1a lanes over little-endian 64-bit words in turn, each step
+  // folding the product's high half in, so that the multiplications overlap;
+  // then the lanes and the last bytes into one: a few megabytes take well
   // under a millisecond.
   constexpr std::uint64_t Prime = 0x100000001b3ULL;
-  std::uint64_t h = 0xcbf29ce484222325ULL;
+  constexpr std::uint64_t Basis = 0xcbf29ce484222325ULL;
+  std::uint64_t lane[4] = {Basis, Basis ^ 1, Basis ^ 2, Basis ^ 3};
+  auto word = [&](std::size_t at) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes.data() + at, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+  };
   std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word = 0;
-    for (int k = 7; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-    h = (h ^ word) * Prime;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::uint64_t& h = lane[k];
+      h = (h ^ word(i + 8 * k)) * Prime;
+      h ^= h >> 32;
+    }
+  }
+  std::uint64_t h = Basis;
+  for (std::uint64_t l : lane) {
+    h = (h ^ l) * Prime;
     h ^= h >> 32;
   }
   for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * Prime;

@@ -34,9 +34,10 @@ struct PacketStamp {
   }
 };
 
-// The 64-bit digest of `bytes`: FNV-1a over little-endian 64-bit words,
-// each product's high half folded into its low half, then FNV-1a over the
-// last bytes.
+// The 64-bit digest of `bytes`: four FNV-1a lanes over little-endian
+// 64-bit words taken in turn (word k of each 32 bytes to lane k), each
+// product's high half folded into its low half; the lanes then combined
+// the same way in order, and the last bytes (fewer than 32) by plain FNV-1a.
 std::uint64_t packetDigest(std::string_view bytes);
 
 std::string formatPacketStamp(const PacketStamp& stamp);

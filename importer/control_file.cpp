@@ -11,7 +11,6 @@
 #include "common/side_file.h"
 #include "importer/import.h"
 #include "importer/import_state.h"
-#include "importer/message_file.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/text_reader.h"
@@ -153,12 +152,8 @@ void assignAreas(ImportState& s, const ControlFile& c) {
 PacketStamp stampOf(const ImportState& s) {
   PacketStamp stamp;
   stamp.packetTime = s.info.packetTime;
-  stamp.size = -1;
-  MessageFile messages;
-  if (messages.open(s.files.find("MESSAGES.DAT"))) {
-    stamp.size = static_cast<long long>(messages.size());
-    stamp.digest = packetDigest(messages.read(0, static_cast<std::size_t>(messages.size())));
-  }
+  stamp.size = s.packetMessages.readable() ? s.packetMessages.size() : -1;
+  stamp.digest = s.packetMessages.digest();
   return stamp;
 }
 

@@ -163,6 +163,11 @@ FullHeaders fullHeaders(const LongHeaders* fromFile, std::string_view raw, bool 
   }
   std::size_t at = 0;
   for (;;) {
+    // Only a line that begins as a QWKE line needs its end found.
+    bool mayBeQwke = false;
+    for (LongHeader which : LongHeaderOrder)
+      mayBeQwke = mayBeQwke || raw.substr(at).starts_with(qwkeHeaderPrefix(which));
+    if (!mayBeQwke) break;
     const LineEnd end = findLineEnd(raw, at, utf8);
     if (end.at == std::string_view::npos) break;
     const std::string_view line = raw.substr(at, end.at - at);
@@ -576,8 +581,9 @@ int importMessages(ImportState& s) {
   const std::string textPath = dataFilePath(id, ".MSG");
   MessageTextAppender text;
   bool textOpen = text.open(textPath);
-  MessageFile packet;
-  if (!packet.open(s.files.find("MESSAGES.DAT"))) {
+  // Opened when the packet's messages were found.
+  MessageFile& packet = s.packetMessages.file();
+  if (!packet.isOpen()) {
     console::write("Ei avaa: MESSAGES.DAT\n"_cp);
     return ImportCannotOpen;
   }

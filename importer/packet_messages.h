@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/qwk_format.h"
+#include "importer/message_file.h"
 #include "importer/packet_files.h"
 
 namespace kvl {
@@ -43,10 +44,19 @@ class PacketMessages {
   long countOf(long conference) const;
   // The conferences that have a message.
   std::vector<long> conferences() const;
+  // MESSAGES.DAT's size and digest (packetDigest), when readable.
+  long long size() const { return size_; }
+  std::uint64_t digest() const { return digest_; }
+  // MESSAGES.DAT itself, open when readable: the import reads its texts
+  // from the same mapping.
+  MessageFile& file() { return file_; }
 
  private:
+  MessageFile file_;
   bool readable_ = false;
   long count_ = 0;
+  long long size_ = 0;
+  std::uint64_t digest_ = 0;
   std::map<long, std::vector<PlannedMessage>> areas_;
   std::map<long, long> counts_;
 };
