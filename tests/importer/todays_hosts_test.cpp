@@ -12,7 +12,9 @@
 #include "tests/support/qwk_packet.h"
 #include "tests/support/temp_install.h"
 
-namespace kvl::test {
+// Its own namespace: the test program is built in unity batches, beside
+// files with helpers of the same names.
+namespace kvl::test::todays_hosts {
 namespace {
 
 using namespace kvl::literals;
@@ -314,4 +316,4 @@ TEST_F(TodaysHostsTest, TwoPacketsOfOneMinute) {
 }
 
 }  // namespace
-}  // namespace kvl::test
+}  // namespace kvl::test::todays_hosts
