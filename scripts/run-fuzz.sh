@@ -38,12 +38,23 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DKVL_FUZZ=ON -DCMAKE_UNITY_BUILD=ON >/dev/null || exit 1
 fi
-cmake --build "$build" --target kvl_fuzzers -j "$(nproc)" >/dev/null || {
-  cmake --build "$build" --target kvl_fuzzers -j 1 2>&1 | tail -40
-  exit 1
+build_harnesses() {
+  cmake --build "$build" --target "$1" -j "$(nproc)" >/dev/null || {
+    cmake --build "$build" --target "$1" -j 1 2>&1 | tail -40
+    wait  # a harness already running
+    exit 1
+  }
 }
-echo "fuzz: harnesses built after $SECONDS s"
-[ "$mode" = build ] && exit 0
+# The harness that takes longest to run is built first and set running
+# while the others are built (below).
+Slowest=fuzz_text_block
+if [ "$mode" = build ]; then
+  build_harnesses kvl_fuzzers
+  echo "fuzz: harnesses built after $SECONDS s"
+  exit 0
+fi
+build_harnesses "$Slowest"
+echo "fuzz: $Slowest built after $SECONDS s"
 
 artifacts="$build/artifacts"
 results="$build/results"
@@ -94,11 +105,15 @@ fuzz_one() {
   rm -rf "$work" "$scratch"
 }
 
+slots=$(nproc)
+fuzz_one "$build/fuzz/$Slowest" &
+running=1
+build_harnesses kvl_fuzzers
+echo "fuzz: harnesses built after $SECONDS s"
 harnesses=("$build"/fuzz/fuzz_*)
 [ -x "${harnesses[0]}" ] || { echo "fuzz: no harnesses in $build/fuzz"; exit 1; }
-slots=$(nproc)
-running=0
 for harness in "${harnesses[@]}"; do
+  [ "$(basename "$harness")" = "$Slowest" ] && continue
   if [ "$running" -ge "$slots" ]; then
     wait -n
     running=$((running - 1))
