@@ -25,9 +25,9 @@ namespace {
 // Names are cut to the width of the header's name fields.
 constexpr std::size_t NameField = qwkField(QwkHeaderField::From).width;
 
-// The .MSG is written through a descriptor that refuses to follow a link
-// planted under its name.
-class MessageFile {
+// A file of the packet (the .MSG, HEADERS.DAT), written through a
+// descriptor that refuses to follow a link planted under its name.
+class PacketFileWriter {
  public:
   bool create(const std::string& path) {
     FdHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -118,7 +118,7 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   userName.resize(std::min(userName.size(), NameField));
 
   const std::string msgName = bbsId + ".MSG";
-  MessageFile msg;
+  PacketFileWriter msg;
   if (!msg.create(run.workDir + "/" + msgName)) return PacketNoMsgFile;
 
   std::string block0(bbsId);
@@ -173,7 +173,7 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   };
   if (!msg.close()) return cannotWrite(msgName);
   if (!headers.empty()) {
-    MessageFile headersFile;
+    PacketFileWriter headersFile;
     if (!headersFile.create(run.workDir + "/" + std::string(ReplyHeadersName))) return cannotWrite(ReplyHeadersName);
     headersFile.write(headers);
     if (!headersFile.close()) return cannotWrite(ReplyHeadersName);
