@@ -54,7 +54,7 @@ struct ReplyRecord {
 std::vector<ReplyRecord> readReplyRecords(const std::string& path);
 
 // The reader's load: records go to the slot they name (a negative slot ends
-// the load, one above 99 is skipped), each with Saved set. Returns the
+// the load, one from MaxReplies up is skipped), each with Saved set. Returns the
 // number of used slots; false in `found` when there is no index.
 int loadReplyTable(const std::string& path, ReplyTable& table, bool* found = nullptr);
 

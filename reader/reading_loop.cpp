@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "common/board_recovery.h"
-#include "reader/area_picker.h"
 #include "reader/commands.h"
 #include "reader/loaded_bbs.h"
+#include "reader/long_list_box.h"
 #include "reader/message_list.h"
 #include "reader/message_viewer.h"
 #include "reader/packet_update.h"
@@ -184,14 +184,14 @@ std::string areaItem(int k, const AreaRecord& a, bool wideNumbers) {
 }
 
 void ReadingScreen::areaPickerDialog() {
-  auto picker = std::make_unique<AreaPicker>(screen);
-  int areaOfItem[AreaPickerItems];
+  auto picker = std::make_unique<LongListBox>(screen);
+  int areaOfItem[LongListItems];
   int count = 0;
   bool wideNumbers = false;
   for (const AreaTable::Entry& e : session.areas)
     if (e.record.state != 0 && e.number >= 1000) wideNumbers = true;
   for (const AreaTable::Entry& e : session.areas) {
-    if (count >= AreaPickerItems) break;
+    if (count >= LongListItems) break;
     if (e.record.state == 0) continue;
     picker->setItem(count, areaItem(e.number, e.record, wideNumbers));
     areaOfItem[count++] = e.number;

@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "reader/area_picker.h"
+#include "reader/long_list_box.h"
 #include "reader/replies/replies.h"
 #include "reader/session.h"
 #include "toolkit/screen.h"
@@ -31,7 +31,7 @@ int choose(Screen& screen, List& picker, int rows, int width) {
 }  // namespace
 
 int pickArea(ReaderSession& session) {
-  auto picker = std::make_unique<AreaPicker>(session.screen);
+  auto picker = std::make_unique<LongListBox>(session.screen);
   std::vector<int> areaOfRow;
   for (const AreaTable::Entry& e : session.areas) {
     const int area = e.number;
@@ -45,7 +45,7 @@ int pickArea(ReaderSession& session) {
 }
 
 int pickReply(ReaderSession& session) {
-  auto picker = std::make_unique<AreaPicker>(session.screen);
+  auto picker = std::make_unique<LongListBox>(session.screen);
   std::vector<int> slotOfRow;
   for (int slot = 0; slot < MaxReplies; ++slot) {
     const ReplyEntry& entry = session.replyTable[static_cast<std::size_t>(slot)];

@@ -8,7 +8,7 @@ namespace kvl {
 struct ReaderSession;
 struct ReplyEntry;
 
-// The lowest free slot 0-99, or -1 when all are used.
+// The lowest free slot (below MaxReplies), or -1 when all are used.
 int findFreeSlot(const ReaderSession& session);
 
 // The red box for a full reply table: shown with its tone until a key is
