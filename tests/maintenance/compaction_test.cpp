@@ -41,9 +41,9 @@ class CompactionTest : public ::testing::Test {
   std::string read(const std::string& name) const { return test::readFile(data(name)); }
 
   // Compacts and keeps what it wrote to the console.
-  int compact(const std::string& id) {
+  CompactResult compact(const std::string& id) {
     ::testing::internal::CaptureStdout();
-    int result = compactBbs(id);
+    CompactResult result = compactBbs(id);
     console::flush();
     output_ = ::testing::internal::GetCapturedStdout();
     return result;
@@ -94,7 +94,7 @@ TEST_F(CompactionTest, TenOfFiftyDeletedLeavesFortyBlocksInIndexOrder) {
   const std::string oldText = read("TEST.MSG");
   test::writeFile(dir_ + "old.MSG", oldText);
 
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
 
   EXPECT_EQ(read("TEST.MSG"), test::compactedText(messages, kept));
   const std::string newIndex = read("TEST.IND");
@@ -134,9 +134,9 @@ TEST_F(CompactionTest, LargeBaseInScatteredOrderIsCopiedExactly) {
   }
   test::writeBoard(dir_, "SUURI", "Suuri", messages, kept);
   ASSERT_GT(read("SUURI.MSG").size(), 200000u);
-  ASSERT_EQ(compact("SUURI"), CompactOk);
+  ASSERT_EQ(compact("SUURI"), CompactResult::Ok);
   EXPECT_EQ(read("SUURI.MSG"), test::compactedText(messages, kept));
-  ASSERT_EQ(compact("SUURI"), CompactOk);
+  ASSERT_EQ(compact("SUURI"), CompactResult::Ok);
   EXPECT_EQ(read("SUURI.MSG"), test::compactedText(messages, kept));
 }
 
@@ -144,9 +144,9 @@ TEST_F(CompactionTest, SecondCompactionIsByteIdentical) {
   auto messages = test::makeMessages(30);
   std::vector<int> kept = {29, 3, 4, 5, 0, 17, 18, 11};
   test::writeBoard(dir_, "TEST", "Testi-BBS", messages, kept);
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
   const std::string text = read("TEST.MSG"), index = read("TEST.IND");
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
   EXPECT_EQ(read("TEST.MSG"), text);
   EXPECT_EQ(read("TEST.IND"), index);
   EXPECT_EQ(read("TEST.MSG"), test::compactedText(messages, kept));
@@ -166,7 +166,7 @@ TEST_F(CompactionTest, LinesAreCopiedWholeWhateverTheirLength) {
   test::writeFile(data("LONG.IND"), encodeIndex(&entry, 1));
   test::writeFile(data("LONG.INF"), "LONG\r\nPitk\x84t rivit\r\n");
 
-  ASSERT_EQ(compact("LONG"), CompactOk);
+  ASSERT_EQ(compact("LONG"), CompactResult::Ok);
   EXPECT_EQ(read("LONG.MSG"), "101     17.03.97 21.05\r\n(1:Yleinen) Pitk\x84\r\n" + line300 + "\r\n" + huge +
                                   "\r\nkaksi\rosaa\r\nviimeinen\r\n");
   const TextBlock back = readBlock(data("LONG.MSG"), 0, 4, 100000);
@@ -183,7 +183,7 @@ TEST_F(CompactionTest, RecordWithoutBodyLinesKeepsItsPlaceAndItsHeaderLines) {
   index[2 * IndexRecordSize + 92] = '\xFF';
   test::writeFile(data("TEST.IND"), index);
 
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
   const std::string first = test::compactedText(messages, {1});
   const std::string header0 = messages[0].block.line1 + "\r\n" + messages[0].block.line2 + "\r\n";
   const std::string header2 = messages[2].block.line1 + "\r\n" + messages[2].block.line2 + "\r\n";
@@ -215,7 +215,7 @@ TEST_F(CompactionTest, RecordWithoutBodyLinesAndNoTextToReadKeepsNoText) {
   entries.push_back(negative);
   test::writeFile(data("TEST.IND"), encodeIndex(entries));
 
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
   const std::string expected = test::compactedText(messages, {1, 2});
   EXPECT_EQ(read("TEST.MSG"), expected);
   const auto after = indexEntries(read("TEST.IND"));
@@ -252,7 +252,7 @@ TEST_F(CompactionTest, UnreadableTextStopsTheBoardAndLeavesItsFilesAsTheyWere) {
     test::writeFile(data("BAD.IND"), index);
     const std::string text = read("BAD.MSG");
 
-    EXPECT_EQ(compact("BAD"), CompactFailed);
+    EXPECT_EQ(compact("BAD"), CompactResult::Failed);
     EXPECT_EQ(output_, "\r\n Rikki ." + kVakava);
     EXPECT_EQ(read("BAD.MSG"), text);
     EXPECT_EQ(read("BAD.IND"), index);
@@ -267,7 +267,7 @@ TEST_F(CompactionTest, BlockAtTheEndWithoutLineEndIsWhole) {
   entry.lineCount = 2;
   test::writeFile(data("END.IND"), encodeIndex(&entry, 1));
   test::writeFile(data("END.INF"), "END\r\nLoppu\r\n");
-  ASSERT_EQ(compact("END"), CompactOk);
+  ASSERT_EQ(compact("END"), CompactResult::Ok);
   EXPECT_EQ(read("END.MSG"), "1 17.03.97 10.00\r\n(1:A) s\r\neka\r\ntoka\r\n");
 }
 
@@ -278,7 +278,7 @@ TEST_F(CompactionTest, TrailingPartialRecordIsDropped) {
     test::writeBoard(dir_, "TAIL", "H\x84nt\x84", messages, {4, 3, 2});
     std::string index = read("TAIL.IND");
     test::writeFile(data("TAIL.IND"), index + std::string(extra, '\x01'));
-    EXPECT_EQ(compact("TAIL"), CompactOk);
+    EXPECT_EQ(compact("TAIL"), CompactResult::Ok);
     EXPECT_EQ(output_, "\r\n H\x84nt\x84 ");
     EXPECT_EQ(read("TAIL.IND").size(), 3 * IndexRecordSize);
     EXPECT_EQ(read("TAIL.MSG"), test::compactedText(messages, {4, 3, 2}));
@@ -314,7 +314,7 @@ TEST_F(CompactionTest, FileThatCannotBeOpenedSkipsTheBoard) {
     readWholeFile(data("TEST.MSG"), text);
     readWholeFile(data("TEST.IND"), index);
 
-    EXPECT_EQ(compact("TEST"), CompactCannotOpen);
+    EXPECT_EQ(compact("TEST"), CompactResult::CannotOpen);
     EXPECT_EQ(output_, c.output);
     std::string textAfter, indexAfter;
     readWholeFile(data("TEST.MSG"), textAfter);
@@ -336,12 +336,12 @@ TEST_F(CompactionTest, UnreadableIndexOrInfoFileLosesNothing) {
   struct Case {
     const char* name;
     const char* directory;  // a directory in the file's place
-    int result;
+    CompactResult result;
     std::string output;
   };
   const Case cases[] = {
-      {"index", ".IND", CompactFailed, "\r\n Testi-BBS " + kVakava},
-      {"info file", ".INF", CompactCannotOpen, "\r\nVirhe! Ei avaa: TEST.INF"},
+      {"index", ".IND", CompactResult::Failed, "\r\n Testi-BBS " + kVakava},
+      {"info file", ".INF", CompactResult::CannotOpen, "\r\nVirhe! Ei avaa: TEST.INF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,14 +365,14 @@ TEST_F(CompactionTest, RunStoppedBetweenItsRenamesIsFinished) {
   const std::vector<int> kept = {19, 2, 3, 11, 7, 0, 14};
   test::writeBoard(dir_, "TEST", "Testi-BBS", messages, kept);
   const std::string oldIndex = read("TEST.IND");
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
   const std::string newText = read("TEST.MSG"), newIndex = read("TEST.IND");
   // As a run killed after its first rename leaves it: the new text file in
   // place, the old index, the new one beside it and no .MSX.
   test::writeFile(data("TEST.IND"), oldIndex);
   test::writeFile(data("TEST.INX"), newIndex);
 
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
   EXPECT_EQ(output_, "\r\n Testi-BBS ");
   EXPECT_EQ(read("TEST.MSG"), newText);
   EXPECT_EQ(read("TEST.IND"), newIndex);
@@ -413,13 +413,13 @@ TEST_F(CompactionTest, LeftoverIndexThatDoesNotFitIsAStrayUnlessTheIndexIsDamage
     const std::string text = read("TEST.MSG"), index = read("TEST.IND");
     output_.clear();
     if (c.damagedIndex) {
-      EXPECT_EQ(compact("TEST"), CompactFailed);
+      EXPECT_EQ(compact("TEST"), CompactResult::Failed);
       EXPECT_EQ(output_, "\r\n Testi-BBS " + kVakava);
       EXPECT_EQ(read("TEST.MSG"), text);
       EXPECT_EQ(read("TEST.IND"), index);
       EXPECT_EQ(read("TEST.INX"), inx);
     } else {
-      EXPECT_EQ(compact("TEST"), CompactOk);
+      EXPECT_EQ(compact("TEST"), CompactResult::Ok);
       EXPECT_TRUE(output_.starts_with("\r\n Testi-BBS ")) << output_;
       EXPECT_EQ(output_.find(kVakava), std::string::npos) << output_;
       EXPECT_FALSE(fileExists(data("TEST.INX")));
@@ -437,7 +437,7 @@ TEST_F(CompactionTest, LeftoverIndexBesideAMissingIndexIsKeptAndTheIndexReported
   test::writeFile(data("TEST.INX"), inx);
   ASSERT_TRUE(removeFile(data("TEST.IND")));
   const std::string text = read("TEST.MSG");
-  EXPECT_EQ(compact("TEST"), CompactCannotOpen);
+  EXPECT_EQ(compact("TEST"), CompactResult::CannotOpen);
   EXPECT_EQ(output_, "\r\n Testi-BBS Virhe! Ei avaa: TEST.IND");
   EXPECT_EQ(read("TEST.MSG"), text);
   EXPECT_EQ(read("TEST.INX"), inx);
@@ -451,7 +451,7 @@ TEST_F(CompactionTest, LeftoverNewFilesAreReplacedAndLinksNotFollowed) {
   ASSERT_EQ(::symlink(outside.c_str(), data("TEST.MSX").c_str()), 0);
   test::writeFile(data("TEST.INX"), std::string(1000, 'j'));
 
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
   EXPECT_EQ(test::readFile(outside), "not part of the message base\r\n");
   EXPECT_EQ(read("TEST.MSG"), test::compactedText(messages, {7, 1}));
   EXPECT_EQ(read("TEST.IND").size(), 2 * IndexRecordSize);
@@ -463,7 +463,7 @@ TEST_F(CompactionTest, ReplacedFilesKeepTheirPermissions) {
   test::writeBoard(dir_, "MODE", "Oikeudet", messages, {3, 1});
   ASSERT_EQ(::chmod(data("MODE.MSG").c_str(), 0640), 0);
   ASSERT_EQ(::chmod(data("MODE.IND").c_str(), 0600), 0);
-  ASSERT_EQ(compact("MODE"), CompactOk);
+  ASSERT_EQ(compact("MODE"), CompactResult::Ok);
   struct stat text{}, index{};
   ASSERT_EQ(::stat(data("MODE.MSG").c_str(), &text), 0);
   ASSERT_EQ(::stat(data("MODE.IND").c_str(), &index), 0);
@@ -473,14 +473,14 @@ TEST_F(CompactionTest, ReplacedFilesKeepTheirPermissions) {
 
 TEST_F(CompactionTest, NameThatCouldLeaveTheDataDirectoryIsRefused) {
   test::writeFile(dir_ + "X.INF", "X\r\nUlkona\r\n");
-  EXPECT_EQ(compact("../X"), CompactCannotOpen);
+  EXPECT_EQ(compact("../X"), CompactResult::CannotOpen);
   EXPECT_EQ(output_, "");
 }
 
 TEST_F(CompactionTest, LowerCaseNameFindsTheUpperCaseFiles) {
   auto messages = test::makeMessages(4);
   test::writeBoard(dir_, "MIXED", "Seka", messages, {3, 2});
-  EXPECT_EQ(compact("mixed"), CompactOk);
+  EXPECT_EQ(compact("mixed"), CompactResult::Ok);
   EXPECT_EQ(read("MIXED.MSG"), test::compactedText(messages, {3, 2}));
 }
 
