@@ -99,27 +99,27 @@ std::string packReply(ReplyHeader header, std::string text) {
   return formatReplyHeader(header) + text;
 }
 
-int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
+PacketResult buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   std::string name = indexName.size() > 4 ? indexName.substr(0, indexName.size() - 4) : std::string();
   if (!isValidBbsId(name)) {
     // Anything else could build file names outside DATA/ and REPLY/.
     console::print("\r\n Virhe! Virheellinen BBS-tunnus tiedoston nimessä: %s"_cp.c_str(),
                    printableText(indexName).c_str());
-    return PacketBadName;
+    return PacketResult::BadName;
   }
   const std::string bbsId = upperAscii(name);
 
   std::string bbsName, userName;
   if (!readInfoForPacker(bbsId, bbsName, userName)) {
     console::print("\r\n Virhe! Ei avaa: %s.INF", bbsId.c_str());
-    return PacketNoInfo;
+    return PacketResult::NoInfo;
   }
   console::print("\r\n %s  ", printableText(bbsName.substr(0, NameField)).c_str());
   userName.resize(std::min(userName.size(), NameField));
 
   const std::string msgName = bbsId + ".MSG";
   PacketFileWriter msg;
-  if (!msg.create(run.workDir + "/" + msgName)) return PacketNoMsgFile;
+  if (!msg.create(run.workDir + "/" + msgName)) return PacketResult::NoMsgFile;
 
   std::string block0(bbsId);
   block0.resize(QwkBlockSize, ' ');
@@ -128,7 +128,7 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   const std::string indexPath = std::string(ReplyDir) + indexName;
   {
     TextReader probe;
-    if (!probe.open(indexPath)) return PacketNoIndex;
+    if (!probe.open(indexPath)) return PacketResult::NoIndex;
   }
   const std::vector<ReplyRecord> records = readReplyRecords(indexPath);
   long offset = QwkBlockSize;  // of the next header block in the .MSG
@@ -145,7 +145,7 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
       // unnoticed; the store stays for another run.
       console::print("\r\n Virhe! Tiedostoa %s ei voi lukea, vastauspakettia ei tehty"_cp.c_str(),
                      printableText(textPath).c_str());
-      return PacketUnreadable;
+      return PacketResult::Unreadable;
     }
     textFile.close();
 
@@ -169,7 +169,7 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
     // A cut-off file would go out as a damaged packet; the old one stays.
     console::print("\r\n Virhe! Tiedostoa %s ei voi kirjoittaa, vastauspakettia ei tehty"_cp.c_str(),
                    std::string(file).c_str());
-    return PacketNoMsgFile;
+    return PacketResult::NoMsgFile;
   };
   if (!msg.close()) return cannotWrite(msgName);
   if (!headers.empty()) {
@@ -181,7 +181,7 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   console::write("\r\n");
 
   zipReplyPacket(run, bbsId);
-  return PacketDone;
+  return PacketResult::Done;
 }
 
 }  // namespace kvl
