@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeScratch("install/TMP/CONTROL.DAT", fuzz::controlFile(0));
   fuzz::writeScratch("install/TMP/MESSAGES.DAT", std::string(QwkBlockSize, ' '));
   const std::string oldIndex = encodeIndex(stored.entries);
-  int result = importPacket("TMP", "FUZZ.QWK");
-  if (result == ImportOk) {
+  ImportResult result = importPacket("TMP", "FUZZ.QWK");
+  if (result == ImportResult::Ok) {
     fuzz::checkBaseConsistent();
   } else {
     // A refused import leaves the base as it was.

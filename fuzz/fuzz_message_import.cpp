@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string oldIndex = encodeIndex(stored);
   const std::set<std::int32_t> storedTexts(board.textOffsets.begin(), board.textOffsets.end());
 
-  int result = importPacket("TMP", "FUZZ.QWK");
+  ImportResult result = importPacket("TMP", "FUZZ.QWK");
   std::string index;
   KVL_FUZZ_CHECK(readWholeFile(dataFilePath(fuzz::BoardId, ".IND"), index));
-  if (result != ImportOk) {
-    KVL_FUZZ_CHECK(result == ImportTableFull || result == ImportCannotOpen);
+  if (result != ImportResult::Ok) {
+    KVL_FUZZ_CHECK(result == ImportResult::TableFull || result == ImportResult::CannotOpen);
     KVL_FUZZ_CHECK(index == oldIndex);
     return 0;
   }

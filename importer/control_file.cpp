@@ -92,7 +92,7 @@ void refuseDamaged(const ImportState& s) {
 }
 
 // Step 8 of the control phase: the stored area table and the stored total.
-int loadStoredAreas(ImportState& s) {
+ImportResult loadStoredAreas(ImportState& s) {
   ImporterAreaRead read;
   if (!readAreaFileForImporter(s.info.bbsId, s.areas, read)) return ContinueImport;
   if (read.damaged) console::print("Virhe tiedostossa %s.BBS\r\n"_cp.c_str(), s.info.bbsId.c_str());
@@ -103,38 +103,38 @@ int loadStoredAreas(ImportState& s) {
     console::write("yhtä BBS-järjestelmää kohden\r\n"_cp);
     console::print("Sinun on poistettava %ld viestiä voidaksesi avata\r\n"_cp.c_str(), stored + count - MaxMessages);
     console::write("tämän paketin.\r\n"_cp);
-    return ImportBaseFull;
+    return ImportResult::BaseFull;
   }
   if (s.unstatedSize && stored + AssumedPacketSize > MaxMessages) {
     console::print("\r\nKoska Kuvelon viestitiedostossa on jo %ld viestiä, ei KUVELO avaa\r\n"_cp.c_str(), stored);
     console::print("%s:n paketteja ennen kuin olet poistanut %ld viestiä.\r\n"_cp.c_str(), printableText(s.info.bbsName).c_str(),
                    stored - (MaxMessages - AssumedPacketSize));
-    return ImportUnstatedFull;
+    return ImportResult::UnstatedFull;
   }
   return ContinueImport;
 }
 
 }  // namespace
 
-int importControlFile(ImportState& s) {
+ImportResult importControlFile(ImportState& s) {
   ControlFile c;
   std::string path = s.files.find("CONTROL.DAT");
   if (path.empty() || !readControlFile(path, c)) {
     refuseDamaged(s);
-    return ImportDamaged;
+    return ImportResult::Damaged;
   }
   // The identifier names the board's files: one that could leave DATA/ or
   // name no file is a damaged packet, refused before anything is written.
   if (!isValidBbsId(c.bbsId)) {
     refuseDamaged(s);
-    return ImportDamaged;
+    return ImportResult::Damaged;
   }
   // The board is locked for the whole import, side files included; one that
   // another program has open keeps its packet for the next run.
   if (!s.boardLock.tryAcquire(boardLockPath(c.bbsId)) && s.boardLock.busy()) {
     console::print("BBS %s on toisen ohjelman käytössä, paketti %s jää odottamaan\r\n"_cp.c_str(),
                    c.bbsId.c_str(), printableText(s.packetName).c_str());
-    return ImportCannotOpen;
+    return ImportResult::CannotOpen;
   }
   // A change of the base that a stopped program left half done is finished
   // before the stored files are read.
@@ -165,7 +165,7 @@ int importControlFile(ImportState& s) {
   if (s.packetCount > MaxMessages) {
     console::write("Liian suuri messupaketti KUVELON käsiteltäväksi! \r\n"_cp);
     console::print("KUVELO pystyy käsittelemään enintään %d viestin paketteja\r\n"_cp.c_str(), MaxMessages);
-    return ImportTooLarge;
+    return ImportResult::TooLarge;
   }
   if (s.packetCount < 1) {
     console::write("VAROITUS! "_cp);
@@ -182,7 +182,7 @@ int importControlFile(ImportState& s) {
   std::string storedTime;
   if (readInfoForImporter(s.info.bbsId, storedTime) && storedTime == s.info.packetTime) {
     console::write("Paketti on jo avattu aiemmin\r\n\r\n"_cp);
-    return ImportOk;
+    return ImportResult::Ok;
   }
   return loadStoredAreas(s);
 }

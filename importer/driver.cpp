@@ -84,7 +84,7 @@ int runImporter(const Config& settings) {
   for (const std::string& packet : packets) {
     if (unpackPacket(config, packet, workDir)) {
       // The name is only printed from here on.
-      if (importPacket(workDir, nameFromFileSystem(packet)) == ImportOk) {
+      if (importPacket(workDir, nameFromFileSystem(packet)) == ImportResult::Ok) {
         deleteImportedPacket(config, packet);
       } else {
         console::write(first ? "\r\n --- Paina jotain näppäintä jatkaaksesi --- \n"_cp

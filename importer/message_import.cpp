@@ -177,7 +177,7 @@ MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, lon
 // Adds message `number`, which an NDX record of area i names; `areaNumber`
 // is i as text. ContinueImport when the import goes on, the message added
 // or skipped.
-int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, const std::string& areaNumber,
+ImportResult addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, const std::string& areaNumber,
                   const unsigned char record[QwkIndexRecordSize], long number, std::uint8_t& firstMark) {
   const off_t at = static_cast<off_t>(qwkBlockOffset(number));
   QwkHeader h;
@@ -228,7 +228,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
   if (end > MaxTextFileSize || end - in.startOffset > in.textBudget + in.prefixAllowance + prefixRoom) {
     console::print("\r\nVIRHE! Tiedosto %s kasvaisi liian suureksi, paketti jätetään tuomatta\r\n"_cp.c_str(),
                    in.textPath.c_str());
-    return ImportCannotOpen;
+    return ImportResult::CannotOpen;
   }
   const bool isPersonal = std::binary_search(in.personal.begin(), in.personal.end(), number);
   const long offset = in.batch.offset();
@@ -241,7 +241,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
     if (!longValue[k].empty()) in.batch.line({longHeaderPrefix(LongHeaderOrder[k]), longValue[k]});
   in.prefixAllowance += prefixRoom;
   const int lineCount = utf8 ? in.batch.utf8Text(raw, headerLines) : in.batch.text(raw, headerLines);
-  if (tableFull(s)) return ImportTableFull;
+  if (tableFull(s)) return ImportResult::TableFull;
   s.messages.push_back(newEntry(h, date, i, offset, lineCount, isPersonal, firstMark));
   firstMark = 0;
   ++area.totalCount;
@@ -251,7 +251,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
 }
 
 // The new messages area i's NDX lists, when the packet has one.
-int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, std::uint8_t firstMark) {
+ImportResult addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, std::uint8_t firstMark) {
   QwkIndex index;
   if (!index.open(s.files.find(qwkIndexFileName(i)))) return ContinueImport;
   console::write("\r\n "_cp);
@@ -262,7 +262,7 @@ int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, st
   unsigned char record[QwkIndexRecordSize];
   long number = 0;
   while (index.next(record, number)) {
-    const int result = addNewMessage(s, in, area, i, areaNumber, record, number, firstMark);
+    const ImportResult result = addNewMessage(s, in, area, i, areaNumber, record, number, firstMark);
     if (result != ContinueImport) return result;
   }
   return ContinueImport;
@@ -318,7 +318,7 @@ int sortAreas(ImportState& s) {
 
 // Renames the staged files into place as one change; the info file is
 // left out when it could not be staged.
-int commitBase(const std::string& id, StagedFile& indexFile, StagedFile& areaFile, StagedFile& infFile,
+ImportResult commitBase(const std::string& id, StagedFile& indexFile, StagedFile& areaFile, StagedFile& infFile,
                bool infStaged) {
   // One change: a stop between the renames is finished by the next start.
   const std::string journal = boardJournalPath(id);
@@ -330,23 +330,23 @@ int commitBase(const std::string& id, StagedFile& indexFile, StagedFile& areaFil
     commitTogether(journal, {&indexFile, &areaFile});
   if (!indexFile.committed()) {
     reportUnwritable(indexFile.target());
-    return ImportCannotOpen;
+    return ImportResult::CannotOpen;
   }
   if (!areaFile.committed()) {
     reportUnwritable(areaFile.target());
-    return ImportCannotOpen;
+    return ImportResult::CannotOpen;
   }
   if (infStaged && !infFile.committed()) {
     // Reported and skipped: the messages are in, only the board's info is old.
     console::print("VIRHE! %s \r\n", infFile.target().c_str());
   }
-  return ImportOk;
+  return ImportResult::Ok;
 }
 
 // The info, area and index files written anew. The index is sorted
 // before anything is renamed, so the info file's failure line comes where
 // the info file is written: before the sort's progress line.
-int writeBase(ImportState& s) {
+ImportResult writeBase(ImportState& s) {
   const std::string& id = s.info.bbsId;
   const long entryCount = static_cast<long>(s.messages.size());
   // The three files change only when the area file and the index were both
@@ -373,7 +373,7 @@ int writeBase(ImportState& s) {
     reportUnwritable(indexFile.target());
     ok = false;
   }
-  const int result = ok ? commitBase(id, indexFile, areaFile, infFile, infStaged) : ImportCannotOpen;
+  const ImportResult result = ok ? commitBase(id, indexFile, areaFile, infFile, infStaged) : ImportResult::CannotOpen;
   console::write("Lajittelee viestejä "_cp);
   console::write(std::string(static_cast<std::size_t>(sorted), '.'));
   console::write("\r\n");
@@ -382,7 +382,7 @@ int writeBase(ImportState& s) {
 
 }  // namespace
 
-int importMessages(ImportState& s) {
+ImportResult importMessages(ImportState& s) {
   const std::string& id = s.info.bbsId;
   const std::string textPath = dataFilePath(id, ".MSG");
   MessageTextAppender text;
@@ -390,11 +390,11 @@ int importMessages(ImportState& s) {
   MessageFile packet;
   if (!packet.open(s.files.find("MESSAGES.DAT"))) {
     console::write("Ei avaa: MESSAGES.DAT\n"_cp);
-    return ImportCannotOpen;
+    return ImportResult::CannotOpen;
   }
   if (!textOpen) {
     console::print("Ei avaa: %s.MSG\r\n"_cp.c_str(), id.c_str());
-    return ImportCannotOpen;
+    return ImportResult::CannotOpen;
   }
   const std::vector<long> personal = readPersonalNumbers(s.files);
 
@@ -428,9 +428,9 @@ int importMessages(ImportState& s) {
     std::uint8_t firstMark = MessageFlag::FirstInArea;
     if (area.state & AreaState::HasStored) {
       firstMark = 0;
-      if (!carryStoredRun(s, area, i, stored, storedRecords, storedFirst, storedTotal)) return ImportTableFull;
+      if (!carryStoredRun(s, area, i, stored, storedRecords, storedFirst, storedTotal)) return ImportResult::TableFull;
     }
-    const int result = addAreaMessages(s, in, area, i, firstMark);
+    const ImportResult result = addAreaMessages(s, in, area, i, firstMark);
     if (result != ContinueImport) return result;
   }
 
@@ -442,7 +442,7 @@ int importMessages(ImportState& s) {
   if (!text.close()) {
     // The new texts are not all there: the base keeps its old files.
     reportUnwritable(textPath);
-    return ImportCannotOpen;
+    return ImportResult::CannotOpen;
   }
   return writeBase(s);
 }

@@ -51,10 +51,10 @@ void ImportTest::TearDown() {
   removeTree(dir_);
 }
 
-int ImportTest::import(const std::vector<QwkFile>& files, std::string* out, const ImportOptions& options) {
+ImportResult ImportTest::import(const std::vector<QwkFile>& files, std::string* out, const ImportOptions& options) {
   cleanWorkDirectory(WorkDir);
   writeQwkDirectory(WorkDir, files);
-  int result = -1;
+  ImportResult result = static_cast<ImportResult>(-1);  // none yet
   std::string text = captureOutput([&] { result = importPacket(WorkDir, "TESTBBS.QWK", options); });
   if (out) *out = text;
   return result;

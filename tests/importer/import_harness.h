@@ -26,8 +26,8 @@ class ImportTest : public ::testing::Test {
   void TearDown() override;
 
   // Empties the work directory, writes `files` into it and imports them.
-  int import(const std::vector<QwkFile>& files, std::string* out = nullptr, const ImportOptions& options = {});
-  int import(const QwkPacket& packet, std::string* out = nullptr) { return import(packet.files(), out); }
+  ImportResult import(const std::vector<QwkFile>& files, std::string* out = nullptr, const ImportOptions& options = {});
+  ImportResult import(const QwkPacket& packet, std::string* out = nullptr) { return import(packet.files(), out); }
 
   std::string dir() const { return dir_; }
   std::string dataFile(const std::string& name) const;
