@@ -17,21 +17,22 @@ std::int16_t narrow(long v) {
 }  // namespace
 
 LoadAreasResult loadAreas(ReaderSession& session) {
-  return readAreaFileForReader(session.currentBbsId, session.areas) ? AreasLoaded : AreasUnreadable;
+  if (!readAreaFileForReader(session.currentBbsId, session.areas)) return LoadAreasResult::Unreadable;
+  return LoadAreasResult::Loaded;
 }
 
 LoadIndexResult loadIndex(const std::string& bbsId, MessageList& list) {
   IndexReader in;
   if (!openBoardIndex(in, bbsId)) {
     list.setLoaded(0);
-    return IndexUnreadable;
+    return LoadIndexResult::Unreadable;
   }
   int count = 0;
   // Every whole record is kept, also one without body lines: dropping it
   // would leave its area's counters and run out of step with the index.
   while (count < MaxMessages && in.next(list.entries[static_cast<std::size_t>(count)])) ++count;
   list.setLoaded(count);
-  return IndexLoaded;
+  return LoadIndexResult::Loaded;
 }
 
 WriteBackResult writeBack(ReaderSession& session) {
@@ -90,12 +91,12 @@ WriteBackResult writeBack(ReaderSession& session) {
     if (a.record.state != 0) ++areaCount;
 
   switch (replaceIndexAndAreaFile(session.currentBbsId, index, formatAreaFile(areaCount, session.areas, written))) {
-    case BoardWrite::Done: return WrittenBack;
-    case BoardWrite::AreaFileFailed: return AreaFileNotWritten;
+    case BoardWrite::Done: return WriteBackResult::Written;
+    case BoardWrite::AreaFileFailed: return WriteBackResult::AreaFileNotWritten;
     case BoardWrite::IndexFailed:
-    case BoardWrite::CommitFailed: return IndexNotWritten;
+    case BoardWrite::CommitFailed: return WriteBackResult::IndexNotWritten;
   }
-  return IndexNotWritten;
+  return WriteBackResult::IndexNotWritten;
 }
 
 AreaRecord* areaOf(ReaderSession& session, const MessageEntry& entry) {

@@ -218,7 +218,7 @@ bool ReadingScreen::openBoard() {
   // A change of the board's files that a stopped program left half done is
   // finished before they are read.
   finishInterruptedChanges(session.currentBbsId);
-  if (loadAreas(session) != AreasLoaded) return false;
+  if (loadAreas(session) != LoadAreasResult::Loaded) return false;
   openReplyStore(session);
   return true;
 }
@@ -235,7 +235,7 @@ void ReadingScreen::drawFirstScreen() {
   list.row = ListRow;
   list.width = ListWidth;
   // An index that cannot be read is not replaced by an empty one.
-  indexLoaded = loadIndex(session.currentBbsId, list) == IndexLoaded;
+  indexLoaded = loadIndex(session.currentBbsId, list) == LoadIndexResult::Loaded;
   // The last board's text must not show here: not on a board without
   // messages, nor when this board's first text cannot be read.
   viewer.clear();
@@ -352,7 +352,7 @@ KeyCode letterCommand(KeyCode key) {
 }
 
 ReadingLoopResult ReadingScreen::run() {
-  if (!openBoard()) return ReadingNoAreas;
+  if (!openBoard()) return ReadingLoopResult::NoAreas;
   drawFirstScreen();
   for (;;) {
     KeyCode key = letterCommand(session.note.readKey());
@@ -360,7 +360,7 @@ ReadingLoopResult ReadingScreen::run() {
     if (!moveKey(key) && !markKey(key) && !layoutKey(key) && !viewKey(key) && !findKey(key)) dialogKey(key);
   }
   closeBoard();
-  return ReadingEnded;
+  return ReadingLoopResult::Ended;
 }
 
 }  // namespace

@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < RightKeys; ++i) terminal.pushKey(kvl::Key::Right);
   for (int i = 0; i < DownKeys; ++i) terminal.pushKey(kvl::Key::Down);
   terminal.pushKeys({kvl::Key::Esc, kvl::Key::Enter});
-  const int result = kvl::readingLoop(*session);
+  const kvl::ReadingLoopResult result = kvl::readingLoop(*session);
 
-  const bool ok = result == 0 && viewer.topRow == DownKeys && session->current == RightKeys;
+  const bool ok = result == kvl::ReadingLoopResult::Ended && viewer.topRow == DownKeys && session->current == RightKeys;
   std::printf("Right: %d keys, %.2f us per key\n", RightKeys,
               (terminal.rightEnd_ - terminal.start_) * 1e6 / RightKeys);
   std::printf("Down:  %d keys, %.2f us per key\n", DownKeys,

@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < rounds; ++i) terminal.pushKey('n');
   terminal.pushKeys({kvl::Key::Esc, kvl::Key::Enter});
   const std::size_t firstN = 1 + Typed.size() + 1 + 1;  // reads before the first n: start, '/', text, Enter
-  const int result = kvl::readingLoop(*session);
-  const bool found = result == 0 && session->current == kvl::MaxMessages - 1 && viewer.foundLine >= 0;
+  const kvl::ReadingLoopResult result = kvl::readingLoop(*session);
+  const bool found =
+      result == kvl::ReadingLoopResult::Ended && session->current == kvl::MaxMessages - 1 && viewer.foundLine >= 0;
 
   std::vector<double> search, grep;
   long matches = 0;

@@ -16,7 +16,7 @@ int findFreeSlot(const ReaderSession& session);
 void showFullTableWarning(ReaderSession& session);
 
 // The box for an index left from an earlier run. Returns the answer.
-enum FoundPacketAnswer : int { PacketNotYetSent = 0, PacketAlreadySent = 1 };
+enum class FoundPacketAnswer { NotYetSent = 0, AlreadySent = 1 };
 FoundPacketAnswer showFoundPacketBox(ReaderSession& session);
 
 // Deletes every REPLY/<bbsId>.* file; failures are ignored.

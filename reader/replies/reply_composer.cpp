@@ -220,7 +220,7 @@ class Composer {
     viewer_ = std::make_unique<TextViewer>(screen_);
     viewer_->row = 4;
     viewer_->height = 21;
-    textMissing_ = path_.empty() || viewer_->load(path_) != 0;
+    textMissing_ = path_.empty() || viewer_->load(path_) != TextViewer::LoadResult::Loaded;
     if (textMissing_) drawPrompt();
   }
 

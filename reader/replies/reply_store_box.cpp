@@ -101,7 +101,7 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
   // A stop keeps the replies: the packet counts as not yet sent.
   const int choice = list.chooseUntilEnter();
   screen.setWindow(1, 1, 25, 80);
-  return choice == 1 ? PacketAlreadySent : PacketNotYetSent;
+  return choice == 1 ? FoundPacketAnswer::AlreadySent : FoundPacketAnswer::NotYetSent;
 }
 
 void clearReplyStore(const std::string& bbsId) {
@@ -119,7 +119,7 @@ void openReplyStore(ReaderSession& session) {
     TextReader probe;
     if (!probe.open(index)) return;
   }
-  if (showFoundPacketBox(session) == PacketAlreadySent) {
+  if (showFoundPacketBox(session) == FoundPacketAnswer::AlreadySent) {
     clearReplyStore(session.currentBbsId);
     return;
   }

@@ -14,8 +14,8 @@ class PacketUpdateTest : public ReaderTest {
  protected:
   void load() {
     board.write(dir);
-    ASSERT_EQ(loadAreas(*session), 0);
-    ASSERT_EQ(loadIndex(board.id, *list), 0);
+    ASSERT_EQ(loadAreas(*session), LoadAreasResult::Loaded);
+    ASSERT_EQ(loadIndex(board.id, *list), LoadIndexResult::Loaded);
   }
   int present() const {
     int n = 0;
@@ -87,7 +87,7 @@ TEST_F(PacketUpdateTest, FirstChoiceRemovesOnlyWhatDelRemoved) {
   board.write(dir);
   // Read five, delete three of them (entries 1, 2 and 4), keep the rest unread.
   terminal.pushKeys({Key::Right, Key::Del, Key::Del, Key::Right, Key::Del, Key::Esc, Key::Enter});
-  ASSERT_EQ(readingLoop(*session), 0);
+  ASSERT_EQ(readingLoop(*session), ReadingLoopResult::Ended);
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 5u);
   std::vector<std::string> subjects;
@@ -105,7 +105,7 @@ TEST_F(PacketUpdateTest, AllMessagesWithoutMarksEmptiesTheBoard) {
   std::sort(board.messages.begin(), board.messages.end(), [](auto& a, auto& b) { return a.area < b.area; });
   board.write(dir);
   terminal.pushKeys({Key::Right, Key::Esc, Key::Down, Key::Down, Key::Enter});
-  ASSERT_EQ(readingLoop(*session), 0);
+  ASSERT_EQ(readingLoop(*session), ReadingLoopResult::Ended);
   EXPECT_EQ(readFile(dataFile(".IND")), "");
   EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"3", "", "", "0 0 0 0 0 0 Alue0", "1 0 0 0 0 2 Alue1",
                                                    "2 0 0 0 0 4 Alue2", "0"}));

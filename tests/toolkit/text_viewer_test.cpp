@@ -61,7 +61,7 @@ class TextViewerTest : public ::testing::Test {
 
 TEST_F(TextViewerTest, TenLinesInTwentyFourRows) {
   auto v = make(1, 24);
-  ASSERT_EQ(v->load(numbered(10)), 0);
+  ASSERT_EQ(v->load(numbered(10)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(v->lineCount, 10);
   expectView(1, 24, 1, 10);
   for (int r = 1; r <= 24; ++r) EXPECT_EQ(screen.cell(r, 80).bg, 1) << r;
@@ -77,12 +77,12 @@ TEST_F(TextViewerTest, TenLinesInTwentyFourRows) {
 
 TEST_F(TextViewerTest, ThirtyLinesPageAndLineMoves) {
   auto v = make(1, 24);
-  ASSERT_EQ(v->load(numbered(30)), 0);
+  ASSERT_EQ(v->load(numbered(30)), TextViewer::LoadResult::Loaded);
   v->scroll(+2);
   EXPECT_EQ(v->top, 6);
   expectView(1, 24, 7, 30);
 
-  ASSERT_EQ(v->load(numbered(30)), 0);
+  ASSERT_EQ(v->load(numbered(30)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(v->top, 0);
   for (int i = 0; i < 7; ++i) v->handleKey(Key::Down);
   EXPECT_TRUE(term.tones().empty());
@@ -100,7 +100,7 @@ TEST_F(TextViewerTest, HundredLinesInTwentyOneRowsByPages) {
   screen.setPosition(1, 1);
   screen.write("title row");
   auto v = make(4, 21);
-  ASSERT_EQ(v->load(numbered(100)), 0);
+  ASSERT_EQ(v->load(numbered(100)), TextViewer::LoadResult::Loaded);
   const int down[] = {22, 43, 64, 80};
   for (int first : down) {
     v->handleKey(Key::PgDn);
@@ -131,7 +131,7 @@ TEST_F(TextViewerTest, HundredLinesInTwentyOneRowsByPages) {
 
 TEST_F(TextViewerTest, MoreThanFourHundredLinesKeepsTheFirstFourHundred) {
   auto v = make(1, 24);
-  ASSERT_EQ(v->load(numbered(401)), 0);
+  ASSERT_EQ(v->load(numbered(401)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(v->lineCount, 399);
   EXPECT_STREQ(v->lines[399], "line 400");
   for (int i = 0; i < 20; ++i) v->handleKey(Key::PgDn);
@@ -146,7 +146,7 @@ TEST_F(TextViewerTest, MoreThanFourHundredLinesKeepsTheFirstFourHundred) {
 TEST_F(TextViewerTest, LineRuleColours) {
   auto v = make(1, 24);
   std::string text = "\xFEmarked\r\n>quoted\r\nab>third\r\nabcd>fifth\r\n\xFE\r\nplain\r\n";
-  ASSERT_EQ(v->load(writeFile(text)), 0);
+  ASSERT_EQ(v->load(writeFile(text)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(screen.rowText(1), padded("marked"));
   EXPECT_EQ(screen.cell(1, 1).fg, 14);
   EXPECT_EQ(screen.cell(2, 1).fg, 15);
@@ -163,7 +163,7 @@ TEST_F(TextViewerTest, LineScrollDrawsTheNewLineByTheRule) {
   for (int i = 1; i <= 5; ++i) text += "line " + std::to_string(i) + "\r\n";
   text += "\xFEmarked\r\n";
   auto v = make(2, 5);
-  ASSERT_EQ(v->load(writeFile(text)), 0);
+  ASSERT_EQ(v->load(writeFile(text)), TextViewer::LoadResult::Loaded);
   v->scroll(+1);
   EXPECT_EQ(screen.rowText(6), padded("marked"));
   EXPECT_EQ(screen.cell(6, 1).fg, 14);
@@ -175,7 +175,7 @@ TEST_F(TextViewerTest, LineScrollDrawsTheNewLineByTheRule) {
 
 TEST_F(TextViewerTest, LineScrollsMoveTheRowsAndDrawOnlyTheNewOne) {
   auto v = make(3, 4);
-  ASSERT_EQ(v->load(numbered(10)), 0);
+  ASSERT_EQ(v->load(numbered(10)), TextViewer::LoadResult::Loaded);
   // Marks on the view's rows: a scroll carries them along, a redraw would
   // paint over them.
   screen.setPosition(4, 70);
@@ -204,7 +204,7 @@ TEST_F(TextViewerTest, ALineWithACarriageReturnLooksTheSameScrolledIn) {
   // page redraw and on a line scroll alike.
   std::string text = "one\r\ntwo\r\nab\rXY\r\n";
   auto v = make(1, 2);
-  ASSERT_EQ(v->load(writeFile(text)), 0);
+  ASSERT_EQ(v->load(writeFile(text)), TextViewer::LoadResult::Loaded);
   v->handleKey(Key::Down);
   std::string scrolled = screen.rowText(2);
   v->handleKey(Key::PgDn);
@@ -226,7 +226,7 @@ TEST_F(TextViewerTest, FourHundredLinesOfSeventyNine) {
     bytes += line + "\r\n";
   }
   auto v = make(1, 24);
-  ASSERT_EQ(v->load(writeFile(bytes)), 0);
+  ASSERT_EQ(v->load(writeFile(bytes)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(v->lineCount, 399);
   EXPECT_EQ(std::string(v->lines[0]).substr(0, 3), "L1b");
   EXPECT_EQ(std::strlen(v->lines[0]), 79u);
@@ -255,7 +255,7 @@ TEST_F(TextViewerTest, ViewOnTheBottomRowDoesNotScrollTheScreen) {
   screen.setPosition(1, 1);
   screen.write("title row");
   auto v = make(2, 24);
-  ASSERT_EQ(v->load(numbered(40)), 0);
+  ASSERT_EQ(v->load(numbered(40)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(screen.rowText(1), padded("title row"));
   expectView(2, 24, 1, 40);
   v->handleKey(Key::PgDn);
@@ -267,7 +267,7 @@ TEST_F(TextViewerTest, LongLineTakesTwoEntries) {
   auto v = make(1, 24);
   std::string longLine(79, 'a');
   longLine += std::string(21, 'b');
-  ASSERT_EQ(v->load(writeFile(longLine + "\r\nnext\r\n")), 0);
+  ASSERT_EQ(v->load(writeFile(longLine + "\r\nnext\r\n")), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(std::string(v->lines[0]), std::string(79, 'a'));
   EXPECT_EQ(std::string(v->lines[1]), std::string(21, 'b'));
   EXPECT_STREQ(v->lines[2], "next");
@@ -276,15 +276,15 @@ TEST_F(TextViewerTest, LongLineTakesTwoEntries) {
 
 TEST_F(TextViewerTest, LastLineWithoutLineBreakIsShown) {
   auto v = make(1, 24);
-  ASSERT_EQ(v->load(writeFile("one\r\ntwo")), 0);
+  ASSERT_EQ(v->load(writeFile("one\r\ntwo")), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(v->lineCount, 1);
   EXPECT_EQ(screen.rowText(2), padded("two"));
 }
 
 TEST_F(TextViewerTest, ShortLoadClearsAnEarlierLongerText) {
   auto v = make(1, 24);
-  ASSERT_EQ(v->load(numbered(30)), 0);
-  ASSERT_EQ(v->load(numbered(3)), 0);
+  ASSERT_EQ(v->load(numbered(30)), TextViewer::LoadResult::Loaded);
+  ASSERT_EQ(v->load(numbered(3)), TextViewer::LoadResult::Loaded);
   expectView(1, 24, 1, 3);
 }
 
@@ -292,7 +292,7 @@ TEST_F(TextViewerTest, MissingFileReturnsOneAndDrawsNothing) {
   auto v = make(1, 24);
   int before = 0;
   for (int r = 1; r <= 25; ++r) before += screen.rowText(r) == padded("") ? 1 : 0;
-  EXPECT_EQ(v->load(dir + "/NOFILE.TXT"), 1);
+  EXPECT_EQ(v->load(dir + "/NOFILE.TXT"), TextViewer::LoadResult::CannotOpen);
   EXPECT_EQ(screen.cell(1, 1).bg, 0);
   EXPECT_EQ(before, 25);
   EXPECT_EQ(v->lineCount, 0);
