@@ -52,8 +52,8 @@ class FullBoardSession {
  public:
   FullBoardSession(std::string_view prefix, Terminal& terminal,
                    const std::function<std::vector<std::string>(int)>& body)
-      : screen(terminal), dir_(test::makeTempDir(prefix)) {
-    if (::chdir(dir_.c_str()) != 0 || ::mkdir("DATA", 0755) != 0 || ::mkdir("REPLY", 0755) != 0) std::exit(2);
+      : screen(terminal), installDir_(prefix) {
+    if (!installDir_.entered()) std::exit(2);
     writeFullBoard("", body);
     session = std::make_unique<ReaderSession>(screen);
     list = std::make_unique<MessageList>(screen, *session);
@@ -61,9 +61,6 @@ class FullBoardSession {
     session->list = list.get();
     session->viewer = viewer.get();
     session->currentBbsId = "BENCH";
-  }
-  ~FullBoardSession() {
-    if (::chdir("/") == 0) test::removeTree(dir_);
   }
   FullBoardSession(const FullBoardSession&) = delete;
   FullBoardSession& operator=(const FullBoardSession&) = delete;
@@ -74,7 +71,7 @@ class FullBoardSession {
   std::unique_ptr<MessageViewer> viewer;
 
  private:
-  std::string dir_;
+  test::CurrentInstallDir installDir_;
 };
 
 }  // namespace kvl::bench

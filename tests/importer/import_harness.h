@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/message_entry.h"
 #include "importer/import.h"
 #include "tests/support/qwk_packet.h"
+#include "tests/support/temp_install.h"
 
 namespace kvl::test {
 
@@ -37,8 +39,8 @@ class ImportTest : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> dataSnapshot() const;
 
  private:
-  std::string dir_;
-  std::string oldCwd_;
+  std::optional<CurrentInstallDir> installDir_;
+  std::string dir_;  // installDir_'s
 };
 
 // A packet of `count` short messages in conference 0 (subjects "S0001"...).

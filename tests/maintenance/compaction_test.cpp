@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,16 +26,13 @@ const std::string kVakava = "Vakava virhe, p\x84ivitys keskeytynyt\r\n";
 class CompactionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[4096];
-    ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
-    oldCwd_ = buf;
-    dir_ = test::makeTempDir("kvl-clean");
-    ASSERT_EQ(::mkdir((dir_ + "DATA").c_str(), 0755), 0);
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    installDir_.emplace("kvl-clean");
+    ASSERT_TRUE(installDir_->entered());
+    dir_ = installDir_->dir();
   }
   void TearDown() override {
-    EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
-    test::removeTree(dir_);
+    EXPECT_TRUE(installDir_->leave());
+    installDir_.reset();
   }
 
   std::string data(const std::string& name) const { return dir_ + "DATA/" + name; }
@@ -54,8 +52,8 @@ class CompactionTest : public ::testing::Test {
     EXPECT_FALSE(fileExists(data(id + ".INX")));
   }
 
-  std::string oldCwd_;
-  std::string dir_;
+  std::optional<test::CurrentInstallDir> installDir_;
+  std::string dir_;  // installDir_'s
   std::string output_;
 };
 
