@@ -10,6 +10,7 @@
 #include "archiver/zip_archive.h"
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
+#include "tests/support/temp_dir_test.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl {
@@ -17,11 +18,9 @@ namespace {
 
 using namespace kvl::literals;
 
-class ZipArchiveTest : public ::testing::Test {
+class ZipArchiveTest : public test::TempDirTest {
  protected:
-  void SetUp() override { dir_ = test::makeTempDir("kvl-zip"); }
-  void TearDown() override { test::removeTree(dir_); }
-  std::string dir_;
+  ZipArchiveTest() : TempDirTest("kvl-zip") {}
 };
 
 // Overwrites the little-endian 32-bit field at `at`.

@@ -12,16 +12,15 @@
 #include "common/reply_store.h"
 #include "common/side_file.h"
 #include "platform/text_reader.h"
+#include "tests/support/temp_dir_test.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl {
 namespace {
 
-class FormatsTest : public ::testing::Test {
+class FormatsTest : public test::TempDirTest {
  protected:
-  void SetUp() override { dir_ = test::makeTempDir("kvl-formats"); }
-  void TearDown() override { test::removeTree(dir_); }
-  std::string dir_;
+  FormatsTest() : TempDirTest("kvl-formats") {}
 };
 
 // A message header written out by hand, field by field, and the values in it.
