@@ -39,20 +39,20 @@ TEST_F(BbsMenuTest, TitleScreenAndOneItem) {
   EXPECT_EQ(text(f, 7, 5, 15), "   Qwk-lukija  ");
   EXPECT_EQ(text(f, 8, 5, 15), std::string(15, ' '));
   for (int r = 4; r <= 8; ++r) {
-    EXPECT_EQ(cell(f, r, 5).bg, 5);
-    EXPECT_EQ(cell(f, r, 19).bg, 5);
-    EXPECT_EQ(cell(f, r, 5).fg, 15);
+    EXPECT_EQ(cell(f, r, 5).bg, Colour::Magenta);
+    EXPECT_EQ(cell(f, r, 19).bg, Colour::Magenta);
+    EXPECT_EQ(cell(f, r, 5).fg, Colour::White);
   }
   EXPECT_EQ(text(f, 4, 20, 1), "\xdc");
   for (int r = 5; r <= 8; ++r) EXPECT_EQ(text(f, r, 20, 1), "\xdb");
   EXPECT_EQ(text(f, 9, 6, 15), std::string(15, '\xdf'));
-  EXPECT_EQ(cell(f, 9, 6).fg, 3);
-  EXPECT_EQ(cell(f, 9, 6).bg, 1);
+  EXPECT_EQ(cell(f, 9, 6).fg, Colour::Cyan);
+  EXPECT_EQ(cell(f, 9, 6).bg, Colour::Blue);
   EXPECT_EQ(text(f, 9, 5, 1), " ");
   EXPECT_EQ(text(f, 2, 38, 23), "Valitse BBS-järjestelmä"_cp.str());
   EXPECT_EQ(text(f, 22, 4, 16), "Enter -  Valitse");
   EXPECT_EQ(text(f, 23, 4, 15), "Esc   -  Poistu");
-  EXPECT_EQ(cell(f, 22, 4).fg, 15);
+  EXPECT_EQ(cell(f, 22, 4).fg, Colour::White);
   // Notices at their places, each ending before the list's column 27.
   for (auto [row, column] : {std::pair{10, 11}, {11, 5}, {12, 11}, {14, 8}, {16, 4}, {17, 5}, {18, 4}, {19, 5}, {20, 6}}) {
     EXPECT_NE(text(f, row, column, 1), " ") << row;
@@ -61,12 +61,12 @@ TEST_F(BbsMenuTest, TitleScreenAndOneItem) {
   }
   // The one item, selected, at row 4 column 27; rows below empty cyan.
   EXPECT_EQ(text(f, 4, 27, 49), padded("Kuvelon testilauta", 40) + " 15.01.97");
-  EXPECT_EQ(cell(f, 4, 27).bg, 5);
-  EXPECT_EQ(cell(f, 4, 75).bg, 5);
-  EXPECT_EQ(cell(f, 5, 27).bg, 3);
+  EXPECT_EQ(cell(f, 4, 27).bg, Colour::Magenta);
+  EXPECT_EQ(cell(f, 4, 75).bg, Colour::Magenta);
+  EXPECT_EQ(cell(f, 5, 27).bg, Colour::Cyan);
   EXPECT_EQ(text(f, 23, 27, 49), std::string(49, ' '));
-  EXPECT_EQ(cell(f, 23, 75).bg, 3);
-  EXPECT_EQ(cell(f, 24, 27).bg, 1);
+  EXPECT_EQ(cell(f, 23, 75).bg, Colour::Cyan);
+  EXPECT_EQ(cell(f, 24, 27).bg, Colour::Blue);
   // Up and Down change nothing; Esc ends with the terminal given back.
   EXPECT_EQ(terminal.frames[1], terminal.frames[0]);
   EXPECT_EQ(terminal.frames[2], terminal.frames[0]);
@@ -103,7 +103,7 @@ TEST_F(BbsMenuTest, AtMostFiftyItems) {
   EXPECT_EQ(runProgram(keys), 0);
   // The last item reachable is the fiftieth, on the list's bottom row.
   EXPECT_EQ(text(60, 23, 27, 8), "Lauta 49");
-  EXPECT_EQ(cell(60, 23, 27).bg, 5);
+  EXPECT_EQ(cell(60, 23, 27).bg, Colour::Magenta);
   EXPECT_EQ(terminal.frames[59], terminal.frames[60]);
 }
 
@@ -113,8 +113,8 @@ TEST_F(BbsMenuTest, NoPacketsNoticeLeavesTheKeyWaiting) {
   EXPECT_EQ(terminal.keysLeft(), 1u);
   EXPECT_EQ(terminal.presentedRow(12).substr(29, 35), "Yhtään viestipakettia ei ole avattu"_cp.str());
   EXPECT_EQ(terminal.presentedRow(13).substr(29, 34), "Paina jotain näppäinta jatkaaksesi"_cp.str());
-  EXPECT_EQ(terminal.presentedCell(12, 30).fg, 15);
-  EXPECT_EQ(terminal.presentedCell(12, 30).bg, 1);
+  EXPECT_EQ(terminal.presentedCell(12, 30).fg, Colour::White);
+  EXPECT_EQ(terminal.presentedCell(12, 30).bg, Colour::Blue);
   EXPECT_FALSE(terminal.started());
   EXPECT_EQ(screen.cursorShape(), CursorUnderline);
 }
@@ -145,9 +145,9 @@ TEST_F(BbsMenuTest, RefusedIdentifierOrAreaFileBringsTheMenuBack) {
   EXPECT_EQ(runProgram({Key::Enter, Key::Down, Key::Enter, Key::Esc}), 0);
   // Each Enter gave the title screen and the menu again.
   EXPECT_EQ(text(1, 5, 5, 15), "  K U V E L O  ");
-  EXPECT_EQ(cell(1, 4, 27).bg, 5);
+  EXPECT_EQ(cell(1, 4, 27).bg, Colour::Magenta);
   EXPECT_EQ(text(3, 5, 27, 13), "Nolla aluetta");
-  EXPECT_EQ(cell(3, 4, 27).bg, 5);  // the menu starts on the first item again
+  EXPECT_EQ(cell(3, 4, 27).bg, Colour::Magenta);  // the menu starts on the first item again
   EXPECT_EQ(readFile(dir + "DATA/NOLLA.BBS"), crlfLines({"0", "", "", "0"}));
 }
 

@@ -46,10 +46,10 @@ TEST_F(MessageViewerTest, ShortMessageLeavesRowsEmptyAndNoPercentage) {
   EXPECT_EQ(viewerText(1), padded("Rivi 1", 79));
   EXPECT_EQ(viewerText(10, 7), "Rivi 10");
   for (int n = 11; n <= 19; ++n) EXPECT_EQ(viewerText(n), std::string(79, ' ')) << n;
-  EXPECT_EQ(screen.cell(25, 79).bg, 1);
-  EXPECT_EQ(screen.cell(7, 1).fg, 7);
+  EXPECT_EQ(screen.cell(25, 79).bg, Colour::Blue);
+  EXPECT_EQ(screen.cell(7, 1).fg, Colour::LightGray);
   EXPECT_EQ(percentField(screen), "    ");
-  EXPECT_EQ(screen.cell(6, 77).bg, 0);
+  EXPECT_EQ(screen.cell(6, 77).bg, Colour::Black);
   auto before = rows();
   for (KeyCode k : {Key::Up, Key::Down, Key::PgUp, Key::PgDn}) {
     viewer->handleKey(k);
@@ -62,10 +62,10 @@ TEST_F(MessageViewerTest, LineScrollsAndPercentage) {
   board.add(2, 20);
   ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(percentField(screen), "95% ");
-  EXPECT_EQ(screen.cell(6, 77).fg, 14);
+  EXPECT_EQ(screen.cell(6, 77).fg, Colour::Yellow);
   viewer->scroll(+1);
   EXPECT_EQ(percentField(screen), "100%");
-  EXPECT_EQ(screen.cell(6, 77).fg, 10);
+  EXPECT_EQ(screen.cell(6, 77).fg, Colour::LightGreen);
   EXPECT_EQ(viewerText(1, 7), "Rivi 2 ");
   EXPECT_EQ(viewerText(19, 8), "Rivi 20 ");
   auto before = rows();
@@ -290,8 +290,8 @@ TEST_F(MessageViewerTest, LongLinesBreakAfterTheLastBlankBeforeColumn80) {
   for (std::size_t i = 0; i < want.size(); ++i)
     EXPECT_EQ(viewerText(1 + static_cast<int>(i)), padded(want[i], 79)) << i;
   // Every row of a quoted line is bright white, not only its first.
-  for (int r : {19, 20, 21}) EXPECT_EQ(screen.cell(r, 5).fg, 15) << r;
-  EXPECT_EQ(screen.cell(8, 1).fg, 7);
+  for (int r : {19, 20, 21}) EXPECT_EQ(screen.cell(r, 5).fg, Colour::White) << r;
+  EXPECT_EQ(screen.cell(8, 1).fg, Colour::LightGray);
   EXPECT_EQ(text(7, 80, 1), " ");  // column 80 stays unwritten
 }
 

@@ -33,22 +33,22 @@ TEST_F(PacketUpdateTest, DialogWaitsForEnterOnly) {
   EXPECT_EQ(terminal.keysLeft(), 0u);
   const auto& f = terminal.frames[0];
   EXPECT_EQ(frameText(f, 9, 24, 33), "Viestipaketin päivitys, poista..."_cp.str());
-  EXPECT_EQ(frameCell(f, 9, 24).fg, 1);
-  EXPECT_EQ(frameCell(f, 9, 24).bg, 3);
+  EXPECT_EQ(frameCell(f, 9, 24).fg, Colour::Blue);
+  EXPECT_EQ(frameCell(f, 9, 24).bg, Colour::Cyan);
   EXPECT_EQ(frameText(f, 15, 22, 37), "Toiminto ei poista käsiteltäväksi tai"_cp.str());
   EXPECT_EQ(frameText(f, 16, 22, 35), "säilytettäväksi merkittyjä viestejä"_cp.str());
   // The dialog's window, rows 8-17 and columns 20-60, is cyan.
-  EXPECT_EQ(frameCell(f, 8, 20).bg, 3);
-  EXPECT_EQ(frameCell(f, 17, 60).bg, 3);
-  EXPECT_EQ(frameCell(f, 7, 20).bg, 1);
-  EXPECT_EQ(frameCell(f, 8, 61).bg, 1);
+  EXPECT_EQ(frameCell(f, 8, 20).bg, Colour::Cyan);
+  EXPECT_EQ(frameCell(f, 17, 60).bg, Colour::Cyan);
+  EXPECT_EQ(frameCell(f, 7, 20).bg, Colour::Blue);
+  EXPECT_EQ(frameCell(f, 8, 61).bg, Colour::Blue);
   // The three choices at row 4, column 6 of the window, the bar on the first.
   EXPECT_EQ(frameText(f, 11, 25, 30), padded("poistettavaksi merkityt", 30));
   EXPECT_EQ(frameText(f, 12, 25, 30), padded("kaikki luetut", 30));
   EXPECT_EQ(frameText(f, 13, 25, 30), padded("kaikki viestit", 30));
-  EXPECT_EQ(frameCell(f, 11, 54).bg, 5);
-  EXPECT_EQ(frameCell(f, 12, 25).bg, 3);
-  EXPECT_EQ(frameCell(terminal.frames.back(), 12, 25).bg, 5);
+  EXPECT_EQ(frameCell(f, 11, 54).bg, Colour::Magenta);
+  EXPECT_EQ(frameCell(f, 12, 25).bg, Colour::Cyan);
+  EXPECT_EQ(frameCell(terminal.frames.back(), 12, 25).bg, Colour::Magenta);
   EXPECT_EQ(screen.windowTop(), 1);
   EXPECT_EQ(screen.windowRight(), 80);
 }

@@ -50,25 +50,25 @@ TEST_F(ReadingLoopTest, StartsInTheFirstLayout) {
   ASSERT_EQ(run({Key::Right}), Ended);
   // List rows 1-5, separator 6, viewer 7-25.
   EXPECT_EQ(listRow(frame(0), 1).substr(0, 4), "1   ");
-  EXPECT_EQ(cell(0, 1, 1).bg, 5);
-  EXPECT_EQ(cell(0, 2, 1).bg, 1);
+  EXPECT_EQ(cell(0, 1, 1).bg, Colour::Magenta);
+  EXPECT_EQ(cell(0, 2, 1).bg, Colour::Blue);
   // Drawn before the message was marked shown: still the unread marker.
   EXPECT_EQ(listRow(frame(0), 1).substr(75, 2), " \xfe");
   EXPECT_EQ(listRow(frame(0), 4).substr(0, 79), std::string(79, ' '));
-  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(0, FirstSeparatorRow, c).bg, 0) << c;
+  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(0, FirstSeparatorRow, c).bg, Colour::Black) << c;
   EXPECT_EQ(areaField(frame(0)), padded("Alue1", 21));
-  EXPECT_EQ(cell(0, FirstSeparatorRow, 1).fg, 14);  // first of its area
-  EXPECT_EQ(cell(0, FirstSeparatorRow, 10).fg, 15);
+  EXPECT_EQ(cell(0, FirstSeparatorRow, 1).fg, Colour::Yellow);  // first of its area
+  EXPECT_EQ(cell(0, FirstSeparatorRow, 10).fg, Colour::White);
   EXPECT_EQ(numberAndDateField(frame(0)), " 1000    15.01.97 21.05");
   EXPECT_EQ(number(0), "   1/3    ");
   EXPECT_EQ(viewerRow(frame(0), 1).substr(0, 7), "Rivi 1 ");
-  EXPECT_EQ(cell(0, FirstSeparatorRow + 1, 1).bg, 1);
+  EXPECT_EQ(cell(0, FirstSeparatorRow + 1, 1).bg, Colour::Blue);
   EXPECT_EQ(percentField(frame(0)), "    ");
 
   // The second message: not first in its area, flags P and F, 25 lines.
-  EXPECT_EQ(cell(1, FirstSeparatorRow, 1).fg, 15);
+  EXPECT_EQ(cell(1, FirstSeparatorRow, 1).fg, Colour::White);
   EXPECT_EQ(flagsField(frame(1)), "   PF");
-  EXPECT_EQ(cell(1, FirstSeparatorRow, 64).fg, 14);
+  EXPECT_EQ(cell(1, FirstSeparatorRow, 64).fg, Colour::Yellow);
   EXPECT_EQ(number(1), "   2/3    ");
   EXPECT_EQ(percentField(frame(1)), "76% ");
   EXPECT_EQ(listRow(frame(1), 1).substr(75, 1), " ");  // the first row redrawn: read now
@@ -115,7 +115,7 @@ TEST_F(AreaJumps, MinusGoesToTheStartOfTheAreaThenTheOneBefore) {
   EXPECT_EQ(number(6), "   6/11   ");
   EXPECT_EQ(number(7), "   4/11   ");
   EXPECT_EQ(listRow(frame(7), 1).substr(0, 2), "3 ");  // shown in the first list row
-  EXPECT_EQ(cell(7, 1, 1).bg, 5);
+  EXPECT_EQ(cell(7, 1, 1).bg, Colour::Magenta);
   EXPECT_EQ(listRow(frame(7), 1).substr(75, 1), " ");  // marked read before the list was drawn
   EXPECT_EQ(number(8), "   1/11   ");
 }
@@ -128,8 +128,8 @@ TEST_F(AreaJumps, PlusLandsOnTheNextAreaAlsoWhenItsFirstMessageIsDeleted) {
   EXPECT_EQ(number(8), "   9/11   ");  // Del moved on
   EXPECT_EQ(number(9), "   7/11   ");  // Left skipped the deleted one
   EXPECT_EQ(number(11), "   8/11   ");
-  EXPECT_EQ(cell(11, 1, 1).fg, 9);
-  EXPECT_EQ(cell(11, 6, 1).fg, 14);
+  EXPECT_EQ(cell(11, 1, 1).fg, Colour::LightBlue);
+  EXPECT_EQ(cell(11, 6, 1).fg, Colour::Yellow);
 }
 
 TEST_F(AreaJumps, PlusOnTheLastAreaDoesNothing) {
@@ -147,10 +147,10 @@ TEST_F(ReadingLoopTest, MarksAndTheirCounters) {
   ASSERT_EQ(run({Key::F7, Key::F7, Key::Right, Key::F7, Key::Right, Key::F8, Key::F8, Key::F8}), Ended);
   // A read row: F7 marker at 77-78, F8 at 79.
   EXPECT_EQ(listRow(frame(1), 1).substr(76, 2), " \xfe");
-  EXPECT_EQ(cell(1, 1, 78).fg, 28);
+  EXPECT_EQ(cell(1, 1, 78).fg, Colour::LightRed + Colour::Blink);
   EXPECT_EQ(listRow(frame(2), 1).substr(76, 2), "  ");
   EXPECT_EQ(listRow(frame(6), 3).substr(78, 1), "\xfe");
-  EXPECT_EQ(cell(6, 3, 79).fg, 11);
+  EXPECT_EQ(cell(6, 3, 79).fg, Colour::LightCyan);
   EXPECT_EQ(listRow(frame(7), 3).substr(78, 1), " ");
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 3u);
@@ -168,7 +168,7 @@ TEST_F(ReadingLoopTest, DelOfAPersonalMarkedMessage) {
   board.add(7, 1);
   ASSERT_EQ(run({Key::Right, Key::Del}), Ended);
   EXPECT_EQ(number(2), "   3/5    ");
-  EXPECT_EQ(cell(2, 2, 1).fg, 9);
+  EXPECT_EQ(cell(2, 2, 1).fg, Colour::LightBlue);
   EXPECT_EQ(listRow(frame(2), 2).substr(75, 5), "     ");  // Read, marks gone
   // Total, personal and marked down by one; the fourth stays unread.
   EXPECT_EQ(writtenAreas()[6], "6 3 1 0 0 0 Alue6");
@@ -182,8 +182,8 @@ TEST_F(ReadingLoopTest, DelOnTheLastMessageKeepsItCurrent) {
   board.add(1, 2);
   ASSERT_EQ(run({Key::Right, Key::Del, Key::Del}), Ended);
   EXPECT_EQ(number(2), "   2/2    ");
-  EXPECT_EQ(cell(2, 2, 1).fg, 9);
-  EXPECT_EQ(cell(2, 2, 1).bg, 5);
+  EXPECT_EQ(cell(2, 2, 1).fg, Colour::LightBlue);
+  EXPECT_EQ(cell(2, 2, 1).bg, Colour::Magenta);
   EXPECT_EQ(viewerRow(frame(2), 1).substr(0, 6), "Rivi 1");
   EXPECT_EQ(writtenAreas()[1], "1 1 0 0 0 0 Alue1");
 }
@@ -206,24 +206,24 @@ TEST_F(ReadingLoopTest, Layouts) {
   keys.insert(keys.end(), {Key::CtrlF12, Key::ShiftF12, Key::F12});
   ASSERT_EQ(run(keys), Ended);
   // Before: entry 7 on the last of 5 rows.
-  EXPECT_EQ(cell(7, 5, 1).bg, 5);
+  EXPECT_EQ(cell(7, 5, 1).bg, Colour::Magenta);
   // Ctrl-F12: 20 list rows, separator 21, viewer 22-25.
-  EXPECT_EQ(cell(8, 1, 1).bg, 5);
+  EXPECT_EQ(cell(8, 1, 1).bg, Colour::Magenta);
   EXPECT_EQ(listRow(frame(8), 20).substr(0, 1), "3");  // entry 26
-  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(8, 21, c).bg, 0);
+  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(8, 21, c).bg, Colour::Black);
   EXPECT_EQ(number(8, 21), "   8/30   ");
   EXPECT_EQ(viewerRow(frame(8), 1, 21).substr(0, 7), "Rivi 1 ");
   EXPECT_EQ(viewerRow(frame(8), 4, 21).substr(0, 7), "Rivi 4 ");
   EXPECT_EQ(percentField(frame(8), 21), "13% ");
   // Shift-F12: one list row, separator 2, viewer 3-25.
-  EXPECT_EQ(cell(9, 1, 1).bg, 5);
+  EXPECT_EQ(cell(9, 1, 1).bg, Colour::Magenta);
   EXPECT_EQ(number(9, 2), "   8/30   ");
   EXPECT_EQ(viewerRow(frame(9), 1, 2).substr(0, 7), "Rivi 1 ");
   EXPECT_EQ(viewerRow(frame(9), 23, 2).substr(0, 8), "Rivi 23 ");
   EXPECT_EQ(percentField(frame(9), 2), "76% ");
   // F12: back to the first layout, the current message on the first row.
-  EXPECT_EQ(cell(10, 1, 1).bg, 5);
-  EXPECT_EQ(cell(10, 2, 1).bg, 1);
+  EXPECT_EQ(cell(10, 1, 1).bg, Colour::Magenta);
+  EXPECT_EQ(cell(10, 2, 1).bg, Colour::Blue);
   EXPECT_EQ(number(10), "   8/30   ");
   EXPECT_EQ(viewerRow(frame(10), 1).substr(0, 7), "Rivi 1 ");
 }
@@ -238,7 +238,7 @@ TEST_F(ReadingLoopTest, LineUpInATallerWindowShowsThePercentage) {
   // ... but the line move back to the first line shows it.
   EXPECT_EQ(viewerRow(frame(3), 1, 2).substr(0, 7), "Rivi 1 ");
   EXPECT_EQ(percentField(frame(3), 2), "100%");
-  EXPECT_EQ(cell(3, 2, 77).fg, 10);
+  EXPECT_EQ(cell(3, 2, 77).fg, Colour::LightGreen);
 }
 
 TEST_F(ReadingLoopTest, LayoutChangeKeepsTheViewerPosition) {
@@ -260,7 +260,7 @@ TEST_F(ReadingLoopTest, StatusLineOfMessagesNineAndTenOf1305) {
   // The last entry is shown, marked and deleted like the first.
   EXPECT_EQ(number(10), "1305/1305 ");
   EXPECT_EQ(listRow(frame(11), 1).substr(76, 2), " \xfe");
-  EXPECT_EQ(cell(12, 1, 1).fg, 9);
+  EXPECT_EQ(cell(12, 1, 1).fg, Colour::LightBlue);
   EXPECT_EQ(readIndex(dataFile(".IND")).size(), 1304u);
   EXPECT_EQ(writtenAreas()[1], "1 0 0 0 0 1304 Alue1");
   EXPECT_EQ(writtenAreas()[0], "0 1304 1294 0 0 0 Alue0");
@@ -309,21 +309,21 @@ TEST_F(AreaPickerDialog, ListsEveryAreaOfTheBoard) {
   ASSERT_EQ(run(keys), Ended);
   // Row 2, column 13, 50 wide, cyan with a magenta bar.
   EXPECT_EQ(text(1, 2, 13, 50), padded(" 0   " + padded("Alue0", 25) + "  340 339 0   0", 50));
-  EXPECT_EQ(cell(1, 2, 13).bg, 5);
-  EXPECT_EQ(cell(1, 2, 62).bg, 5);
-  EXPECT_EQ(cell(1, 3, 13).bg, 3);
-  EXPECT_EQ(cell(1, 3, 13).fg, 15);
+  EXPECT_EQ(cell(1, 2, 13).bg, Colour::Magenta);
+  EXPECT_EQ(cell(1, 2, 62).bg, Colour::Magenta);
+  EXPECT_EQ(cell(1, 3, 13).bg, Colour::Cyan);
+  EXPECT_EQ(cell(1, 3, 13).fg, Colour::White);
   EXPECT_EQ(text(1, 3, 13, 6), " 1   A");
   EXPECT_EQ(text(1, 22, 13, 9), " 20  Alue");
   // Past the 650th area; the last page ends with area 999.
   EXPECT_EQ(text(32, 22, 13, 12), " 671 Alue671");
   EXPECT_EQ(text(51, 22, 13, 12), " 999 Alue999");
-  EXPECT_EQ(cell(51, 22, 13).bg, 5);
+  EXPECT_EQ(cell(51, 22, 13).bg, Colour::Magenta);
   EXPECT_EQ(text(51, 21, 13, 12), " 998 Alue998");
   // Esc: a full redraw with nothing changed.
   EXPECT_EQ(number(52), "   1/342  ");
   EXPECT_EQ(text(52, 2, 1, 4), "0   ");
-  EXPECT_EQ(cell(52, 2, 13).bg, 1);
+  EXPECT_EQ(cell(52, 2, 13).bg, Colour::Blue);
 }
 
 TEST_F(AreaPickerDialog, EnterOnTheLastOfAThousandAreasJumpsToIt) {
@@ -345,11 +345,11 @@ TEST_F(AreaPickerDialog, EnterJumpsToTheAreasFirstMessage) {
   keys.push_back(Key::Enter);
   ASSERT_EQ(run(keys), Ended);
   EXPECT_EQ(text(13, 14, 13, 12), " 12  Alue12 ");
-  EXPECT_EQ(cell(13, 14, 13).bg, 5);
+  EXPECT_EQ(cell(13, 14, 13).bg, Colour::Magenta);
   const std::size_t after = keys.size();
   EXPECT_EQ(number(after), " 341/342  ");
   EXPECT_EQ(listRow(frame(after), 1).substr(0, 4), "12  ");
-  EXPECT_EQ(cell(after, 1, 1).bg, 5);
+  EXPECT_EQ(cell(after, 1, 1).bg, Colour::Magenta);
   EXPECT_EQ(listRow(frame(after), 1).substr(75, 1), " ");
   EXPECT_EQ(viewerRow(frame(after), 1).substr(0, 7), "Rivi 1 ");
   EXPECT_EQ(areaField(frame(after)).substr(0, 7), "Alue12 ");
@@ -366,7 +366,7 @@ TEST_F(ReadingLoopTest, KShowsAndHidesKludgeLinesForEveryMessage) {
   EXPECT_EQ(text(0, 8, 1, 6), "loppu ");
   EXPECT_EQ(text(1, 7, 1, 16), "@MSGID: 1:2/3 a ");
   EXPECT_EQ(text(1, 9, 1, 9), "\x01Via: b  ");
-  EXPECT_EQ(cell(1, 7, 1).fg, 7);
+  EXPECT_EQ(cell(1, 7, 1).fg, Colour::LightGray);
   EXPECT_EQ(text(2, 7, 1, 16), "@MSGID: 1:2/3 c ");  // still shown on the next message
   EXPECT_EQ(text(3, 7, 1, 7), "Toinen ");
   EXPECT_EQ(text(4, 7, 1, 6), "Hei,  ");
@@ -426,7 +426,7 @@ TEST_F(ReadingLoopTest, BoardWhoseAreaFileCannotBeLoadedIsNotShown) {
   EXPECT_EQ(readingLoop(*session), ReadingLoopResult::NoAreas);
   EXPECT_EQ(terminal.presents(), 0);
   EXPECT_EQ(screen.rowText(1), std::string(80, ' '));
-  EXPECT_EQ(screen.cell(1, 1).bg, 0);
+  EXPECT_EQ(screen.cell(1, 1).bg, Colour::Black);
 }
 
 // Each letter of the reading screen does what its key does: the same

@@ -64,8 +64,8 @@ TEST_F(TextViewerTest, TenLinesInTwentyFourRows) {
   ASSERT_EQ(v->load(numbered(10)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(v->lineCount, 10);
   expectView(1, 24, 1, 10);
-  for (int r = 1; r <= 24; ++r) EXPECT_EQ(screen.cell(r, 80).bg, 1) << r;
-  EXPECT_EQ(screen.cell(11, 1).fg, 7);
+  for (int r = 1; r <= 24; ++r) EXPECT_EQ(screen.cell(r, 80).bg, Colour::Blue) << r;
+  EXPECT_EQ(screen.cell(11, 1).fg, Colour::LightGray);
   auto before = screen.rowText(1);
   v->handleKey(Key::Down);
   v->handleKey(Key::Up);
@@ -88,7 +88,7 @@ TEST_F(TextViewerTest, ThirtyLinesPageAndLineMoves) {
   EXPECT_TRUE(term.tones().empty());
   EXPECT_EQ(v->top, 7);
   expectView(1, 24, 8, 30);  // one blank row under the last line
-  EXPECT_EQ(screen.cell(24, 1).bg, 1);
+  EXPECT_EQ(screen.cell(24, 1).bg, Colour::Blue);
   v->handleKey(Key::Down);
   EXPECT_EQ(term.tones().size(), 1u);
   EXPECT_EQ(v->top, 7);
@@ -148,14 +148,14 @@ TEST_F(TextViewerTest, LineRuleColours) {
   std::string text = "\xFEmarked\r\n>quoted\r\nab>third\r\nabcd>fifth\r\n\xFE\r\nplain\r\n";
   ASSERT_EQ(v->load(writeFile(text)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(screen.rowText(1), padded("marked"));
-  EXPECT_EQ(screen.cell(1, 1).fg, 14);
-  EXPECT_EQ(screen.cell(2, 1).fg, 15);
-  EXPECT_EQ(screen.cell(3, 1).fg, 15);
-  EXPECT_EQ(screen.cell(4, 1).fg, 7);
+  EXPECT_EQ(screen.cell(1, 1).fg, Colour::Yellow);
+  EXPECT_EQ(screen.cell(2, 1).fg, Colour::White);
+  EXPECT_EQ(screen.cell(3, 1).fg, Colour::White);
+  EXPECT_EQ(screen.cell(4, 1).fg, Colour::LightGray);
   EXPECT_EQ(screen.rowText(5), padded(""));
-  EXPECT_EQ(screen.cell(5, 1).fg, 14);
-  EXPECT_EQ(screen.cell(6, 1).fg, 7);
-  for (int r = 1; r <= 6; ++r) EXPECT_EQ(screen.cell(r, 40).bg, 1);
+  EXPECT_EQ(screen.cell(5, 1).fg, Colour::Yellow);
+  EXPECT_EQ(screen.cell(6, 1).fg, Colour::LightGray);
+  for (int r = 1; r <= 6; ++r) EXPECT_EQ(screen.cell(r, 40).bg, Colour::Blue);
 }
 
 TEST_F(TextViewerTest, LineScrollDrawsTheNewLineByTheRule) {
@@ -166,11 +166,11 @@ TEST_F(TextViewerTest, LineScrollDrawsTheNewLineByTheRule) {
   ASSERT_EQ(v->load(writeFile(text)), TextViewer::LoadResult::Loaded);
   v->scroll(+1);
   EXPECT_EQ(screen.rowText(6), padded("marked"));
-  EXPECT_EQ(screen.cell(6, 1).fg, 14);
-  EXPECT_EQ(screen.cell(6, 80).bg, 1);
+  EXPECT_EQ(screen.cell(6, 1).fg, Colour::Yellow);
+  EXPECT_EQ(screen.cell(6, 80).bg, Colour::Blue);
   EXPECT_EQ(screen.rowText(1), padded(""));
-  EXPECT_EQ(screen.cell(1, 1).bg, 0);
-  EXPECT_EQ(screen.cell(7, 1).bg, 0);
+  EXPECT_EQ(screen.cell(1, 1).bg, Colour::Black);
+  EXPECT_EQ(screen.cell(7, 1).bg, Colour::Black);
 }
 
 TEST_F(TextViewerTest, LineScrollsMoveTheRowsAndDrawOnlyTheNewOne) {
@@ -186,12 +186,12 @@ TEST_F(TextViewerTest, LineScrollsMoveTheRowsAndDrawOnlyTheNewOne) {
   EXPECT_EQ(screen.rowText(3), padded("line 2").replace(69, 1, "#"));
   EXPECT_EQ(screen.rowText(5), padded("line 4").replace(69, 1, "%"));
   EXPECT_EQ(screen.rowText(6), padded("line 5"));
-  EXPECT_EQ(screen.cell(6, 80).bg, 1);
+  EXPECT_EQ(screen.cell(6, 80).bg, Colour::Blue);
   v->handleKey(Key::Up);
   EXPECT_EQ(screen.rowText(3), padded("line 1"));
   EXPECT_EQ(screen.rowText(4), padded("line 2").replace(69, 1, "#"));
   EXPECT_EQ(screen.rowText(6), padded("line 4").replace(69, 1, "%"));
-  EXPECT_EQ(screen.cell(3, 80).bg, 1);
+  EXPECT_EQ(screen.cell(3, 80).bg, Colour::Blue);
   EXPECT_EQ(screen.rowText(2), padded(""));
   EXPECT_EQ(screen.rowText(7), padded(""));
   EXPECT_TRUE(term.tones().empty());
@@ -293,7 +293,7 @@ TEST_F(TextViewerTest, MissingFileReturnsOneAndDrawsNothing) {
   int before = 0;
   for (int r = 1; r <= 25; ++r) before += screen.rowText(r) == padded("") ? 1 : 0;
   EXPECT_EQ(v->load(dir + "/NOFILE.TXT"), TextViewer::LoadResult::CannotOpen);
-  EXPECT_EQ(screen.cell(1, 1).bg, 0);
+  EXPECT_EQ(screen.cell(1, 1).bg, Colour::Black);
   EXPECT_EQ(before, 25);
   EXPECT_EQ(v->lineCount, 0);
   v->handleKey(Key::Down);
