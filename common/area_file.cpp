@@ -76,7 +76,7 @@ constexpr std::size_t ReaderNameLength = 25;
 constexpr std::size_t ReaderLineLimit = 79;
 constexpr std::size_t ImporterLineLimit = 255;
 
-std::string areaFilePath(std::string_view bbsId) { return dataFilePath(bbsId, ".BBS"); }
+std::string areaFilePath(std::string_view bbsId) { return boardFilePath(bbsId, BoardFile::Areas); }
 
 std::int16_t narrow(long v) {
   if (v > 32767) return 32767;
@@ -155,7 +155,7 @@ bool readAreaFileForImporter(std::string_view bbsId, AreaTable& areas, ImporterA
   if (damaged || !in.readInt(result.recordCount)) {
     // The last line is lost: count what the stored index really holds.
     IndexReader index;
-    result.recordCount = index.open(dataFilePath(bbsId, ".IND")) ? index.recordCount() : 0;
+    result.recordCount = index.open(boardFilePath(bbsId, BoardFile::Index)) ? index.recordCount() : 0;
   }
   return true;
 }

@@ -51,7 +51,7 @@ bool MessageTextAppender::close() {
   return ok_;
 }
 
-bool openBoardText(TextReader& in, std::string_view bbsId) { return in.open(dataFilePath(bbsId, ".MSG")); }
+bool openBoardText(TextReader& in, std::string_view bbsId) { return in.open(boardFilePath(bbsId, BoardFile::Text)); }
 
 bool readTextBlock(TextReader& in, long offset, int lineCount, std::size_t maxLine, TextBlock& block) {
   block = TextBlock{};
@@ -84,7 +84,7 @@ std::string readerLine(std::string line) {
 ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int lineCount, int maxLines,
                                    ReaderBlock& block) {
   block = ReaderBlock{};
-  const std::string path = dataFilePath(bbsId, ".MSG");
+  const std::string path = boardFilePath(bbsId, BoardFile::Text);
   TextReader in;
   if (!in.open(path)) return ReaderBlockRead::CannotOpen;
   // The position must lie within the file; seeking past its end would
@@ -103,7 +103,7 @@ ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int line
 
 bool readWholeBoardText(std::string_view bbsId, std::string& bytes) {
   bytes.clear();
-  const std::string path = dataFilePath(bbsId, ".MSG");
+  const std::string path = boardFilePath(bbsId, BoardFile::Text);
   // A FIFO or a device in its place would block or never end.
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

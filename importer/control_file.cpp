@@ -78,13 +78,13 @@ bool readControlFile(const std::string& path, ControlFile& c) {
 
 namespace {
 
-void copySideFile(const ImportState& s, const std::optional<std::string>& name, const char* extension) {
+void copySideFile(const ImportState& s, const std::optional<std::string>& name, BoardFile file) {
   if (!name) return;
   // DOS ignored trailing blanks in a file name.
   std::string_view plain = *name;
   while (!plain.empty() && plain.back() == ' ') plain.remove_suffix(1);
   std::string source = s.files.find(plain);
-  if (!source.empty()) copyTextFile(source, dataFilePath(s.info.bbsId, extension));
+  if (!source.empty()) copyTextFile(source, boardFilePath(s.info.bbsId, file));
 }
 
 void refuseDamaged(const ImportState& s) {
@@ -157,10 +157,10 @@ ImportResult importControlFile(ImportState& s) {
     r->name = conference.name;
   }
 
-  copySideFile(s, c.welcomeFile, ".WEL");
-  copySideFile(s, std::optional<std::string>("NEWFILES.DAT"), ".FLS");
-  copySideFile(s, c.newsFile, ".NWS");
-  copySideFile(s, c.goodbyeFile, ".OFF");
+  copySideFile(s, c.welcomeFile, BoardFile::Welcome);
+  copySideFile(s, std::optional<std::string>("NEWFILES.DAT"), BoardFile::NewFiles);
+  copySideFile(s, c.newsFile, BoardFile::News);
+  copySideFile(s, c.goodbyeFile, BoardFile::Goodbye);
 
   if (s.packetCount > MaxMessages) {
     console::write("Liian suuri messupaketti KUVELON käsiteltäväksi! \r\n"_cp);

@@ -355,20 +355,20 @@ ImportResult writeBase(ImportState& s) {
   BbsInfo info = s.info;
   info.messageTotal = entryCount;
   info.areaTotal = s.areaTotal;
-  StagedFile infFile(dataFilePath(id, ".INF"));
+  StagedFile infFile(boardFilePath(id, BoardFile::Info));
   const bool infStaged = infFile.write(formatBbsInfo(info));
   if (!infStaged) console::print("VIRHE! %s \r\n", infFile.target().c_str());
 
   long areaLines = 0;
   for (const AreaTable::Entry& e : s.areas)
     if (e.record.state != 0) ++areaLines;
-  StagedFile areaFile(dataFilePath(id, ".BBS"));
+  StagedFile areaFile(boardFilePath(id, BoardFile::Areas));
   bool ok = areaFile.write(formatAreaFile(areaLines, s.areas, entryCount));
   if (!ok) reportUnwritable(areaFile.target());
 
   const int sorted = sortAreas(s);
 
-  StagedFile indexFile(dataFilePath(id, ".IND"));
+  StagedFile indexFile(boardFilePath(id, BoardFile::Index));
   if (ok && !indexFile.write(encodeIndex(s.messages))) {
     reportUnwritable(indexFile.target());
     ok = false;
@@ -384,7 +384,7 @@ ImportResult writeBase(ImportState& s) {
 
 ImportResult importMessages(ImportState& s) {
   const std::string& id = s.info.bbsId;
-  const std::string textPath = dataFilePath(id, ".MSG");
+  const std::string textPath = boardFilePath(id, BoardFile::Text);
   MessageTextAppender text;
   bool textOpen = text.open(textPath);
   MessageFile packet;
@@ -400,7 +400,7 @@ ImportResult importMessages(ImportState& s) {
 
   IndexReader stored;
   long storedRecords = 0;
-  if (stored.open(dataFilePath(id, ".IND")))
+  if (stored.open(boardFilePath(id, BoardFile::Index)))
     storedRecords = stored.recordCount();
   else
     console::write("Ei vanhoja viestejä tallessa \r\n"_cp);

@@ -96,7 +96,17 @@ TEST(BbsIdTest, OnlySafeIdentifiersPass) {
   for (const char* good : {"MYBBS", "a", "12345678", "_-$#&@!%", "'()^{}~"}) EXPECT_TRUE(isValidBbsId(good)) << good;
   for (const char* bad : {"", "123456789", "../X", "A/B", "..", "A B", "A.B", "A\\B", "\x84X", "*"})
     EXPECT_FALSE(isValidBbsId(bad)) << bad;
-  EXPECT_EQ(dataFilePath("MyBbs", ".INF"), "DATA/MYBBS.INF");
+}
+
+TEST(BbsIdTest, EachFileOfABoardHasItsNameInData) {
+  using F = BoardFile;
+  const std::pair<F, const char*> files[] = {
+      {F::Info, "DATA/MYBBS.INF"},    {F::Areas, "DATA/MYBBS.BBS"},    {F::Index, "DATA/MYBBS.IND"},
+      {F::Text, "DATA/MYBBS.MSG"},    {F::Journal, "DATA/MYBBS.JRN"},  {F::Lock, "DATA/MYBBS.LCK"},
+      {F::NewText, "DATA/MYBBS.MSX"}, {F::NewIndex, "DATA/MYBBS.INX"}, {F::Welcome, "DATA/MYBBS.WEL"},
+      {F::NewFiles, "DATA/MYBBS.FLS"}, {F::News, "DATA/MYBBS.NWS"},   {F::Goodbye, "DATA/MYBBS.OFF"},
+  };
+  for (const auto& [file, path] : files) EXPECT_EQ(boardFilePath("MyBbs", file), path);
 }
 
 TEST(AreaFileTest, AreaLineOfTheExample) {
