@@ -69,13 +69,23 @@ bool finishInterruptedCompaction(std::string_view id) {
 }
 }  // namespace
 
+BoardReplacement::BoardReplacement(std::string_view bbsId)
+    : journal_(boardJournalPath(bbsId)),
+      index_(boardFilePath(bbsId, BoardFile::Index)),
+      areas_(boardFilePath(bbsId, BoardFile::Areas)),
+      info_(boardFilePath(bbsId, BoardFile::Info)) {}
+
+BoardWrite BoardReplacement::commit() {
+  const bool done = infoStaged_ ? commitTogether(journal_, {&index_, &areas_}, {&info_})
+                                   : commitTogether(journal_, {&index_, &areas_});
+  return done ? BoardWrite::Done : BoardWrite::CommitFailed;
+}
+
 BoardWrite replaceIndexAndAreaFile(std::string_view bbsId, std::string_view index, std::string_view areaFile) {
-  StagedFile ind(boardFilePath(bbsId, BoardFile::Index));
-  if (!ind.write(index)) return BoardWrite::IndexFailed;
-  StagedFile bbs(boardFilePath(bbsId, BoardFile::Areas));
-  if (!bbs.write(areaFile)) return BoardWrite::AreaFileFailed;
-  if (!commitTogether(boardJournalPath(bbsId), {&ind, &bbs})) return BoardWrite::CommitFailed;
-  return BoardWrite::Done;
+  BoardReplacement board(bbsId);
+  if (!board.stageIndex(index)) return BoardWrite::IndexFailed;
+  if (!board.stageAreaFile(areaFile)) return BoardWrite::AreaFileFailed;
+  return board.commit();
 }
 
 bool finishInterruptedChanges(std::string_view bbsId) {

@@ -316,29 +316,21 @@ int sortAreas(ImportState& s) {
   return sorted;
 }
 
-// Renames the staged files into place as one change; the info file is
-// left out when it could not be staged.
-ImportResult commitBase(const std::string& id, StagedFile& indexFile, StagedFile& areaFile, StagedFile& infFile,
-               bool infStaged) {
-  // One change: a stop between the renames is finished by the next start.
-  const std::string journal = boardJournalPath(id);
-  // The info file has its own rule: when it alone cannot be replaced the
-  // new index and area file stay.
-  if (infStaged)
-    commitTogether(journal, {&indexFile, &areaFile}, {&infFile});
-  else
-    commitTogether(journal, {&indexFile, &areaFile});
-  if (!indexFile.committed()) {
-    reportUnwritable(indexFile.target());
+// Renames the staged files into place as one change and reports what
+// could not be replaced.
+ImportResult commitBase(BoardReplacement& board) {
+  board.commit();
+  if (!board.indexReplaced()) {
+    reportUnwritable(board.indexPath());
     return ImportResult::CannotOpen;
   }
-  if (!areaFile.committed()) {
-    reportUnwritable(areaFile.target());
+  if (!board.areaFileReplaced()) {
+    reportUnwritable(board.areaFilePath());
     return ImportResult::CannotOpen;
   }
-  if (infStaged && !infFile.committed()) {
+  if (board.infoStaged() && !board.infoReplaced()) {
     // Reported and skipped: the messages are in, only the board's info is old.
-    console::print("VIRHE! %s \r\n", infFile.target().c_str());
+    console::print("VIRHE! %s \r\n", board.infoPath().c_str());
   }
   return ImportResult::Ok;
 }
@@ -355,25 +347,22 @@ ImportResult writeBase(ImportState& s) {
   BbsInfo info = s.info;
   info.messageTotal = entryCount;
   info.areaTotal = s.areaTotal;
-  StagedFile infFile(boardFilePath(id, BoardFile::Info));
-  const bool infStaged = infFile.write(formatBbsInfo(info));
-  if (!infStaged) console::print("VIRHE! %s \r\n", infFile.target().c_str());
+  BoardReplacement board(id);
+  if (!board.stageInfo(formatBbsInfo(info))) console::print("VIRHE! %s \r\n", board.infoPath().c_str());
 
   long areaLines = 0;
   for (const AreaTable::Entry& e : s.areas)
     if (e.record.state != 0) ++areaLines;
-  StagedFile areaFile(boardFilePath(id, BoardFile::Areas));
-  bool ok = areaFile.write(formatAreaFile(areaLines, s.areas, entryCount));
-  if (!ok) reportUnwritable(areaFile.target());
+  bool ok = board.stageAreaFile(formatAreaFile(areaLines, s.areas, entryCount));
+  if (!ok) reportUnwritable(board.areaFilePath());
 
   const int sorted = sortAreas(s);
 
-  StagedFile indexFile(boardFilePath(id, BoardFile::Index));
-  if (ok && !indexFile.write(encodeIndex(s.messages))) {
-    reportUnwritable(indexFile.target());
+  if (ok && !board.stageIndex(encodeIndex(s.messages))) {
+    reportUnwritable(board.indexPath());
     ok = false;
   }
-  const ImportResult result = ok ? commitBase(id, indexFile, areaFile, infFile, infStaged) : ImportResult::CannotOpen;
+  const ImportResult result = ok ? commitBase(board) : ImportResult::CannotOpen;
   console::write("Lajittelee viestejä "_cp);
   console::write(std::string(static_cast<std::size_t>(sorted), '.'));
   console::write("\r\n");
