@@ -13,8 +13,7 @@ namespace kvl {
 
 std::string storedLine(std::string_view bytes) {
   std::string out(bytes);
-  for (char& c : out)
-    if (c == '\r' || c == '\n' || c == '\x1a') c = ' ';
+  blankOut(out.data(), out.size());
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/text_reader.h"
 #include "bbs_id.h"
+#include "message_text.h"
 
 namespace kvl {
 
@@ -28,7 +29,7 @@ namespace {
 std::string fieldBytes(const std::string& text) {
   std::string out = text;
   for (char& c : out)
-    if (c == FieldSeparator || c == '\r' || c == '\n' || c == '\x1a') c = ' ';
+    if (c == FieldSeparator || storedAsBlank(c)) c = ' ';
   return out;
 }
 }  // namespace
