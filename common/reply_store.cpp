@@ -1,5 +1,6 @@
 #include "reply_store.h"
 
+#include "platform/dir_search.h"
 #include "platform/paths.h"
 #include "platform/text_reader.h"
 #include "bbs_id.h"
@@ -18,9 +19,11 @@ std::string replyIndexPath(std::string_view bbsId) {
   return std::string(ReplyDir) + upperAscii(bbsId) + ".KND";
 }
 
-std::string replyTextPath(std::string_view bbsId, int slot) {
+std::string replyTextPath(std::string_view bbsId, long slot) {
   return std::string(ReplyDir) + upperAscii(bbsId) + "." + std::to_string(slot);
 }
+
+std::vector<std::string> findReplyIndexes() { return findFiles(ReplyDir, "*.KND"); }
 
 namespace {
 // A field as it may stand in its record: the separator or a line end inside

@@ -33,7 +33,11 @@ int usedSlots(const ReplyTable& table);
 // "REPLY/" + identifier in upper case + ".KND".
 std::string replyIndexPath(std::string_view bbsId);
 // "REPLY/" + identifier in upper case + "." + slot number.
-std::string replyTextPath(std::string_view bbsId, int slot);
+std::string replyTextPath(std::string_view bbsId, long slot);
+
+// The file names of the reply indexes in REPLY/ (*.KND), in the directory
+// search's order.
+std::vector<std::string> findReplyIndexes();
 
 // The index file's bytes: the count, then one line per used slot in slot
 // order; flags are written as 1 (public) or 3 (private).

@@ -135,7 +135,7 @@ PacketResult buildReplyPacket(const PackerRun& run, const std::string& indexName
   std::string headers;         // HEADERS.DAT, when a reply has a long value
   for (std::size_t i = 0; i < records.size(); ++i) {
     const ReplyRecord& r = records[i];
-    const std::string textPath = std::string(ReplyDir) + bbsId + "." + std::to_string(r.slot);
+    const std::string textPath = replyTextPath(bbsId, r.slot);
     TextReader textFile;
     // A reply without its text file is left out; its number stays unused.
     if (!textFile.open(textPath)) continue;

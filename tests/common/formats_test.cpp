@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -362,6 +363,15 @@ TEST_F(FormatsTest, LongFieldsAreCut) {
   EXPECT_EQ(t[0].to, std::string(25, 't'));
   EXPECT_EQ(t[0].subject, std::string(25, 's'));
   EXPECT_EQ(t[0].reference, "12345678");
+}
+
+TEST(ReplyStoreTest, FindsTheReplyIndexesOfEveryBoard) {
+  test::CurrentInstallDir install("kvl-store");
+  ASSERT_TRUE(install.entered());
+  for (const char* name : {"ALFA.KND", "ALFA.0", "BEETA.KND", "BEETA.KNX", "KND"}) test::writeFile("REPLY/" + std::string(name), "");
+  std::vector<std::string> found = findReplyIndexes();
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"ALFA.KND", "BEETA.KND"}));
 }
 
 TEST_F(FormatsTest, ReferenceIsTheRestOfItsLineCutOrFilledToEight) {
