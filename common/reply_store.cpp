@@ -1,6 +1,10 @@
 #include "reply_store.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include "platform/dir_search.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/text_reader.h"
 #include "bbs_id.h"
@@ -97,6 +101,52 @@ int loadReplyTable(const std::string& path, ReplyTable& table, bool* found) {
     e.area = static_cast<std::int16_t>(r.area);
   }
   return usedSlots(table);
+}
+
+void removeReplyStore(const std::string& bbsId) {
+  if (!isValidBbsId(bbsId)) return;
+  for (const std::string& name : findFiles(ReplyDir, upperAscii(bbsId) + ".*"))
+    removeFile(std::string(ReplyDir) + name);
+}
+
+namespace {
+// FNV-1a, 64 bits: a change detector for the user's own files, not a
+// defence against anyone.
+struct Fnv64 {
+  std::uint64_t h = 1469598103934665603ull;
+  void add(std::string_view bytes) {
+    for (unsigned char c : bytes) {
+      h ^= c;
+      h *= 1099511628211ull;
+    }
+  }
+  // Lengths go in too, so moving bytes from one file to the next shows.
+  void addPart(std::string_view bytes) {
+    add(std::to_string(bytes.size()) + ":");
+    add(bytes);
+  }
+};
+}  // namespace
+
+std::string replyStoreDigest(const std::string& bbsId) {
+  if (!isValidBbsId(bbsId)) return {};
+  const std::string index = replyIndexPath(bbsId);
+  std::string bytes;
+  if (!readWholeFile(index, bytes)) return {};
+  Fnv64 sum;
+  sum.addPart(bytes);
+  std::size_t total = bytes.size();
+  for (const ReplyRecord& r : readReplyRecords(index)) {
+    std::string text;
+    // The packer's own name for the slot's text, whatever the number.
+    const bool present = readWholeFile(std::string(ReplyDir) + upperAscii(bbsId) + "." + std::to_string(r.slot), text);
+    sum.add(std::to_string(r.slot) + (present ? "+" : "-"));
+    sum.addPart(text);
+    total += text.size();
+  }
+  char out[48];
+  std::snprintf(out, sizeof out, "%016llx %zu", static_cast<unsigned long long>(sum.h), total);
+  return out;
 }
 
 }  // namespace kvl

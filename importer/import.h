@@ -10,7 +10,6 @@ enum class ImportResult {
   Ok = 0,          // imported, or imported before
   Damaged = 2,     // no usable control file
   CannotOpen = 3,  // a file of the packet or the base cannot be opened or written
-  UnstatedFull = 8,
   NoMemory = 9,
   TooLarge = 11,
   BaseFull = 12,

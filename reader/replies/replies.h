@@ -19,9 +19,6 @@ void showFullTableWarning(ReaderSession& session);
 enum class FoundPacketAnswer { NotYetSent = 0, AlreadySent = 1 };
 FoundPacketAnswer showFoundPacketBox(ReaderSession& session);
 
-// Deletes every REPLY/<bbsId>.* file; failures are ignored.
-void clearReplyStore(const std::string& bbsId);
-
 enum class ComposeResult { Abandoned, Accepted };
 
 // The full-screen composer for `slot`; F10 accepts, Esc abandons.

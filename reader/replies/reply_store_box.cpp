@@ -104,12 +104,6 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
   return choice == 1 ? FoundPacketAnswer::AlreadySent : FoundPacketAnswer::NotYetSent;
 }
 
-void clearReplyStore(const std::string& bbsId) {
-  if (!isValidBbsId(bbsId)) return;
-  for (const std::string& name : findFiles(ReplyDir, upperAscii(bbsId) + ".*"))
-    removeFile(std::string(ReplyDir) + name);
-}
-
 void openReplyStore(ReaderSession& session) {
   session.replyTable = ReplyTable{};
   session.replyCount = 0;
@@ -120,7 +114,7 @@ void openReplyStore(ReaderSession& session) {
     if (!probe.open(index)) return;
   }
   if (showFoundPacketBox(session) == FoundPacketAnswer::AlreadySent) {
-    clearReplyStore(session.currentBbsId);
+    removeReplyStore(session.currentBbsId);
     return;
   }
   session.replyCount = loadReplyTable(index, session.replyTable);
