@@ -27,8 +27,6 @@ std::string replyTextPath(std::string_view bbsId, long slot) {
   return std::string(ReplyDir) + upperAscii(bbsId) + "." + std::to_string(slot);
 }
 
-std::vector<std::string> findReplyIndexes() { return findFiles(ReplyDir, "*.KND"); }
-
 namespace {
 // A field as it may stand in its record: the separator or a line end inside
 // it would shift the fields or split the line, and an end-of-file mark would
@@ -108,6 +106,8 @@ void removeReplyStore(const std::string& bbsId) {
   for (const std::string& name : findFiles(ReplyDir, upperAscii(bbsId) + ".*"))
     removeFile(std::string(ReplyDir) + name);
 }
+
+std::vector<std::string> findReplyIndexes() { return findFiles(ReplyDir, "*.KND"); }
 
 namespace {
 // FNV-1a, 64 bits: a change detector for the user's own files, not a

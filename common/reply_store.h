@@ -35,10 +35,6 @@ std::string replyIndexPath(std::string_view bbsId);
 // "REPLY/" + identifier in upper case + "." + slot number.
 std::string replyTextPath(std::string_view bbsId, long slot);
 
-// The file names of the reply indexes in REPLY/ (*.KND), in the directory
-// search's order.
-std::vector<std::string> findReplyIndexes();
-
 // The index file's bytes: the count, then one line per used slot in slot
 // order; flags are written as 1 (public) or 3 (private).
 std::string formatReplyIndex(const ReplyTable& table);
@@ -66,6 +62,10 @@ int loadReplyTable(const std::string& path, ReplyTable& table, bool* found = nul
 // other file of that name); failures are ignored. Nothing for an invalid
 // identifier.
 void removeReplyStore(const std::string& bbsId);
+
+// The file names of the reply indexes in REPLY/ (*.KND), in the directory
+// search's order.
+std::vector<std::string> findReplyIndexes();
 
 // A fingerprint of what the packer packs of a board: the index and the
 // text file of every record it names, in index order. The replies changed

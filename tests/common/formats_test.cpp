@@ -370,7 +370,8 @@ TEST_F(FormatsTest, LongFieldsAreCut) {
 TEST(ReplyStoreTest, FindsTheReplyIndexesOfEveryBoard) {
   test::CurrentInstallDir install("kvl-store");
   ASSERT_TRUE(install.entered());
-  for (const char* name : {"ALFA.KND", "ALFA.0", "BEETA.KND", "BEETA.KNX", "KND"}) test::writeFile("REPLY/" + std::string(name), "");
+  for (const char* name : {"ALFA.KND", "ALFA.0", "BEETA.KND", "BEETA.KNX", "KND"})
+    test::writeFile("REPLY/" + std::string(name), "");
   std::vector<std::string> found = findReplyIndexes();
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{"ALFA.KND", "BEETA.KND"}));
