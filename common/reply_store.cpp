@@ -138,8 +138,8 @@ std::string replyStoreDigest(const std::string& bbsId) {
   std::size_t total = bytes.size();
   for (const ReplyRecord& r : readReplyRecords(index)) {
     std::string text;
-    // The packer's own name for the slot's text, whatever the number.
-    const bool present = readWholeFile(std::string(ReplyDir) + upperAscii(bbsId) + "." + std::to_string(r.slot), text);
+    // The packer's name for the slot's text, whatever the number.
+    const bool present = readWholeFile(replyTextPath(bbsId, r.slot), text);
     sum.add(std::to_string(r.slot) + (present ? "+" : "-"));
     sum.addPart(text);
     total += text.size();
