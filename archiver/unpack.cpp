@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "archiver/zip_handle.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/file_handle.h"
@@ -42,14 +43,6 @@ void fail(UnpackResult& result, UnpackStatus status) {
   };
   if (rank(status) > rank(result.status)) result.status = status;
 }
-
-struct ArchiveCloser {
-  void operator()(zip_t* za) const { zip_discard(za); }
-};
-struct FileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
 enum class Kind { Regular, Directory, Link, Other };
 
@@ -94,7 +87,7 @@ Copy copyMember(zip_file_t* f, int fd, std::size_t cap, std::size_t& written) {
 }
 
 // Opens the archive for libzip; when it cannot, tells why and sets the status.
-Archive openArchive(const std::string& archive, UnpackResult& result) {
+ZipArchive openArchive(const std::string& archive, UnpackResult& result) {
   FdHandle fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
     if (errno == ENOENT || errno == ENOTDIR)
@@ -104,7 +97,7 @@ Archive openArchive(const std::string& archive, UnpackResult& result) {
     result.status = UnpackStatus::Missing;
     return nullptr;
   }
-  Archive za;
+  ZipArchive za;
   struct stat st{};
   // libzip would take a zero-length file for an empty archive.
   if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= MinArchiveSize) {
@@ -237,7 +230,7 @@ void unpackMember(zip_t* za, zip_uint64_t index, int dirFd, const UnpackLimits& 
   if (!nameMember(za, m, result)) return;
   const std::size_t cap = std::min(limits.memberBytes, limits.totalBytes - total);
   if (!checkMemberHeaders(za, m, cap, result)) return;
-  std::unique_ptr<zip_file_t, FileCloser> in(zip_fopen_index(za, index, 0));
+  ZipMemberFile in(zip_fopen_index(za, index, 0));
   if (!in) {
     skipped(result, m.stored, "ei voi lukea");
     fail(result, UnpackStatus::Damaged);
@@ -279,7 +272,7 @@ UnpackResult unpackArchive(const std::string& archive, const std::string& direct
   UnpackResult result;
   // Output follows the caller's command line on the console: begin a new line.
   console::write("\r\n");
-  const Archive za = openArchive(archive, result);
+  const ZipArchive za = openArchive(archive, result);
   if (!za) return result;
   const FdHandle dir = openTargetDirectory(directory, result);
   if (!dir) return result;
