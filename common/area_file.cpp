@@ -58,7 +58,7 @@ std::string formatAreaLine(int area, const AreaRecord& r) {
 std::string formatAreaFile(long areaCount, const AreaTable& table, long recordCount) {
   std::string out = std::to_string(areaCount) + "\r\n\r\n\r\n";
   for (const AreaTable::Entry& e : table) {
-    if (e.record.state == 0) continue;
+    if (e.record.state == AreaState::None) continue;
     out += formatAreaLine(e.number, e.record);
     out += "\r\n";
   }
@@ -122,7 +122,7 @@ bool readAreaFileForReader(std::string_view bbsId, AreaTable& areas) {
     std::int32_t* fields[5] = {&r.totalCount, &r.unreadCount, &r.personalCount, &r.markedCount,
                                &r.firstIndex};
     for (int f = 1; f < v.read; ++f) *fields[f - 1] = areaFieldValue(v.value[f]);
-    r.state = 1;
+    r.state = AreaState::Defined;
     r.name = rest.size() > 1 ? rest.substr(1, ReaderNameLength) : std::string();
   }
   areas = std::move(read);

@@ -468,7 +468,7 @@ ImportResult writeBase(ImportState& s, const std::vector<AreaPlan>& plans, const
 
   long areaLines = 0;
   for (const AreaTable::Entry& e : s.areas)
-    if (e.record.state != 0) ++areaLines;
+    if (e.record.state != AreaState::None) ++areaLines;
   bool ok = board.stageAreaFile(formatAreaFile(areaLines, s.areas, total));
   if (!ok) reportUnwritable(board.areaFilePath());
 
@@ -533,7 +533,7 @@ ImportResult importMessages(ImportState& s) {
     AreaPlan& plan = plans[planAt++];
     AreaRecord& area = e.record;
     const int i = e.number;
-    if (area.state == 0) continue;
+    if (area.state == AreaState::None) continue;
     const long storedFirst = area.firstIndex;
     const long storedTotal = area.totalCount;
     area.firstIndex = static_cast<std::int32_t>(entryCount(s, carried));

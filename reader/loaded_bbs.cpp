@@ -76,8 +76,8 @@ WriteBackResult writeBack(ReaderSession& session) {
     AreaRecord* a = session.areas.add(e.area);
     if (a) {
       const std::size_t k = static_cast<std::size_t>(e.area);
-      if (a->state == 0) {
-        a->state = 1;
+      if (a->state == AreaState::None) {
+        a->state = AreaState::Defined;
         a->name.clear();
         a->unreadCount = a->personalCount = a->markedCount = 0;
         counted[k] = true;
@@ -106,7 +106,7 @@ WriteBackResult writeBack(ReaderSession& session) {
   // the loaded file had lines that could not be used.
   long areaCount = 0;
   for (const AreaTable::Entry& a : session.areas)
-    if (a.record.state != 0) ++areaCount;
+    if (a.record.state != AreaState::None) ++areaCount;
 
   const std::string areaFile = formatAreaFile(areaCount, session.areas, written);
   // Nothing changed: the files stay as they are.

@@ -207,10 +207,10 @@ void ReadingScreen::areaPickerDialog() {
   int count = 0;
   bool wideNumbers = false;
   for (const AreaTable::Entry& e : session.areas)
-    if (e.record.state != 0 && e.number >= 1000) wideNumbers = true;
+    if (e.record.state != AreaState::None && e.number >= 1000) wideNumbers = true;
   for (const AreaTable::Entry& e : session.areas) {
     if (count >= LongListItems) break;
-    if (e.record.state == 0) continue;
+    if (e.record.state == AreaState::None) continue;
     picker->setItem(count, areaItem(e.number, e.record, wideNumbers));
     areaOfItem[count++] = e.number;
   }

@@ -36,7 +36,7 @@ int pickArea(ReaderSession& session) {
   for (const AreaTable::Entry& e : session.areas) {
     const int area = e.number;
     const AreaRecord& record = e.record;
-    if (record.state == 0) continue;
+    if (record.state == AreaState::None) continue;
     picker->setItem(static_cast<int>(areaOfRow.size()), std::to_string(area) + " " + record.name);
     areaOfRow.push_back(area);
   }

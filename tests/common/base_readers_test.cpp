@@ -129,18 +129,18 @@ TEST_F(BaseReadersTest, ReaderAndImporterTreatADamagedAreaFileEachByItsRule) {
     test::writeFile("DATA/A.BBS", c.bytes);
     AreaTable reader = makeAreaTable();
     reader[4].unreadCount = -1;
-    reader[9].state = 1;
+    reader[9].state = AreaState::Defined;
     EXPECT_EQ(readAreaFileForReader("A", reader), c.readerTakes) << c.name;
     if (c.readerTakes) {
       EXPECT_EQ(reader.find(9), nullptr) << c.name;
-      EXPECT_EQ(reader[3].state, 1) << c.name;
+      EXPECT_EQ(reader[3].state, AreaState::Defined) << c.name;
       EXPECT_EQ(reader[3].name, "Alue") << c.name;
       if (c.readerUnread4 == 0)
         EXPECT_EQ(reader.find(4), nullptr) << c.name;
       else
         EXPECT_EQ(reader[4].unreadCount, c.readerUnread4) << c.name;
     } else {
-      EXPECT_EQ(reader[9].state, 1) << c.name;
+      EXPECT_EQ(reader[9].state, AreaState::Defined) << c.name;
     }
     AreaTable importer = makeAreaTable();
     importer[3].state = AreaState::Defined;

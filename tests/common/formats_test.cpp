@@ -112,7 +112,7 @@ TEST(BbsIdTest, EachFileOfABoardHasItsNameInData) {
 
 TEST(AreaFileTest, AreaLineOfTheExample) {
   AreaRecord r;
-  r.state = 1;
+  r.state = AreaState::Defined;
   r.name = "Yleinen";
   r.totalCount = 40;
   r.unreadCount = 3;

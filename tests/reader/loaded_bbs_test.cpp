@@ -26,11 +26,11 @@ class LoadedBbsTest : public ReaderTest {
 };
 
 TEST_F(LoadedBbsTest, AreaLinesGiveStateCountersAndNames) {
-  area(3).state = 1;  // left from an earlier board
+  area(3).state = AreaState::Defined;  // left from an earlier board
   writeBbs(crlfLines({"3", "", "", "0 4 1 0 0 0 Yleinen", "1 2 2 1 1 4 Kaksi sanaa ja vielä pitkä nimi"_cp.str(), "5 0 0 0 0 6 ", "6"}));
   ASSERT_EQ(loadAreas(*session), LoadAreasResult::Loaded);
-  EXPECT_EQ(area(3).state, 0);
-  EXPECT_EQ(area(0).state, 1);
+  EXPECT_EQ(area(3).state, AreaState::None);
+  EXPECT_EQ(area(0).state, AreaState::Defined);
   EXPECT_EQ(area(0).name, "Yleinen");
   EXPECT_EQ(area(0).totalCount, 4);
   EXPECT_EQ(area(0).unreadCount, 1);
@@ -38,7 +38,7 @@ TEST_F(LoadedBbsTest, AreaLinesGiveStateCountersAndNames) {
   EXPECT_EQ(area(1).markedCount, 1);
   EXPECT_EQ(area(1).firstIndex, 4);
   EXPECT_EQ(area(1).name, "Kaksi sanaa ja vielä pitk"_cp.str());  // 25 characters
-  EXPECT_EQ(area(5).state, 1);
+  EXPECT_EQ(area(5).state, AreaState::Defined);
   EXPECT_EQ(area(5).name, "");
   EXPECT_EQ(area(5).firstIndex, 6);
 }

@@ -41,7 +41,7 @@ class BoardTest : public ::testing::Test {
   }
 
   void defineArea(int area, const std::string& name) {
-    session.areas[static_cast<std::size_t>(area)].state = 1;
+    session.areas[static_cast<std::size_t>(area)].state = AreaState::Defined;
     session.areas[static_cast<std::size_t>(area)].name = name;
     board.areas[area] = name;
   }
