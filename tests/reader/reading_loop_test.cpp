@@ -277,10 +277,10 @@ TEST_F(ReadingLoopTest, StatusLineOfALargeBoardGrowsToTheLeft) {
   // Six digits: the number from column 63 to 76, the flag letters just
   // left of it (60-62), the header whole before them.
   EXPECT_EQ(text(1, FirstSeparatorRow, 63, 14), "     2/123456 ");
-  EXPECT_EQ(cell(1, FirstSeparatorRow, 63).fg, 15);
+  EXPECT_EQ(cell(1, FirstSeparatorRow, 63).fg, Colour::White);
   EXPECT_EQ(text(1, FirstSeparatorRow, 37, 26), " 1       20.12.26 21.05   ");
-  for (int c = 60; c <= 62; ++c) EXPECT_EQ(cell(1, FirstSeparatorRow, c).fg, 14) << c;
-  for (int c = 37; c <= 76; ++c) EXPECT_EQ(cell(1, FirstSeparatorRow, c).bg, 0) << c;
+  for (int c = 60; c <= 62; ++c) EXPECT_EQ(cell(1, FirstSeparatorRow, c).fg, Colour::Yellow) << c;
+  for (int c = 37; c <= 76; ++c) EXPECT_EQ(cell(1, FirstSeparatorRow, c).bg, Colour::Black) << c;
 }
 
 TEST_F(ReadingLoopTest, AreasNumberedFrom1000OnAreListedAndJumpedTo) {
