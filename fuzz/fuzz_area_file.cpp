@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const AreaTable::Entry& e : session.areas) {
       const AreaRecord& r = e.record;
       KVL_FUZZ_CHECK(e.number >= 0 && e.number <= MaxAreaNumber);
-      KVL_FUZZ_CHECK(r.state == 0 || r.state == 1);
+      KVL_FUZZ_CHECK(r.state == AreaState::None || r.state == AreaState::Defined);
       KVL_FUZZ_CHECK(r.name.size() <= 25);
     }
   }
