@@ -372,7 +372,7 @@ bool ReadingScreen::findKey(KeyCode key) {
     makeCurrent(found.index);
     viewer.showFound(found.line);
   }
-  if (found.refused) screen.tone(880, 2);
+  if (found.refused) screen.refuseKey();
   if (!found.note.empty()) session.note.show(found.note);
   return true;
 }

@@ -126,6 +126,8 @@ class Screen {
   // follows the window's size meanwhile.
   void waitForKey();
   void tone(unsigned frequency, unsigned tenths);
+  // The tone of a key or command that is refused: 880 Hz for 0.2 s.
+  void refuseKey() { tone(880, 2); }
   // Around a child program; resume redraws everything.
   void suspend();
   void resume();

@@ -91,7 +91,7 @@ void TextViewer::scroll(std::int16_t step) {
         screen.setPosition(row + height - 1, 1);
         writeEntry(top + height - 1);
       } else {
-        screen.tone(880, 2);
+        screen.refuseKey();
       }
       break;
     case -1:
@@ -104,7 +104,7 @@ void TextViewer::scroll(std::int16_t step) {
         writeEntry(top);
         screen.setFullWindow();
       } else {
-        screen.tone(880, 2);
+        screen.refuseKey();
       }
       break;
     case +2:

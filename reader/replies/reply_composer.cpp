@@ -151,7 +151,7 @@ class Composer {
     if (!active_) return;
     // 0xE3 separates the fields of the reply index, so it cannot be typed.
     if (key == FieldSeparatorKey) {
-      screen_.tone(880, 2);
+      screen_.refuseKey();
       return;
     }
     active_->handleKey(key);

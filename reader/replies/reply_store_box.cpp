@@ -57,7 +57,7 @@ void showFullTableWarning(ReaderSession& session) {
   };
   box();
   Screen::RedrawScope redraw(screen, box);
-  screen.tone(880, 2);
+  screen.refuseKey();
   screen.readKey();
 }
 
