@@ -243,10 +243,9 @@ void ReadingScreen::areaPickerDialog() {
     picker->setHeight(picker->height);
     picker->draw();
   });
-  KeyCode key;
-  while ((key = screen.readKey()) != Key::Enter && key != Key::Esc) picker->handleKey(key);
-  if (key == Key::Enter && count > 0) {
-    const AreaRecord& a = *session.areas.find(areaOfItem[picker->selected]);
+  const int chosen = picker->chooseOrCancel();
+  if (chosen >= 0) {
+    const AreaRecord& a = *session.areas.find(areaOfItem[chosen]);
     if (a.firstIndex >= 0 && a.firstIndex < list.messageCount) {
       list.currentIndex = a.firstIndex;
       list.topIndex = a.firstIndex;

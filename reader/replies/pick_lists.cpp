@@ -29,12 +29,7 @@ int choose(Screen& screen, List& picker, int rows, int width) {
     place();
     picker.draw();
   });
-  for (;;) {
-    KeyCode key = screen.readKey();
-    if (key == Key::Esc) return -1;
-    if (key == Key::Enter) return rows > 0 ? picker.selected : -1;
-    picker.handleKey(key);
-  }
+  return picker.chooseOrCancel();
 }
 
 }  // namespace

@@ -215,5 +215,22 @@ TEST_F(ListBoxTest, ChooseUntilEnterAnswersTheItemSelectedAtEnter) {
   EXPECT_EQ(box.chooseUntilEnter(), 3);
 }
 
+// A choice that may be cancelled: Esc answers -1 wherever the bar is, Enter
+// the item selected, and an empty list gives -1 for Enter too; no key after
+// the answer is read.
+TEST_F(ListBoxTest, ChooseOrCancelAnswersTheItemAtEnterAndMinusOneAtEsc) {
+  make(4, 4);
+  term.pushKeys({Key::Down, Key::Down, 'x', Key::Up, Key::Enter});
+  EXPECT_EQ(box.chooseOrCancel(), 1);
+  term.pushKeys({Key::Down, Key::Esc, Key::Enter});
+  EXPECT_EQ(box.chooseOrCancel(), -1);
+  EXPECT_EQ(box.selected, 2);
+  EXPECT_EQ(term.keysLeft(), 1u);
+  // The Enter left over, on an empty list.
+  make(0, 4);
+  EXPECT_EQ(box.chooseOrCancel(), -1);
+  EXPECT_EQ(term.keysLeft(), 0u);
+}
+
 }  // namespace
 }  // namespace kvl
