@@ -67,6 +67,40 @@ class Screen {
    private:
     Screen& screen_;
   };
+  // Puts the window, the cursor's place and the colours back as they were
+  // when it was made: at restore() and at its end, unless released (after a
+  // change of the window's size, when the owner has drawn anew).
+  class DrawStateScope {
+   public:
+    explicit DrawStateScope(Screen& screen)
+        : screen_(screen),
+          top_(screen.windowTop()),
+          left_(screen.windowLeft()),
+          bottom_(screen.windowBottom()),
+          right_(screen.windowRight()),
+          row_(screen.positionRow()),
+          column_(screen.positionColumn()),
+          fg_(screen.textColor()),
+          bg_(screen.background()) {}
+    ~DrawStateScope() {
+      if (!released_) restore();
+    }
+    DrawStateScope(const DrawStateScope&) = delete;
+    DrawStateScope& operator=(const DrawStateScope&) = delete;
+
+    void restore() {
+      screen_.setWindow(top_, left_, bottom_, right_);
+      screen_.setPosition(row_, column_);
+      screen_.setTextColor(fg_);
+      screen_.setBackground(bg_);
+    }
+    void release() { released_ = true; }
+
+   private:
+    Screen& screen_;
+    int top_, left_, bottom_, right_, row_, column_, fg_, bg_;
+    bool released_ = false;
+  };
   // Takes the terminal's window size and, when it changed, redraws what is
   // open. Called by readKey when the terminal reports a change.
   void followWindowSize();
