@@ -155,6 +155,9 @@ class Screen {
   void present() { terminal_.present(*this); }
   // Presents the model, then reads a key; an extended key comes as one code.
   KeyCode readKey();
+  // readKey in the DOS keyboard's form: a character code 1-255, or 0 and
+  // then, at the next call, the extended key's scan code.
+  int readDosKey();
   bool keyWaiting();
   // Until a key can be read (it stays waiting) or a stop is requested;
   // follows the window's size meanwhile.
@@ -189,6 +192,7 @@ class Screen {
   int row_ = 1, column_ = 1;
   std::uint8_t fg_ = Colour::LightGray, bg_ = Colour::Black;
   std::uint16_t cursorShape_ = CursorUnderline;
+  int pendingScanCode_ = -1;  // readDosKey's second half
 };
 
 }  // namespace kvl

@@ -47,21 +47,14 @@ class TimedTerminal : public kvl::MemoryTerminal {
  public:
   std::vector<long> boundaries;  // key reads at which a phase ends
   std::vector<double> reads;
-  int readRawKey() override {
-    if (!extendedPending_) {
-      const long n = static_cast<long>(reads.size());
-      if (n == 0) CALLGRIND_DUMP_STATS_AT("open");
-      for (std::size_t p = 0; p < boundaries.size(); ++p)
-        if (boundaries[p] == n) CALLGRIND_DUMP_STATS_AT("phase");
-      reads.push_back(now());
-    }
-    int value = MemoryTerminal::readRawKey();
-    extendedPending_ = !extendedPending_ && value == 0;
-    return value;
+  int readKey() override {
+    const long n = static_cast<long>(reads.size());
+    if (n == 0) CALLGRIND_DUMP_STATS_AT("open");
+    for (std::size_t p = 0; p < boundaries.size(); ++p)
+      if (boundaries[p] == n) CALLGRIND_DUMP_STATS_AT("phase");
+    reads.push_back(now());
+    return MemoryTerminal::readKey();
   }
-
- private:
-  bool extendedPending_ = false;
 };
 
 void body(long i, std::string& out) {

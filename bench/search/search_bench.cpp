@@ -35,16 +35,11 @@ void body(long i, std::string& out) {
 
 class TimedTerminal : public kvl::MemoryTerminal {
  public:
-  int readRawKey() override {
-    if (!extendedPending_) reads.push_back(now());
-    int value = MemoryTerminal::readRawKey();
-    extendedPending_ = !extendedPending_ && value == 0;
-    return value;
+  int readKey() override {
+    reads.push_back(now());
+    return MemoryTerminal::readKey();
   }
   std::vector<double> reads;
-
- private:
-  bool extendedPending_ = false;
 };
 
 }  // namespace

@@ -232,12 +232,13 @@ TEST_F(ScreenTest, ExtendedKeyIsOneKeyCode) {
   EXPECT_THROW(screen.readKey(), ScriptExhausted);
 }
 
-TEST_F(ScreenTest, RawKeysFollowTheKeyboardConvention) {
+TEST_F(ScreenTest, DosKeysFollowTheKeyboardConvention) {
   term.pushKey(Key::PgDn);
   term.pushText("ä"_cp);
-  EXPECT_EQ(term.readRawKey(), 0);
-  EXPECT_EQ(term.readRawKey(), 81);
-  EXPECT_EQ(term.readRawKey(), 0x84);
+  EXPECT_EQ(screen.readDosKey(), 0);
+  EXPECT_EQ(screen.readDosKey(), 81);
+  EXPECT_EQ(screen.readDosKey(), 0x84);
+  EXPECT_EQ(term.presents(), 2) << "the scan code is no key read of its own";
 }
 
 TEST_F(ScreenTest, ReadKeyPresentsFirst) {
