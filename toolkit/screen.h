@@ -53,6 +53,8 @@ class Screen {
   bool resize(int rows, int columns);
   // Sets the window to the whole screen.
   void setFullWindow() { setWindow(1, 1, rows_, columns_); }
+  // A screen of its own: the whole screen as the window, cleared in `background`.
+  void openFullWindow(int background) { openWindow(1, 1, rows_, columns_, background); }
 
   // What is open draws itself again after the window has changed size: each
   // screen and dialog registers while it is open, and after a change every

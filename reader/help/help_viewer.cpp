@@ -12,7 +12,7 @@ void showHelp(ReaderSession& session, const std::string& fileName) {
   Screen& screen = session.screen;
   // The text on every row but the last, which holds the way out.
   auto frame = [&screen] {
-    screen.openWindow(1, 1, screen.rows(), screen.columns(), Colour::Black);
+    screen.openFullWindow(Colour::Black);
     screen.setTextColor(Colour::Magenta);
     screen.setPosition(screen.rows(), 30 + screen.columnShift());
     screen.write("Esc - poistu ohjeesta");

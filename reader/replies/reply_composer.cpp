@@ -191,7 +191,7 @@ class Composer {
   int right() const { return screen_.columns() - Screen::Columns; }
 
   void drawScreen() {
-    screen_.openWindow(1, 1, screen_.rows(), screen_.columns(), Colour::Black);
+    screen_.openFullWindow(Colour::Black);
     screen_.setTextColor(Colour::LightGray);
     const std::pair<int, int> at[] = {{1, 1}, {2, 1}, {3, 1}, {2, 59 + right()}, {3, 59 + right()}, {1, 59 + right()}};
     const char* labels[] = {"F2 - Kenelle", "F3 - Aihe", "F4 - Alue", "F11 - Viestin muokkaus",
