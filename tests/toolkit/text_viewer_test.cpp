@@ -1,34 +1,27 @@
 #include "toolkit/text_viewer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/padded.h"
+#include "tests/support/temp_dir_test.h"
 #include "toolkit/memory_terminal.h"
 
 namespace kvl {
 namespace {
 
-class TextViewerTest : public ::testing::Test {
+class TextViewerTest : public test::TempDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kvl_viewer_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  TextViewerTest() : TempDirTest("kvl-viewer") {}
 
   std::string writeFile(const std::string& bytes) {
-    std::string path = dir + "/TEXT.TXT";
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::string path = dir_ + "TEXT.TXT";
+    test::writeFile(path, bytes);
     return path;
   }
   // Lines "line 1" .. "line n", each ended by CR LF.
@@ -54,7 +47,6 @@ class TextViewerTest : public ::testing::Test {
     }
   }
 
-  std::string dir;
   MemoryTerminal term;
   Screen screen{term};
 };
@@ -292,7 +284,7 @@ TEST_F(TextViewerTest, MissingFileReturnsOneAndDrawsNothing) {
   auto v = make(1, 24);
   int before = 0;
   for (int r = 1; r <= 25; ++r) before += screen.rowText(r) == padded("") ? 1 : 0;
-  EXPECT_EQ(v->load(dir + "/NOFILE.TXT"), TextViewer::LoadResult::CannotOpen);
+  EXPECT_EQ(v->load(dir_ + "NOFILE.TXT"), TextViewer::LoadResult::CannotOpen);
   EXPECT_EQ(screen.cell(1, 1).bg, Colour::Black);
   EXPECT_EQ(before, 25);
   EXPECT_EQ(v->lineCount, 0);
