@@ -24,6 +24,7 @@ std::string_view boardFileExtension(BoardFile file) {
     case BoardFile::Lock: return ".LCK";
     case BoardFile::NewText: return ".MSX";
     case BoardFile::NewIndex: return ".INX";
+    case BoardFile::Stamp: return ".PKT";
     case BoardFile::Welcome: return ".WEL";
     case BoardFile::NewFiles: return ".FLS";
     case BoardFile::News: return ".NWS";

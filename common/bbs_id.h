@@ -24,6 +24,7 @@ enum class BoardFile {
   Lock,      // .LCK: held while a program changes the board's files
   NewText,   // .MSX: a compaction's new text file
   NewIndex,  // .INX: a compaction's new index
+  Stamp,     // .PKT: which MESSAGES.DAT the last import came from
   Welcome,   // .WEL, .FLS, .NWS, .OFF: the packet's side files
   NewFiles,
   News,

@@ -73,11 +73,17 @@ BoardReplacement::BoardReplacement(std::string_view bbsId)
     : journal_(boardJournalPath(bbsId)),
       index_(boardFilePath(bbsId, BoardFile::Index)),
       areas_(boardFilePath(bbsId, BoardFile::Areas)),
-      info_(boardFilePath(bbsId, BoardFile::Info)) {}
+      info_(boardFilePath(bbsId, BoardFile::Info)),
+      stamp_(boardFilePath(bbsId, BoardFile::Stamp)) {}
 
 BoardWrite BoardReplacement::commit() {
-  const bool done = infoStaged_ ? commitTogether(journal_, {&index_, &areas_}, {&info_})
-                                   : commitTogether(journal_, {&index_, &areas_});
+  bool done;
+  if (infoStaged_ && stampStaged_)
+    done = commitTogether(journal_, {&index_, &areas_}, {&info_, &stamp_});
+  else if (infoStaged_)
+    done = commitTogether(journal_, {&index_, &areas_}, {&info_});
+  else
+    done = commitTogether(journal_, {&index_, &areas_});
   return done ? BoardWrite::Done : BoardWrite::CommitFailed;
 }
 

@@ -30,6 +30,9 @@ enum class BoardWrite { Done, IndexFailed, AreaFileFailed, CommitFailed };
 // renames the next start finishes them. The info file has its own rule: it
 // is renamed after the pair, on its own, so when it alone cannot be written
 // or replaced the new index and area file stay, with the old info file.
+// The packet stamp (.PKT) goes after the info file and only with it: a
+// stamp left from the import before names another time, and the time alone
+// then decides.
 class BoardReplacement {
  public:
   explicit BoardReplacement(std::string_view bbsId);
@@ -39,6 +42,7 @@ class BoardReplacement {
   bool stageInfo(std::string_view bytes) { return infoStaged_ = info_.write(bytes); }
   bool stageAreaFile(std::string_view bytes) { return areas_.write(bytes); }
   bool stageIndex(std::string_view bytes) { return index_.write(bytes); }
+  bool stageStamp(std::string_view bytes) { return stampStaged_ = stamp_.write(bytes); }
 
   // Done when the index and the area file were replaced, whatever became
   // of the info file; CommitFailed otherwise. Both must be staged.
@@ -54,8 +58,8 @@ class BoardReplacement {
 
  private:
   std::string journal_;
-  StagedFile index_, areas_, info_;
-  bool infoStaged_ = false;
+  StagedFile index_, areas_, info_, stamp_;
+  bool infoStaged_ = false, stampStaged_ = false;
 };
 
 // The reader's write-back: DATA/<bbsId>.IND and .BBS replaced with these

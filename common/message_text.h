@@ -50,15 +50,17 @@ class MessageTextAppender {
 // and 0x1A end the file where it stands. Each is stored as a blank.
 constexpr bool storedAsBlank(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
 
+// True when one of the eight bytes of `word` is `byte`: the scans of text
+// look at eight bytes at a time.
+constexpr bool wordHolds(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t EachByte = 0x0101010101010101ULL, HighBits = 0x8080808080808080ULL;
+  const std::uint64_t x = word ^ (EachByte * byte);
+  return ((x - EachByte) & ~x & HighBits) != 0;
+}
+
 // Every storedAsBlank byte of `n` bytes at `p` made a blank. They are rare,
 // so eight bytes at a time are only looked at.
 inline void blankOut(char* p, std::size_t n) {
-  constexpr std::uint64_t EachByte = 0x0101010101010101ULL, HighBits = 0x8080808080808080ULL;
-  // True when one of the eight bytes of `word` is `byte`.
-  auto holds = [](std::uint64_t word, unsigned char byte) {
-    const std::uint64_t x = word ^ (EachByte * byte);
-    return ((x - EachByte) & ~x & HighBits) != 0;
-  };
   auto blankBytes = [](char* q, std::size_t m) {
     for (std::size_t i = 0; i < m; ++i)
       if (storedAsBlank(q[i])) q[i] = ' ';
@@ -67,7 +69,7 @@ inline void blankOut(char* p, std::size_t n) {
   for (; i + 8 <= n; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, p + i, 8);
-    if (holds(word, '\r') || holds(word, '\n') || holds(word, 0x1a)) blankBytes(p + i, 8);
+    if (wordHolds(word, '\r') || wordHolds(word, '\n') || wordHolds(word, 0x1a)) blankBytes(p + i, 8);
   }
   blankBytes(p + i, n - i);
 }

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::set<std::string> work = entries(install + "/TMP");
   ImportResult result = importPacket("TMP", "FUZZ.QWK");
   using R = ImportResult;
-  KVL_FUZZ_CHECK(result == R::Ok || result == R::Damaged || result == R::CannotOpen || result == R::TooLarge ||
-                 result == R::BaseFull || result == R::TableFull);
+  KVL_FUZZ_CHECK(result == R::Ok || result == R::KeptPacket || result == R::Damaged || result == R::CannotOpen ||
+                 result == R::TooLarge || result == R::BaseFull || result == R::TableFull);
   KVL_FUZZ_CHECK(entries(install) == before);
   KVL_FUZZ_CHECK(entries(install + "/TMP") == work);
   for (const std::string& name : test::entryNames(install + "/DATA")) {

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ImportResult result = importPacket("TMP", "FUZZ.QWK");
   std::string index;
   KVL_FUZZ_CHECK(readWholeFile(boardFilePath(fuzz::BoardId, BoardFile::Index), index));
-  if (result != ImportResult::Ok) {
+  // A packet with messages it could not store is imported all the same.
+  if (result != ImportResult::Ok && result != ImportResult::KeptPacket) {
     KVL_FUZZ_CHECK(result == ImportResult::TableFull || result == ImportResult::CannotOpen);
     KVL_FUZZ_CHECK(index == oldIndex);
     return 0;

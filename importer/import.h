@@ -8,6 +8,7 @@ namespace kvl {
 // What importPacket returns; the driver pauses after anything but Ok.
 enum class ImportResult {
   Ok = 0,          // imported, or imported before
+  KeptPacket = 1,  // imported, but messages of it were not stored: the packet stays
   Damaged = 2,     // no usable control file
   CannotOpen = 3,  // a file of the packet or the base cannot be opened or written
   NoMemory = 9,

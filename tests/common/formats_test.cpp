@@ -106,6 +106,7 @@ TEST(BbsIdTest, EachFileOfABoardHasItsNameInData) {
       {F::Text, "DATA/MYBBS.MSG"},    {F::Journal, "DATA/MYBBS.JRN"},  {F::Lock, "DATA/MYBBS.LCK"},
       {F::NewText, "DATA/MYBBS.MSX"}, {F::NewIndex, "DATA/MYBBS.INX"}, {F::Welcome, "DATA/MYBBS.WEL"},
       {F::NewFiles, "DATA/MYBBS.FLS"}, {F::News, "DATA/MYBBS.NWS"},   {F::Goodbye, "DATA/MYBBS.OFF"},
+      {F::Stamp, "DATA/MYBBS.PKT"},
   };
   for (const auto& [file, path] : files) EXPECT_EQ(boardFilePath("MyBbs", file), path);
 }
