@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <ftw.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -116,22 +114,8 @@ int waitChild(pid_t pid, long killAfterMicros, int out = -1, std::string* text =
     if (r == pid) {
       if (checks) checks->drain();
       if (out >= 0) {
-        // A program killed may leave behind a child it was starting: an
-        // archiver between fork and exec still holds the program's files,
-        // its output and its locks until it dies with it, which takes long
-        // on a loaded machine. Its end closes the output, so the next run
-        // does not find the work directory locked.
-        for (int waited = 0; waited < 10000;) {
-          ssize_t n = ::read(out, buf, sizeof buf);
-          if (n > 0) {
-            text->append(buf, static_cast<std::size_t>(n));
-            continue;
-          }
-          if (n == 0 || !killed || (errno != EAGAIN && errno != EINTR)) break;
-          pollfd p{out, POLLIN, 0};
-          ::poll(&p, 1, 10);
-          waited += 10;
-        }
+        ssize_t n;
+        while ((n = ::read(out, buf, sizeof buf)) > 0) text->append(buf, static_cast<std::size_t>(n));
       }
       return WIFEXITED(ws) ? WEXITSTATUS(ws) : WIFSIGNALED(ws) ? 128 + WTERMSIG(ws) : -1;
     }
