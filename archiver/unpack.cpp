@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/file_handle.h"
 #include "platform/file_io.h"
+#include "platform/mapped_file.h"
 #include "platform/paths.h"
 
 namespace kvl {
@@ -230,8 +231,10 @@ bool unpackWhole(zip_t* za, const Member& m, int dirFd, std::size_t& written, Co
   if (!raw) return false;
   const auto compSize = static_cast<std::size_t>(m.stat.comp_size);
   const auto size = static_cast<std::size_t>(m.stat.size);
-  // Unzeroed room: every byte is overwritten before it is used.
+  // Unzeroed room in large pages: a packet's MESSAGES.DAT is tens of
+  // megabytes, and taking it in 4 KiB faults costs more than inflating it.
   const auto in = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(compSize, 1));
+  askForLargePages(in.get(), compSize);
   std::size_t got = 0;
   while (got < compSize) {
     const zip_int64_t n = zip_fread(raw.get(), in.get() + got, compSize - got);
@@ -244,6 +247,7 @@ bool unpackWhole(zip_t* za, const Member& m, int dirFd, std::size_t& written, Co
     const std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(libdeflate_alloc_decompressor());
     if (!d) return false;
     inflated = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+    askForLargePages(inflated.get(), size);
     std::size_t used = 0, out = 0;
     // Bytes after the end of the deflate stream are ignored, as zlib does.
     if (libdeflate_deflate_decompress_ex(d.get(), in.get(), compSize, inflated.get(), size, &used, &out) !=
