@@ -4,12 +4,20 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace kvl {
 
 bool lockWorkDirectory(const std::string& path, FileLock& lock) {
-  return lock.tryAcquire(path + ".LCK") || !lock.busy();
+  // A caller killed a moment ago may still be letting go (its archiver
+  // child ends after it), so a held lock is waited for a little.
+  for (int tries = 0;; ++tries) {
+    if (lock.tryAcquire(path + ".LCK") || !lock.busy()) return true;
+    if (tries == 20) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 WorkDirState prepareWorkDirectory(const std::string& path) {

@@ -14,7 +14,6 @@
 namespace kvl::test {
 namespace {
 
-const std::string StoredTime = "03-17-1997,21:05:00";
 const std::string NewTime = "03-18-1997,08:00:00";
 // What an import may change: the base, the packet directory, the work directory.
 const std::vector<std::string> ImportMayChange = {"DATA/", "PAKETIT/", "TMP/KUVELO$"};
