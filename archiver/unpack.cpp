@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/console.h"
@@ -231,6 +232,9 @@ bool unpackWhole(zip_t* za, const Member& m, int dirFd, std::size_t& written, Co
   if ((m.stat.valid & Needed) != Needed) return false;
   if (m.stat.comp_method != ZIP_CM_DEFLATE && m.stat.comp_method != ZIP_CM_STORE) return false;
   if (m.stat.comp_method == ZIP_CM_STORE && m.stat.comp_size != m.stat.size) return false;
+  // Deflate never grows data by more than a few bytes a block: a larger
+  // stated compressed size is forged, and is not to size a buffer.
+  if (m.stat.comp_size > m.stat.size + m.stat.size / 8 + 1024) return false;
   std::unique_ptr<zip_file_t, FileCloser> raw(zip_fopen_index(za, m.index, ZIP_FL_COMPRESSED));
   if (!raw) return false;
   const auto compSize = static_cast<std::size_t>(m.stat.comp_size);
@@ -304,7 +308,13 @@ void unpackMember(zip_t* za, zip_uint64_t index, int dirFd, const UnpackLimits& 
   if (!checkMemberHeaders(za, m, cap, result)) return;
   std::size_t written = 0;
   Copy copied = Copy::Done;
-  if (!unpackWhole(za, m, dirFd, written, copied)) {
+  bool whole = false;
+  try {
+    whole = unpackWhole(za, m, dirFd, written, copied);
+  } catch (const std::bad_alloc&) {
+    whole = false;  // no room to hold it whole: the stream needs none
+  }
+  if (!whole) {
     std::unique_ptr<zip_file_t, FileCloser> in(zip_fopen_index(za, index, 0));
     if (!in) {
       skipped(result, m.stored, "ei voi lukea");

@@ -217,6 +217,16 @@ TEST_F(ZipArchiveTest, UnpackChecksTheDataOfEveryMethodAgainstItsCrc) {
     EXPECT_EQ(r.status, UnpackStatus::Damaged);
     EXPECT_EQ(r.extracted, 0);
     EXPECT_TRUE(findFiles(out, "*").empty());
+
+    // A compressed size forged to 4 GB sizes no buffer: the member is
+    // still only damaged.
+    put32(archive, 18, 0xFFFFFFF0);
+    put32(archive, central + 20, 0xFFFFFFF0);
+    test::writeFile(dir_ + "A.ZIP", archive);
+    r = unpackArchive(dir_ + "A.ZIP", out);
+    EXPECT_NE(r.status, UnpackStatus::Ok);
+    EXPECT_EQ(r.extracted, 0);
+    EXPECT_TRUE(findFiles(out, "*").empty());
   }
 }
 
