@@ -83,6 +83,8 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
   sections_.clear();
   values_.clear();
   bytes_ = 0;
+  sectionLines_ = 0;
+  ownSections_ = 0;
   if (path.empty()) return false;
   TextReader in;
   if (!in.open(path)) return false;
@@ -96,13 +98,17 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
       const std::optional<long long> offset = headersSectionOffset(line);
       const bool names = offset && *offset % static_cast<long long>(QwkBlockSize) == 0 && *offset < messagesSize;
       section = nullptr;
-      if (!names) continue;
+      if (!names) {
+        ++sectionLines_;
+        continue;
+      }
       // Mostly the next offset: then the search is one comparison.
       const auto at = offsets_.empty() || offsets_.back() < *offset
                           ? offsets_.end()
                           : std::lower_bound(offsets_.begin(), offsets_.end(), *offset);
       const std::size_t k = static_cast<std::size_t>(at - offsets_.begin());
       if (at == offsets_.end() || *at != *offset) {
+        ++sectionLines_;
         offsets_.insert(at, *offset);
         sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(k), Section{});
       }
@@ -121,10 +127,13 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
           keep(section->from, value);
         } else if (sameWord(key, "Utf8")) {
           if (sameWord(value, "true"))
-            section->utf8 = true;
+            section->utf8 = section->utf8Stated = true;
           else if (sameWord(value, "false"))
-            section->utf8 = false;
+            section->utf8 = false, section->utf8Stated = true;
         }
+        break;
+      case 6:
+        if (sameWord(key, "Sender")) keep(section->from, value);
         break;
       case 2:
         if (sameWord(key, "To")) keep(section->to, value);
@@ -147,7 +156,16 @@ std::optional<LongHeaders> HeadersFile::find(long long headerOffset) const {
   if (s.from.set) h.from = text(s.from);
   if (s.to.set) h.to = text(s.to);
   h.utf8 = s.utf8;
+  h.utf8Stated = s.utf8Stated;
   return h;
+}
+
+void HeadersFile::markOwn(long long headerOffset) {
+  const auto at = std::lower_bound(offsets_.begin(), offsets_.end(), headerOffset);
+  if (at == offsets_.end() || *at != headerOffset) return;
+  Section& s = sections_[static_cast<std::size_t>(at - offsets_.begin())];
+  if (!s.own) ++ownSections_;
+  s.own = true;
 }
 
 }  // namespace kvl

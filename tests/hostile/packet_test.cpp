@@ -233,9 +233,8 @@ TEST_F(PacketTest, IndexRecordsWithOddExponentsAndNumbersBeyondTheEnd) {
   expectOnlyChanged(ImportMayChange);
   expectStoredKept();
   std::vector<MessageEntry> now = readIndexFile(dataFile("TESTBBS.IND"));
-  // One message of conference 0 before the zero; at most the good ones of 1.
-  EXPECT_GE(now.size(), stored_.size() + 1);
-  EXPECT_LE(now.size(), stored_.size() + 3);
+  // Every message of MESSAGES.DAT once, whatever the indexes name.
+  EXPECT_EQ(now.size(), stored_.size() + 4);
 }
 
 TEST_F(PacketTest, HeaderBlockCountsOfZeroOneHugeAndLetters) {
