@@ -61,7 +61,7 @@ void storeBase(int count, const std::vector<std::pair<int, std::string>>& areas 
   if (count > 0) bytes[0] = static_cast<char>(MessageFlag::Present | MessageFlag::FirstInArea);
   AreaTable table = makeAreaTable();
   for (const auto& [k, name] : areas) {
-    table[k].state = 1;
+    table[k].state = AreaState::Defined;
     table[k].name = name;
   }
   table[areas[0].first].totalCount = count;
