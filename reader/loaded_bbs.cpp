@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <sys/mman.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "common/bbs_id.h"
@@ -15,17 +20,61 @@
 namespace kvl {
 
 LoadAreasResult loadAreas(ReaderSession& session) {
-  return readAreaFileForReader(session.currentBbsId, session.areas) ? AreasLoaded : AreasUnreadable;
+  if (!readAreaFileForReader(session.currentBbsId, session.areas)) return LoadAreasResult::Unreadable;
+  return LoadAreasResult::Loaded;
 }
+
+namespace {
+
+// A board this large is decoded on several threads: its table is about
+// 100 bytes an entry, and taking in and filling 100 MB of fresh memory on
+// one thread costs several times reading the index.
+constexpr std::size_t ParallelFrom = std::size_t(1) << 16;
+constexpr unsigned MaxLoadThreads = 8;
+
+// Asks the kernel to map the index's pages of [begin, end) now, on the
+// calling thread, in one call rather than a fault per few pages.
+void populate(const void* begin, const void* end) {
+#ifdef MADV_POPULATE_READ
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
+  const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+#else
+  (void)begin, (void)end;
+#endif
+}
+
+// Entries [64 * firstWord, 64 * endWord) (the last ends at the count)
+// decoded from their records, with their finder words; true when one of
+// them has an area numbered 1000 or more.
+bool decodeWords(const unsigned char* records, MessageList& list, std::size_t firstWord, std::size_t endWord) {
+  const std::size_t count = list.entries.size();
+  const std::size_t end = std::min(count, endWord * 64);
+  bool anyWideArea = false;
+  populate(records + firstWord * 64 * IndexRecordSize, records + end * IndexRecordSize);
+  // A word's bits are taken while its 64 entries are still in the cache.
+  for (std::size_t word = firstWord; word < endWord; ++word) {
+    for (std::size_t i = word * 64; i < std::min(end, word * 64 + 64); ++i) {
+      MessageEntry& e = list.entries[i];
+      decodeIndexRecord(records + i * IndexRecordSize, e);
+      anyWideArea |= e.area >= 1000;
+    }
+    list.finder.buildWords(list.entries.data(), word, word + 1);
+  }
+  return anyWideArea;
+}
+
+}  // namespace
 
 LoadIndexResult loadIndex(const std::string& bbsId, MessageList& list) {
   // One read of the whole file (mapped), decoded into a table of the
   // size it needs.
   MappedFile in;
-  if (!in.open(dataFilePath(bbsId, ".IND"), true, true)) {
+  if (!in.open(boardFilePath(bbsId, BoardFile::Index), false, true)) {
     list.entries.clear();
     list.setLoaded(0);
-    return IndexUnreadable;
+    return LoadIndexResult::Unreadable;
   }
   const std::string_view bytes = in.bytes();
   const std::size_t count =
@@ -36,19 +85,44 @@ LoadIndexResult loadIndex(const std::string& bbsId, MessageList& list) {
   list.entries.shrink_to_fit();
   list.entries.reserve(count);
   askForLargePages(list.entries.data(), count * sizeof(MessageEntry));
-  const auto* record = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (std::size_t i = 0; i < count; ++i, record += IndexRecordSize) list.entries.push_back(decodeIndexRecord(record));
-  list.setLoaded(static_cast<int>(count));
-  return IndexLoaded;
+  const auto* records = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t words = (count + 63) / 64;
+  const unsigned threads =
+      count >= ParallelFrom ? std::clamp(std::thread::hardware_concurrency(), 1u, MaxLoadThreads) : 1;
+  // Thread t's slice: whole words of the finder, so no two write one word.
+  const std::size_t perThread = (words + threads - 1) / threads;
+  auto firstWord = [&](unsigned t) { return std::min(words, t * perThread); };
+  auto endWord = [&](unsigned t) { return std::min(words, firstWord(t) + perThread); };
+  // Each thread writes its own slice of the table whole, taking in its
+  // fresh pages as it goes: nothing writes the table before.
+  {
+    TableFill fill;
+    list.entries.resize(count);
+  }
+  list.finder.reset(static_cast<int>(count));
+  std::vector<char> wide(threads, 0);
+  auto decodeSlice = [&](unsigned t) { wide[t] = decodeWords(records, list, firstWord(t), endWord(t)); };
+  std::vector<std::thread> others;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      others.emplace_back(decodeSlice, t);
+    } catch (const std::system_error&) {
+      decodeSlice(t);  // no thread to be had: this one does it
+    }
+  }
+  decodeSlice(0);
+  for (std::thread& other : others) other.join();
+  list.setLoaded(static_cast<int>(count), std::find(wide.begin(), wide.end(), 1) != wide.end());
+  return LoadIndexResult::Loaded;
 }
 
 namespace {
 // True when the board's .IND and .BBS hold exactly these bytes.
 bool sameAsStored(const std::string& bbsId, std::string_view index, std::string_view areaFile) {
   MappedFile stored;
-  if (!stored.open(dataFilePath(bbsId, ".IND"), false, true) || stored.bytes() != index) return false;
+  if (!stored.open(boardFilePath(bbsId, BoardFile::Index), false, true) || stored.bytes() != index) return false;
   std::string storedAreas;
-  return readWholeFile(dataFilePath(bbsId, ".BBS"), storedAreas) && storedAreas == areaFile;
+  return readWholeFile(boardFilePath(bbsId, BoardFile::Areas), storedAreas) && storedAreas == areaFile;
 }
 }  // namespace
 
@@ -75,8 +149,8 @@ WriteBackResult writeBack(ReaderSession& session) {
     AreaRecord* a = session.areas.add(e.area);
     if (a) {
       const std::size_t k = static_cast<std::size_t>(e.area);
-      if (a->state == 0) {
-        a->state = 1;
+      if (a->state == AreaState::None) {
+        a->state = AreaState::Defined;
         a->name.clear();
         a->unreadCount = a->personalCount = a->markedCount = 0;
         counted[k] = true;
@@ -105,18 +179,18 @@ WriteBackResult writeBack(ReaderSession& session) {
   // the loaded file had lines that could not be used.
   long areaCount = 0;
   for (const AreaTable::Entry& a : session.areas)
-    if (a.record.state != 0) ++areaCount;
+    if (a.record.state != AreaState::None) ++areaCount;
 
   const std::string areaFile = formatAreaFile(areaCount, session.areas, written);
   // Nothing changed: the files stay as they are.
-  if (sameAsStored(session.currentBbsId, index, areaFile)) return WrittenBack;
+  if (sameAsStored(session.currentBbsId, index, areaFile)) return WriteBackResult::Written;
   switch (replaceIndexAndAreaFile(session.currentBbsId, index, areaFile)) {
-    case BoardWrite::Done: return WrittenBack;
-    case BoardWrite::AreaFileFailed: return AreaFileNotWritten;
+    case BoardWrite::Done: return WriteBackResult::Written;
+    case BoardWrite::AreaFileFailed: return WriteBackResult::AreaFileNotWritten;
     case BoardWrite::IndexFailed:
-    case BoardWrite::CommitFailed: return IndexNotWritten;
+    case BoardWrite::CommitFailed: return WriteBackResult::IndexNotWritten;
   }
-  return IndexNotWritten;
+  return WriteBackResult::IndexNotWritten;
 }
 
 AreaRecord* areaOf(ReaderSession& session, const MessageEntry& entry) {

@@ -57,7 +57,7 @@ void showFullTableWarning(ReaderSession& session) {
   };
   box();
   Screen::RedrawScope redraw(screen, box);
-  screen.tone(880, 2);
+  screen.refuseKey();
   screen.readKey();
 }
 
@@ -120,7 +120,7 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
   // A stop keeps the replies: the packet counts as not yet sent.
   const int choice = list.chooseUntilEnter();
   screen.setFullWindow();
-  return choice == 1 ? PacketAlreadySent : PacketNotYetSent;
+  return choice == 1 ? FoundPacketAnswer::AlreadySent : FoundPacketAnswer::NotYetSent;
 }
 
 void openReplyStore(ReaderSession& session) {
@@ -132,7 +132,7 @@ void openReplyStore(ReaderSession& session) {
     TextReader probe;
     if (!probe.open(index)) return;
   }
-  if (showFoundPacketBox(session) == PacketAlreadySent) {
+  if (showFoundPacketBox(session) == FoundPacketAnswer::AlreadySent) {
     removeReplyStore(session.currentBbsId);
     return;
   }

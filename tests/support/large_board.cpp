@@ -1,6 +1,7 @@
 #include "tests/support/large_board.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "common/bbs_info.h"
 #include "platform/file_io.h"
@@ -18,56 +19,66 @@ bool writeLargeBoard(const std::string& dir, const LargeBoard& b) {
   }
   AreaTable table = makeAreaTable();
   for (int a = 1; a <= b.areas; ++a) {
-    table[a].state = 1;
+    table[a].state = AreaState::Defined;
     table[a].name = "Alue " + std::to_string(a);
   }
-  std::string textPiece, indexPiece, line;
+  // The files are written in pieces of 4 MiB; the index's piece is a plain
+  // buffer, as a million records are encoded straight into it.
+  constexpr std::size_t PieceSize = 1u << 22;
+  std::string textPiece;
+  std::vector<unsigned char> indexPiece(PieceSize / IndexRecordSize * IndexRecordSize);
+  std::size_t indexUsed = 0;
   long textOffset = 0;
   int previousArea = -1;
+  AreaRecord* r = nullptr;
   long inArea = 0;
   bool ok = true;
   auto flushPieces = [&](bool last) {
-    if (textPiece.size() >= (1u << 22) || (last && !textPiece.empty())) {
+    if (textPiece.size() >= PieceSize || (last && !textPiece.empty())) {
       ok = ok && std::fwrite(textPiece.data(), 1, textPiece.size(), text) == textPiece.size();
       textPiece.clear();
     }
-    if (indexPiece.size() >= (1u << 22) || (last && !indexPiece.empty())) {
-      ok = ok && std::fwrite(indexPiece.data(), 1, indexPiece.size(), index) == indexPiece.size();
-      indexPiece.clear();
+    if (indexUsed == indexPiece.size() || (last && indexUsed > 0)) {
+      ok = ok && std::fwrite(indexPiece.data(), 1, indexUsed, index) == indexUsed;
+      indexUsed = 0;
     }
   };
+  // What every record shares; the text of a field is followed by 25 blanks
+  // and cut to the field, as the importer pads them.
+  MessageEntry common;
+  setField(common.to, "KAIKKI                         ");
+  setField(common.date, "20.12.26");
+  common.lineCount = static_cast<std::int16_t>(b.bodyLines);
   char buf[64];
   for (long i = 0; i < b.messages; ++i) {
     const int area = largeBoardArea(b, i);
-    AreaRecord& r = table[area];
-    MessageEntry e;
+    MessageEntry e = common;
     e.flags = MessageFlag::Present;
     if (area != previousArea) {
+      // Every area exists already: the table does not grow in the loop.
+      r = &table[area];
       e.flags |= MessageFlag::FirstInArea;
-      r.firstIndex = static_cast<std::int32_t>(i);
+      r->firstIndex = static_cast<std::int32_t>(i);
       inArea = 0;
       previousArea = area;
     }
     if (b.personalEvery > 0 && i % b.personalEvery == b.personalEvery - 1) {
       e.flags |= MessageFlag::Personal;
-      ++r.personalCount;
+      ++r->personalCount;
     }
-    ++r.totalCount;
-    ++r.unreadCount;
-    std::snprintf(buf, sizeof buf, "Kirjoittaja %ld", i % 40);
-    setField(e.from, std::string(buf) + std::string(25, ' '));
-    setField(e.to, std::string("KAIKKI") + std::string(25, ' '));
-    std::snprintf(buf, sizeof buf, "Aihe %07ld", inArea++);
-    setField(e.subject, std::string(buf) + std::string(25, ' '));
-    setField(e.date, "20.12.26");
+    ++r->totalCount;
+    ++r->unreadCount;
+    std::snprintf(buf, sizeof buf, "Kirjoittaja %ld%25s", i % 40, "");
+    setField(e.from, buf);
+    std::snprintf(buf, sizeof buf, "Aihe %07ld%25s", inArea++, "");
+    setField(e.subject, buf);
     e.area = static_cast<std::int16_t>(area);
-    e.lineCount = static_cast<std::int16_t>(b.bodyLines);
     if (b.ownBlocks || i == 0) {
       e.msgOffset = static_cast<std::int32_t>(textOffset);
       const std::size_t before = textPiece.size();
       std::snprintf(buf, sizeof buf, "%-7ld 20.12.26 21.05\r\n", i + 1);
       textPiece += buf;
-      textPiece += "(" + std::to_string(area) + ":" + r.name + ") " + std::string(fieldText(e.subject)) + "\r\n";
+      textPiece += "(" + std::to_string(area) + ":" + r->name + ") " + std::string(fieldText(e.subject)) + "\r\n";
       if (b.body) {
         b.body(i, textPiece);
       } else {
@@ -79,9 +90,8 @@ bool writeLargeBoard(const std::string& dir, const LargeBoard& b) {
       textPiece += "\r\n";  // the closing line
       textOffset += static_cast<long>(textPiece.size() - before);
     }
-    unsigned char record[IndexRecordSize];
-    encodeIndexRecord(e, record);
-    indexPiece.append(reinterpret_cast<const char*>(record), IndexRecordSize);
+    encodeIndexRecord(e, indexPiece.data() + indexUsed);
+    indexUsed += IndexRecordSize;
     flushPieces(false);
   }
   flushPieces(true);
