@@ -60,14 +60,18 @@ build_and_test() {
 
 echo "== Käännös: $build ja $asan (ASan + UBSan); $fuzz (libFuzzer) käännetään ja ajetaan samalla"
 phase "alku"
+# The harnesses run (a fixed number of executions each, seed 1) as soon as
+# they are built, beside the other builds and the tests. The slowest of them
+# (run-fuzz.sh builds it first) runs longer than anything else here, so the
+# other builds wait the few seconds until it is built and running.
+"$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
+while kill -0 $fuzz_pid 2>/dev/null && ! grep -q '^fuzz: .* built after' "$logs/fuzz"; do sleep 0.2; done
+phase "hitain sumeistin käynnissä"
 build_and_test "$build" "$logs/normal" RelWithDebInfo & normal_pid=$!
 # The sanitizer build compiles the code under test as unity batches too:
 # half the work of a file at a time. The normal build, the one installed,
 # compiles each file alone.
 build_and_test "$asan" "$logs/asan" Debug -DKVL_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON & asan_pid=$!
-# The harnesses run (a fixed number of executions each, seed 1) as soon as
-# they are built, beside the other builds and the tests.
-"$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
 wait $normal_pid; normal=$?
 wait $asan_pid; asanStatus=$?
 status=0
