@@ -11,6 +11,7 @@
 #include "bbs_id.h"
 #include "message_entry.h"
 #include "message_text.h"
+#include "reply_store.h"
 #include "platform/file_handle.h"
 #include "platform/file_io.h"
 #include "platform/safe_replace.h"
@@ -62,7 +63,7 @@ bool finishInterruptedCompaction(std::string_view id) {
   if (!readWholeFile(newIndexPath, newIndex) || !readWholeFile(dataFilePath(id, ".IND"), oldIndex)) return false;
   oldIndex.resize(oldIndex.size() - oldIndex.size() % IndexRecordSize);
   if (newIndexFits(id, newIndex, oldIndex))
-    return std::rename(newIndexPath.c_str(), dataFilePath(id, ".IND").c_str()) == 0;
+    return renameFile(newIndexPath, dataFilePath(id, ".IND"));
   // Neither fits: the board is damaged and is left as it is.
   if (!indexFitsText(id, oldIndex)) return false;
   return ::unlink(newIndexPath.c_str()) == 0;
@@ -83,6 +84,7 @@ bool finishInterruptedChanges(std::string_view bbsId) {
   // A journal that had to stay keeps its files for the next try.
   if (!finishReplacement(boardJournalPath(bbsId))) return false;
   for (const char* ext : {".IND", ".BBS", ".INF", ".JRN"}) removeStagedLeftovers(dataFilePath(bbsId, ext));
+  removeReplyStoreLeftovers(bbsId);
   return finishInterruptedCompaction(bbsId);
 }
 
@@ -146,9 +148,9 @@ bool CompactionFiles::closeAll(bool toDisk) {
 }
 
 bool CompactionFiles::commit() {
-  if (std::rename(textPath_.c_str(), dataFilePath(bbsId_, ".MSG").c_str()) != 0) return false;
+  if (!renameFile(textPath_, dataFilePath(bbsId_, ".MSG"))) return false;
   kept_ = true;
-  return std::rename(indexPath_.c_str(), dataFilePath(bbsId_, ".IND").c_str()) == 0;
+  return renameFile(indexPath_, dataFilePath(bbsId_, ".IND"));
 }
 
 }  // namespace kvl

@@ -1,6 +1,7 @@
 #include "reply_store.h"
 
 #include "platform/paths.h"
+#include "platform/safe_replace.h"
 #include "platform/text_reader.h"
 #include "bbs_id.h"
 
@@ -19,6 +20,20 @@ std::string replyIndexPath(std::string_view bbsId) {
 
 std::string replyTextPath(std::string_view bbsId, int slot) {
   return std::string(ReplyDir) + upperAscii(bbsId) + "." + std::to_string(slot);
+}
+
+void removeReplyStoreLeftovers(std::string_view bbsId) {
+  const std::string stem = upperAscii(bbsId) + ".";
+  removeStagedLeftovers(ReplyDir, [&](std::string_view name) {
+    if (!name.starts_with(stem)) return false;
+    const std::string_view ext = name.substr(stem.size());
+    if (ext == "KND") return true;
+    // A slot number as replyTextPath writes it: 0-99, no leading zero.
+    if (ext.empty() || ext.size() > 2 || (ext.size() == 2 && ext[0] == '0')) return false;
+    for (char c : ext)
+      if (c < '0' || c > '9') return false;
+    return true;
+  });
 }
 
 namespace {

@@ -35,6 +35,12 @@ std::string replyIndexPath(std::string_view bbsId);
 // "REPLY/" + identifier in upper case + "." + slot number.
 std::string replyTextPath(std::string_view bbsId, int slot);
 
+// Removes the temporaries a program stopped while staging this board's
+// reply index or a reply text file left in REPLY/ (".kvl-<ID>.KND-XXXXXX",
+// ".kvl-<ID>.<slot>-XXXXXX"), and nothing else. Only for a caller that
+// holds the board's lock.
+void removeReplyStoreLeftovers(std::string_view bbsId);
+
 // The index file's bytes: the count, then one line per used slot in slot
 // order; flags are written as 1 (public) or 3 (private).
 std::string formatReplyIndex(const ReplyTable& table);
