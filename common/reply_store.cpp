@@ -1,5 +1,7 @@
 #include "reply_store.h"
 
+#include <sys/stat.h>
+
 #include "platform/paths.h"
 #include "platform/safe_replace.h"
 #include "platform/text_reader.h"
@@ -34,6 +36,21 @@ void removeReplyStoreLeftovers(std::string_view bbsId) {
       if (c < '0' || c > '9') return false;
     return true;
   });
+}
+
+bool writeReplyIndex(std::string_view bbsId, const ReplyTable& table) {
+  return replaceFile(replyIndexPath(bbsId), formatReplyIndex(table));
+}
+
+std::vector<int> unnamedReplyTexts(std::string_view bbsId, const ReplyTable& table) {
+  std::vector<int> slots;
+  for (int slot = 0; slot < MaxReplies; ++slot) {
+    struct stat st{};
+    if (table[static_cast<std::size_t>(slot)].flags == 0 && ::lstat(replyTextPath(bbsId, slot).c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode))
+      slots.push_back(slot);
+  }
+  return slots;
 }
 
 namespace {

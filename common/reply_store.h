@@ -41,6 +41,14 @@ std::string replyTextPath(std::string_view bbsId, int slot);
 // holds the board's lock.
 void removeReplyStoreLeftovers(std::string_view bbsId);
 
+// Replaces REPLY/<ID>.KND with the table's records (formatReplyIndex);
+// false when it could not be written whole, the old file then unchanged.
+bool writeReplyIndex(std::string_view bbsId, const ReplyTable& table);
+
+// The slots 0-99 that are free in `table` but whose reply text file is
+// there: text no index record names (its index was never written).
+std::vector<int> unnamedReplyTexts(std::string_view bbsId, const ReplyTable& table);
+
 // The index file's bytes: the count, then one line per used slot in slot
 // order; flags are written as 1 (public) or 3 (private).
 std::string formatReplyIndex(const ReplyTable& table);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/bbs_id.h"
 #include "common/board_recovery.h"
 #include "reader/area_picker.h"
 #include "reader/commands.h"
@@ -12,6 +13,7 @@
 #include "reader/search/search_keys.h"
 #include "reader/screen_text.h"
 #include "reader/session.h"
+#include "reader/write_failure.h"
 
 namespace kvl {
 
@@ -338,7 +340,12 @@ bool ReadingScreen::findKey(KeyCode key) {
 
 void ReadingScreen::closeBoard() {
   packetUpdate(session);
-  if (indexLoaded) writeBack(session);
+  // A write-back that fails is told, with the choice to try again or to
+  // leave the board without its changes.
+  for (WriteBackResult r; indexLoaded && (r = writeBack(session)) != WrittenBack;) {
+    const char* file = r == AreaFileNotWritten ? ".BBS" : ".IND";
+    if (!askToRetryWrite(session, dataFilePath(session.currentBbsId, file))) break;
+  }
   closeReplyStore(session);
 }
 

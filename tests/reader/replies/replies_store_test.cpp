@@ -140,7 +140,6 @@ TEST_F(StoreTest, NotYetSentLoadsTheStoreAndClosingRewritesTheSameIndex) {
 
 TEST_F(StoreTest, AlreadySentDeletesEveryFileOfTheBoardAndNothingElse) {
   writeTwoReplies();
-  writeFile(dir + "REPLY/TESTBBS.17", "vanha\r\n");
   writeFile(dir + "REPLY/TESTBBS.TXT", "muu\r\n");
   writeFile(dir + "REPLY/MUU.KND", "1\r\n");
   writeFile(dir + "REPLY/TESTBBSX.1", "ei\r\n");
@@ -150,6 +149,38 @@ TEST_F(StoreTest, AlreadySentDeletesEveryFileOfTheBoardAndNothingElse) {
   EXPECT_EQ(findFiles(dir + "REPLY", "*.*"), (std::vector<std::string>{"MUU.KND", "TESTBBSX.1"}));
   closeReplyStore(session);
   EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.KND"));
+}
+
+// A reply text no index record names never went into a packet (its index
+// was never written): no answer deletes it, and the board's next opening
+// offers it as a new message with its text, the index written at once.
+TEST_F(StoreTest, TextNoRecordNamesBecomesANewMessage) {
+  for (int answer : {0, 1}) {
+    SCOPED_TRACE(answer == 0 ? "not yet sent" : "already sent");
+    for (const std::string& f : findFiles(dir + "REPLY", "*.*")) removeFile(dir + "REPLY/" + f);
+    writeTwoReplies();
+    writeFile(dir + "REPLY/TESTBBS.17", "vanha\r\n");
+    writeFile(dir + "REPLY/TESTBBS.017", "ei paikka\r\n");
+    terminal.keyRows.clear();
+    if (answer == 1) terminal.pushKey(Key::Down);
+    terminal.pushKeys({Key::Enter, 'x'});
+    openReplyStore(session);
+    EXPECT_EQ(session.replyCount, answer == 0 ? 3 : 1);
+    const ReplyEntry& e = session.replyTable[17];
+    EXPECT_EQ(e.flags, ReplyFlag::Saved);
+    EXPECT_EQ(e.to, "ALL");
+    EXPECT_EQ(e.subject, "");
+    EXPECT_EQ(e.reference, "        ");
+    EXPECT_EQ(e.area, 3);  // the board's first
+    EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.17"), "vanha\r\n");
+    EXPECT_NE(index().find("17 1 3 0 " + E3 + "ALL" + E3 + E3 + "        \r\n"), std::string::npos) << index();
+    EXPECT_EQ(index().substr(0, 3), answer == 0 ? "3\r\n" : "1\r\n");
+    // Told over the last row at the next key.
+    session.note.readKey();
+    EXPECT_EQ(terminal.keyRows.back()[24],
+              padded(" Tallentamaton vastaus löytyi: uusi viesti, paikka 17, muokkaa: Shift-F5"_cp.str(), 80));
+    closeReplyStore(session);
+  }
 }
 
 TEST_F(StoreTest, BoxWithoutTheFirstTextFileShowsOnlyTheReplies) {
@@ -180,7 +211,13 @@ TEST_F(StoreTest, IndexThatCannotBeWrittenLosesNothingElse) {
   terminal.pushKey(Key::F10);
   ASSERT_TRUE(replyToMessage(session));
   ASSERT_EQ(::rename("REPLY", "REPLY.MOVED"), 0);
+  // Told, with the choice; Esc leaves without the index.
+  terminal.keyRows.clear();
+  terminal.pushKey(Key::Esc);
   closeReplyStore(session);
+  ASSERT_EQ(terminal.keyRows.size(), 1u);
+  EXPECT_EQ(terminal.keyRows[0][24],
+            padded(" Tallennus ei onnistu: REPLY/TESTBBS.KND. Enter yrittää uudelleen, Esc poistuu"_cp.str(), 80));
   EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.KND"));
   EXPECT_TRUE(fileExists(dir + "REPLY.MOVED/TESTBBS.0"));
 }
