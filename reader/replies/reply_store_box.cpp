@@ -129,7 +129,7 @@ bool saveReplyIndex(ReaderSession& session) {
 
 void noteReplyIndexKept(ReaderSession& session) {
   noteWriteFailure(session, replyIndexPath(session.currentBbsId),
-                   "Vastaus on muistissa, uusi yritys kun poistut"_cp);
+                   "Uusi yritys, kun poistut BBS:ltä"_cp);
 }
 
 namespace {

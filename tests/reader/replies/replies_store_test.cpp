@@ -9,6 +9,9 @@
 #include "platform/file_io.h"
 #include "reader/commands.h"
 #include "reader/replies/replies.h"
+#include "tests/platform/rename_fault.h"
+#include "tests/support/temp_install.h"
+#include "toolkit/colours.h"
 #include "toolkit/keys.h"
 
 namespace kvl::test {
@@ -220,6 +223,101 @@ TEST_F(StoreTest, IndexThatCannotBeWrittenLosesNothingElse) {
             padded(" Tallennus ei onnistu: REPLY/TESTBBS.KND. Enter yrittää uudelleen, Esc poistuu"_cp.str(), 80));
   EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.KND"));
   EXPECT_TRUE(fileExists(dir + "REPLY.MOVED/TESTBBS.0"));
+}
+
+}  // namespace
+}  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+using namespace kvl::literals;
+
+class AcceptedReplyTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    defineArea(12, "Yleinen");
+    addMessage("SYSOP", "ALL", "Kokous", 12, {"Tervetuloa kokoukseen."});
+    openReplyStore(session);
+  }
+  std::string index() const { return readFile(dir + "REPLY/TESTBBS.KND"); }
+  // The last row as it stood when key `k` was read, text and colours.
+  void expectNote(std::size_t k, const std::string& text) {
+    ASSERT_LT(k, terminal.keyRows.size());
+    EXPECT_EQ(terminal.keyRows[k][24], padded(text, 80));
+    for (int c = 1; c <= 80; ++c) {
+      EXPECT_EQ(terminal.keyCells[k][24][c - 1].fg, Colour::NoteText) << c;
+      EXPECT_EQ(terminal.keyCells[k][24][c - 1].bg, Colour::NoteBackground) << c;
+    }
+  }
+};
+
+// F10 writes the index at once: a reader stopped later keeps the reply.
+TEST_F(AcceptedReplyTest, F10WritesTheIndexAtOnce) {
+  terminal.pushKey(Key::F10);
+  ASSERT_TRUE(replyToMessage(session));
+  EXPECT_NE(index().find("SYSOP"), std::string::npos);
+  EXPECT_FALSE(session.note.pending());
+  terminal.pushKey(Key::F10);
+  newMessage(session);
+  EXPECT_EQ(index().substr(0, 3), "2\r\n");
+}
+
+// An index that cannot be written at F10 is told; the reply stays in the
+// table and is written when the board is left.
+TEST_F(AcceptedReplyTest, IndexThatCannotBeWrittenAtF10IsToldAndWrittenAtTheClose) {
+  {
+    RenameFaultOn fault(".KND");
+    terminal.pushKey(Key::F10);
+    ASSERT_TRUE(replyToMessage(session));
+    EXPECT_EQ(fault.failed(), 1);
+  }
+  EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.KND"));
+  EXPECT_EQ(session.replyTable[0].flags, ReplyFlag::Saved);
+  EXPECT_EQ(session.replyCount, 1);
+  terminal.keyRows.clear();
+  terminal.keyCells.clear();
+  terminal.pushKey('x');
+  session.note.readKey();
+  expectNote(0, " Tallennus ei onnistu: REPLY/TESTBBS.KND. Uusi yritys, kun poistut BBS:ltä"_cp.str());
+  EXPECT_EQ(hiddenCount(dir + "REPLY/"), 0);
+  closeReplyStore(session);
+  EXPECT_NE(index().find("SYSOP"), std::string::npos);
+}
+
+// Left without the index, the reply's text stays and comes back as a new
+// message at the next opening of the board.
+TEST_F(AcceptedReplyTest, ReplyLeftWithoutItsIndexComesBackAtTheNextOpening) {
+  {
+    RenameFaultOn fault(".KND");
+    terminal.pushKeys({Key::F10, Key::Enter, Key::Esc});
+    ASSERT_TRUE(replyToMessage(session));
+    closeReplyStore(session);  // told twice: Enter tries again, Esc leaves
+    EXPECT_EQ(fault.failed(), 3);
+  }
+  EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.KND"));
+  const std::string text = readFile(dir + "REPLY/TESTBBS.0");
+  EXPECT_EQ(text, ">Tervetuloa kokoukseen.\r\n");
+  openReplyStore(session);
+  EXPECT_EQ(session.replyCount, 1);
+  EXPECT_EQ(session.replyTable[0].to, "ALL");
+  EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), text);
+  EXPECT_EQ(index().substr(0, 3), "1\r\n");
+}
+
+// A quote that cannot be written leaves no older text of the slot and is told.
+TEST_F(AcceptedReplyTest, QuoteThatCannotBeWrittenIsTold) {
+  writeFile(dir + "REPLY/TESTBBS.0", "vanha teksti\r\n");
+  session.replyTable = ReplyTable{};  // the old text's slot is free
+  RenameFaultOn fault("TESTBBS.0");
+  terminal.keyRows.clear();
+  terminal.keyCells.clear();
+  terminal.pushKey(Key::Esc);
+  EXPECT_FALSE(replyToMessage(session));
+  EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.0"));
+  // The composer's first key wait shows it.
+  expectNote(0, " Tallennus ei onnistu: REPLY/TESTBBS.0");
 }
 
 }  // namespace
