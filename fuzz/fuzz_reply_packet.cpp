@@ -1,11 +1,12 @@
 // The packer's reply text and blocks: a reply text file read as the packer
-// reads it (gatherReplyText), and the header and text blocks of one reply
-// (packReply) with fields from the input. Parts split at "\n--\n": the
-// text file, then to, subject and reference.
+// reads it (gatherReplyText), the header and text blocks of one reply
+// (packReply) with fields from the input, and its HEADERS.DAT section.
+// Parts split at "\n--\n": the text file, then to, subject and reference.
 #include <cstdlib>
 
 #include "common/qwk_format.h"
 #include "fuzz/fuzz_support.h"
+#include "packer/headers_dat.h"
 #include "packer/reply_packet.h"
 #include "platform/text_reader.h"
 
@@ -47,5 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const long count = std::strtol(blocks.substr(countField.offset, countField.width).c_str(), nullptr, 10);
   KVL_FUZZ_CHECK(count == static_cast<long>(blocks.size() / QwkBlockSize));
   KVL_FUZZ_CHECK(blocks.compare(QwkBlockSize, text.size(), text) == 0);
+  // The filling after the tagline is blanks.
+  for (std::size_t i = QwkBlockSize + text.size() + ReplyTagline.size(); i < blocks.size(); ++i)
+    KVL_FUZZ_CHECK(blocks[i] == ' ');
+
+  // A HEADERS.DAT section is whole lines of its own, values without a
+  // line end or a separator byte in them.
+  const std::string section = replyHeadersSection(0x80, text);
+  if (!section.empty()) {
+    KVL_FUZZ_CHECK(section.starts_with("[80]\r\nUtf8 = false\r\n") && section.ends_with("\r\n\r\n"));
+    KVL_FUZZ_CHECK(section.find(QwkLineEnd) == std::string::npos);
+    KVL_FUZZ_CHECK(section.find("To: ") != std::string::npos || section.find("Subject: ") != std::string::npos);
+  }
   return 0;
 }

@@ -44,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KVL_FUZZ_CHECK(result >= 0 && result <= 3);
   if (result == 0) {
     KVL_FUZZ_CHECK(viewer.lineTotal >= 0 && viewer.lineTotal <= (lineCount > 0 ? lineCount : 0));
+    // Held as the screen shows it: no tab is left, every line is there.
+    KVL_FUZZ_CHECK(viewer.lines.size() >= static_cast<std::size_t>(viewer.lineTotal));
+    for (int i = 0; i < viewer.lineTotal; ++i)
+      KVL_FUZZ_CHECK(viewer.lines[static_cast<std::size_t>(i)].find('\t') == std::string::npos);
     viewer.draw();
   }
   return 0;

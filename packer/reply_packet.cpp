@@ -10,6 +10,7 @@
 
 #include "common/bbs_id.h"
 #include "common/bbs_info.h"
+#include "packer/headers_dat.h"
 #include "packer/zip_packet.h"
 #include "platform/console.h"
 #include "platform/file_handle.h"
@@ -92,7 +93,8 @@ std::string formatReplyHeader(const ReplyHeader& h) {
 std::string packReply(ReplyHeader header, std::string text) {
   text += ReplyTagline;
   std::size_t textBlocks = text.size() / QwkBlockSize + 1;
-  text.resize(textBlocks * QwkBlockSize, '\0');
+  // Blanks, not zero bytes: hosts take the padding as part of the text.
+  text.resize(textBlocks * QwkBlockSize, ' ');
   header.blockCount = static_cast<long>(textBlocks + 1);
   return formatReplyHeader(header) + text;
 }
@@ -129,6 +131,8 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
     if (!probe.open(indexPath)) return PacketNoIndex;
   }
   const std::vector<ReplyRecord> records = readReplyRecords(indexPath);
+  long offset = QwkBlockSize;  // of the next header block in the .MSG
+  std::string headers;         // HEADERS.DAT, when a reply has a long value
   for (std::size_t i = 0; i < records.size(); ++i) {
     const ReplyRecord& r = records[i];
     const std::string textPath = std::string(ReplyDir) + bbsId + "." + std::to_string(r.slot);
@@ -155,14 +159,24 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
     h.subject = r.subject;
     h.reference = r.reference;
     h.number = static_cast<std::uint16_t>(i + 1);
-    msg.write(packReply(std::move(h), std::move(text)));
+    headers += replyHeadersSection(offset, text);
+    const std::string packed = packReply(std::move(h), std::move(text));
+    msg.write(packed);
+    offset += static_cast<long>(packed.size());
     console::write(".");
   }
-  if (!msg.close()) {
+  const auto cannotWrite = [](std::string_view file) {
     // A cut-off file would go out as a damaged packet; the old one stays.
     console::print("\r\n Virhe! Tiedostoa %s ei voi kirjoittaa, vastauspakettia ei tehty"_cp.c_str(),
-                   msgName.c_str());
+                   std::string(file).c_str());
     return PacketNoMsgFile;
+  };
+  if (!msg.close()) return cannotWrite(msgName);
+  if (!headers.empty()) {
+    MessageFile headersFile;
+    if (!headersFile.create(run.workDir + "/" + std::string(ReplyHeadersName))) return cannotWrite(ReplyHeadersName);
+    headersFile.write(headers);
+    if (!headersFile.close()) return cannotWrite(ReplyHeadersName);
   }
   console::write("\r\n");
 

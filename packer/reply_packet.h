@@ -44,7 +44,7 @@ struct PackerRun {
 // Results of buildReplyPacket.
 enum PacketResult {
   PacketDone = 0,
-  PacketNoMsgFile = 1,  // the .MSG could not be created or written
+  PacketNoMsgFile = 1,  // the .MSG (or HEADERS.DAT) could not be created or written
   PacketNoIndex = 2,
   PacketNoInfo = 6,
   PacketBadName = 7,    // the index name gives no valid board identifier
@@ -68,12 +68,13 @@ struct ReplyHeader {
 std::string formatReplyHeader(const ReplyHeader& header);
 
 // Header block and text blocks of one reply: the text, the tagline and
-// zero bytes to the end of the last block (a full block when the length
-// is a multiple of 128).
+// blanks to the end of the last block (a full block when the length is a
+// multiple of 128).
 std::string packReply(ReplyHeader header, std::string text);
 
 // Writes work directory/<ID>.MSG from REPLY/<indexName> and DATA/<ID>.INF,
-// printing the board line and a dot per reply, then zips it.
+// and HEADERS.DAT beside it when a reply carries a long addressee or
+// subject, printing the board line and a dot per reply, then zips them.
 int buildReplyPacket(const PackerRun& run, const std::string& indexName);
 
 }  // namespace kvl

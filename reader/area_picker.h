@@ -1,12 +1,13 @@
 // The list box for long lists: the areas of a board (F4) and the composer's
-// reply and area lists. A ListBox holding up to 650 items.
+// reply and area lists. Holds every area a board can have.
 #pragma once
 
+#include "common/area_file.h"
 #include "toolkit/list_box.h"
 
 namespace kvl {
 
-using AreaPicker = BasicListBox<650>;
+using AreaPicker = BasicListBox<MaxAreas>;
 inline constexpr int AreaPickerItems = AreaPicker::MaxItems;
 
 }  // namespace kvl

@@ -21,7 +21,7 @@ std::string titleOf(const std::string& line) {
 }
 }  // namespace
 
-MessageViewer::MessageViewer(Screen& s) : Control(s), lines(ViewerLines), kludge_(ViewerLines, 0) {
+MessageViewer::MessageViewer(Screen& s) : Control(s) {
   column = 1;
   width = 79;
   row = 7;
@@ -29,13 +29,16 @@ MessageViewer::MessageViewer(Screen& s) : Control(s), lines(ViewerLines), kludge
 }
 
 void MessageViewer::buildRows() {
-  rows_.clear();
+  // Made anew, so a long message read before keeps no room.
+  std::vector<ViewerRow> rows;
+  rows.reserve(static_cast<std::size_t>(lineTotal));
   for (int i = 0; i < lineTotal; ++i) {
     if (kludge_[static_cast<std::size_t>(i)] && !showKludges_) continue;
     forEachRow(lines[static_cast<std::size_t>(i)], ViewerLineWidth, [&](std::size_t start, std::size_t n) {
-      rows_.push_back({i, static_cast<int>(start), static_cast<int>(n)});
+      rows.push_back({i, static_cast<int>(start), static_cast<int>(n)});
     });
   }
+  rows_ = std::move(rows);
 }
 
 MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, long msgOffset, int lineCount) {
@@ -46,12 +49,21 @@ MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, lon
     case ReaderBlockRead::Loaded: break;
   }
   const int total = static_cast<int>(block.body.size());
-  const int kept = block.readErrorLine < 0 ? total : block.readErrorLine;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(kept); ++i) lines[i] = std::move(block.body[i]);
   if (block.readErrorLine >= 0) {
+    // The lines read so far replace the first ones; the rows still show
+    // the old text.
+    const std::size_t kept = static_cast<std::size_t>(block.readErrorLine);
+    if (lines.size() < kept) lines.resize(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+      lines[i] = std::move(block.body[i]);
+      expandTabs(lines[i]);
+    }
     screen.tone(990, 2);
     return MessageReadError;
   }
+  // The buffer is the message's own: a long message read before leaves no
+  // room behind.
+  lines = std::move(block.body);
   headerText = shownText(block.line1.substr(0, HeaderTextLength));
   areaTitle = titleOf(block.line2);
   takeLines(total);
@@ -61,9 +73,14 @@ MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, lon
 
 void MessageViewer::takeLines(int total) {
   lineTotal = std::clamp(total, 0, ViewerLines);
+  if (lines.size() < static_cast<std::size_t>(lineTotal)) lines.resize(static_cast<std::size_t>(lineTotal));
+  kludge_ = std::vector<unsigned char>(static_cast<std::size_t>(lineTotal), 0);
   KludgeFilter filter;
-  for (int i = 0; i < lineTotal; ++i)
-    kludge_[static_cast<std::size_t>(i)] = filter.isKludge(lines[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < lineTotal; ++i) {
+    std::string& line = lines[static_cast<std::size_t>(i)];
+    expandTabs(line);
+    kludge_[static_cast<std::size_t>(i)] = filter.isKludge(line);
+  }
   buildRows();
   topRow = 0;
   foundLine = -1;
@@ -104,7 +121,7 @@ void MessageViewer::clear() {
   lineTotal = 0;
   topRow = 0;
   showKludges_ = false;
-  rows_.clear();
+  rows_ = {};
   headerText.clear();
   areaTitle.clear();
 }

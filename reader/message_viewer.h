@@ -2,6 +2,7 @@
 // reading screen, with its position as a percentage on the separator line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,8 @@
 
 namespace kvl {
 
-inline constexpr int ViewerLines = 600;      // a longer message shows its first 600 lines
+// The most lines an index record can give a message: every one is held.
+inline constexpr int ViewerLines = INT16_MAX;
 inline constexpr int ViewerLineWidth = 79;
 inline constexpr int HeaderTextLength = 26;
 inline constexpr int AreaTitleLength = 20;
@@ -28,8 +30,8 @@ class MessageViewer : public Control {
  public:
   explicit MessageViewer(Screen& screen);
 
-  std::vector<std::string> lines;  // ViewerLines entries, each a whole message line
-  int lineTotal = 0;               // message lines held (at most ViewerLines)
+  std::vector<std::string> lines;  // the message's lines, each whole; as many as it has
+  int lineTotal = 0;               // message lines held
   int topRow = 0;                  // row shown in the first text row
   int statusRow = 6;               // the separator row above the window
   std::string headerText;          // message number, date and time
@@ -57,8 +59,9 @@ class MessageViewer : public Control {
   };
   LoadResult loadMessage(std::string_view bbsId, long msgOffset, int lineCount);
 
-  // Takes lines 0 to `total` - 1 of `lines` as the text: its kludge lines
-  // found, its rows made, the first row at the top. Draws nothing.
+  // Takes lines 0 to `total` - 1 of `lines` as the text (`lines` is grown
+  // to hold them): tabs made blanks, its kludge lines found, its rows made,
+  // the first row at the top. Draws nothing.
   void takeLines(int total);
 
   // Forgets the loaded text (a board without messages) and hides kludge
@@ -88,7 +91,7 @@ class MessageViewer : public Control {
   void writeRow(int index);  // colour rule, no padding
   int rowColour(int index) const;
 
-  std::vector<unsigned char> kludge_;  // ViewerLines flags: the line is a kludge line
+  std::vector<unsigned char> kludge_;  // per line: the line is a kludge line
   std::vector<ViewerRow> rows_;
   bool showKludges_ = false;
 };

@@ -11,7 +11,7 @@ struct ReaderSession;
 
 struct MessageText {
   std::string headerText;          // message number, date and time
-  std::vector<std::string> lines;  // whole message lines, at most 600
+  std::vector<std::string> lines;  // whole message lines, every one, tabs kept
 };
 
 // Reads the current message's block from DATA/<bbsId>.MSG by the viewer's

@@ -11,9 +11,6 @@ namespace kvl {
 
 namespace {
 
-// Every area of a board, whatever its number.
-using AreaList = BasicListBox<MaxAreas>;
-
 // Shows `picker` at column 15, row 3, 21 rows high, and returns the chosen
 // row or -1 for Esc or an empty list.
 template <typename List>
@@ -34,7 +31,7 @@ int choose(Screen& screen, List& picker, int rows, int width) {
 }  // namespace
 
 int pickArea(ReaderSession& session) {
-  auto picker = std::make_unique<AreaList>(session.screen);
+  auto picker = std::make_unique<AreaPicker>(session.screen);
   std::vector<int> areaOfRow;
   for (const AreaTable::Entry& e : session.areas) {
     const int area = e.number;

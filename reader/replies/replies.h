@@ -35,7 +35,7 @@ enum class ComposeResult { Abandoned, Accepted };
 // The full-screen composer for `slot`; F10 accepts, Esc abandons.
 ComposeResult composeReply(ReaderSession& session, int slot, bool startPrivate);
 
-// F4 in the composer: an area number 0-99 present on the board, or -1.
+// F4 in the composer: the number of an area present on the board, or -1.
 int pickArea(ReaderSession& session);
 
 // Shift-F5: the slot of a stored reply, or -1.

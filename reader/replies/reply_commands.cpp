@@ -23,12 +23,14 @@ constexpr std::size_t ReferenceWidth = 8;
 
 // The quote: every line but the kludge and long-header lines, each broken
 // as the viewer breaks it but at the quote's width, ">" before every row;
-// an empty line stays empty.
+// an empty line stays empty. Tabs are blanks, as the viewer shows them.
 std::string quoteText(const std::vector<std::string>& lines) {
   std::string out;
   KludgeFilter filter;
-  for (const std::string& line : lines) {
-    if (filter.classify(line) != BodyLine::Text) continue;
+  for (const std::string& stored : lines) {
+    if (filter.classify(stored) != BodyLine::Text) continue;
+    std::string line = stored;
+    expandTabs(line);
     if (!line.empty()) {
       forEachRow(line, QuoteWidth, [&](std::size_t start, std::size_t n) {
         out += '>';

@@ -6,6 +6,7 @@
 
 #include "common/body_lines.h"
 #include "common/message_text.h"
+#include "reader/line_wrap.h"
 #include "reader/message_viewer.h"
 #include "reader/search/folded_text.h"
 #include "reader/session.h"
@@ -30,9 +31,11 @@ int matchingLine(const ReaderSession& session, const MessageEntry& e, const Fold
     return -1;
   KludgeFilter kludges;
   for (std::size_t i = 0; i < block.body.size(); ++i) {
-    const std::string& line = block.body[i];
+    std::string& line = block.body[i];
     const bool hidden = kludges.isKludge(line) && !kludgesShown;
-    if (!hidden && text.foundIn(line)) return static_cast<int>(i);
+    if (hidden) continue;
+    expandTabs(line);  // as the viewer shows it
+    if (text.foundIn(line)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -67,9 +70,13 @@ SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludg
   hit.index = inSearchOrder(session, [&](const MessageEntry& e) {
     hit.line = -1;
     const long begin = e.msgOffset;
-    const bool inBlock = begin >= 0 && begin < static_cast<long>(all.size()) &&
-                         text.foundIn(all.substr(static_cast<std::size_t>(begin),
-                                                 static_cast<std::size_t>(ranges.endOf(begin) - begin)));
+    std::string_view blockBytes;
+    if (begin >= 0 && begin < static_cast<long>(all.size()))
+      blockBytes = all.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(ranges.endOf(begin) - begin));
+    // A blank of the text may be a tab of the block, shown as blanks.
+    const bool inBlock = !blockBytes.empty() &&
+                         (text.foundIn(blockBytes) ||
+                          (text.hasBlank() && blockBytes.find('\t') != std::string_view::npos));
     // The bytes can also lie in the block's first two lines, its closing
     // line, a hidden line or past what the viewer holds: the block's lines
     // decide.

@@ -12,6 +12,8 @@ class FoldedText {
   explicit FoldedText(std::string_view text);
 
   bool empty() const { return folded_.empty(); }
+  // True when the text holds a blank, which a tab of the haystack can show as.
+  bool hasBlank() const { return folded_.find(' ') != std::string::npos; }
   // True when the text occurs in `haystack` (compared folded).
   bool foundIn(std::string_view haystack) const;
 

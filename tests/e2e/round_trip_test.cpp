@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "archiver/zip_archive.h"
+#include "tests/support/rep_packet.h"
 #include "common/message_entry.h"
 #include "common/message_text.h"
 #include "platform/dir_search.h"
@@ -35,12 +36,12 @@ std::vector<std::pair<std::string, std::string>> snapshot(const std::string& dir
 }
 
 // The text blocks of a reply as the packet must hold them: each line and
-// 0xE3, the tagline, zero bytes to the end of the last 128-byte block.
+// 0xE3, the tagline, blanks to the end of the last 128-byte block.
 std::string textBlocks(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& l : lines) text += l + E3;
   text += Tagline;
-  text.resize((text.size() / 128 + 1) * 128, '\0');
+  text.resize((text.size() / 128 + 1) * 128, ' ');
   return text;
 }
 
@@ -319,17 +320,25 @@ TEST(RoundTrip, ConferencesPast999AreReadAnsweredAndPackedWithTheirNumbers) {
 
   ProcessResult packed = install.run("kvlvast");
   ASSERT_EQ(packed.status, 0) << packed.out;
+  // The host reads the full subject from HEADERS.DAT, as far as the reply's
+  // QWKE line holds it.
+  const RepPacket rep = readRepPacket(install.path("VASTAUS/TESTBBS.REP"), "TESTBBS");
+  EXPECT_TRUE(rep.file.problems.empty()) << problemText(rep.file);
+  ASSERT_EQ(rep.file.replies.size(), 1u);
+  const std::string subjectLine = "Subject: " + fullSubject.substr(0, 70);
+  EXPECT_EQ(rep.headersDat, "[80]\r\nUtf8 = false\r\n" + subjectLine + "\r\n\r\n");
+  EXPECT_EQ(rep.file.replies[0].subject(), fullSubject.substr(0, 70));
   std::vector<ZipMember> members;
   ASSERT_TRUE(readZip(install.path("VASTAUS/TESTBBS.REP"), members));
-  ASSERT_EQ(members.size(), 1u);
-  const std::string& msg = members[0].bytes;
+  std::string msg;
+  for (const ZipMember& m : members)
+    if (m.name == "TESTBBS.MSG") msg = m.bytes;
   ASSERT_EQ(msg.size(), 128u * 3);
   const std::string header = msg.substr(128, 128);
   EXPECT_EQ(header.substr(1, 7), "2001   ");
   EXPECT_EQ(header.substr(21, 25), padded("LIISA LUKIJA", 25));
   EXPECT_EQ(header.substr(71, 25), fullSubject.substr(0, 25));
   EXPECT_EQ(static_cast<unsigned char>(header[123]) | static_cast<unsigned char>(header[124]) << 8, 2001);
-  const std::string subjectLine = "Subject: " + fullSubject.substr(0, 70);
   EXPECT_EQ(msg.substr(256), textBlocks({subjectLine, ">Viesti alueella 2001"}));
 }
 

@@ -278,6 +278,12 @@ TEST_F(DriverTest, SamplePacketImports) {
   EXPECT_EQ(r.out.find("Paina"), std::string::npos) << r.out;
   std::string info = readFile(install.path("DATA/DEMOBBS.INF"));
   EXPECT_TRUE(info.starts_with("DEMOBBS\r\nKuvelon Demo-BBS\r\n")) << info;
+  // The log of 2000 lines is stored whole, its tabs kept.
+  const std::string log = readFile(install.path("DATA/DEMOBBS.MSG"));
+  const std::size_t logStart = log.find("\r\nLinja\tNopeus\tAuki\r\n");
+  ASSERT_NE(logStart, std::string::npos);
+  EXPECT_NE(log.find("\r\n16.03.97\t", logStart), std::string::npos);
+  EXPECT_NE(log.find("\r\nLokin loppu.\r\n", logStart), std::string::npos);
   // The areas of today's boards are there with their messages and full headers.
   const std::string bbs = readFile(install.path("DATA/DEMOBBS.BBS"));
   for (const char* line : {"\r\n1001 1 1 0 0 ", "\r\n2001 1 1 1 0 ", "\r\n2002 1 1 0 0 "})

@@ -12,6 +12,7 @@
 
 #include "archiver/zip_archive.h"
 #include "tests/support/board.h"
+#include "tests/support/rep_packet.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl::test {
@@ -47,40 +48,15 @@ inline void writeStore(const TempInstall& inst, const std::string& id, const std
     if (r.text) writeFile(inst.path("REPLY/" + id + "." + std::to_string(r.slot)), *r.text);
 }
 
-struct PackedReply {
-  std::string header;  // 128 bytes
-  std::string blocks;  // the text blocks
-};
-
-struct ReplyFile {
-  std::string block0;
-  std::vector<PackedReply> replies;
-};
-
 // Splits a .MSG by the block counts of its headers; fails the test on a
-// file that does not divide into whole blocks.
+// file a host would refuse.
 inline ReplyFile parseReplyFile(const std::string& msg) {
-  ReplyFile f;
-  EXPECT_EQ(msg.size() % 128, 0u);
-  if (msg.size() < 128) return f;
-  f.block0 = msg.substr(0, 128);
-  std::size_t pos = 128;
-  while (pos + 128 <= msg.size()) {
-    PackedReply r;
-    r.header = msg.substr(pos, 128);
-    long count = std::atol(r.header.substr(116, 6).c_str());
-    EXPECT_GE(count, 2);
-    if (count < 2) break;
-    std::size_t textBytes = static_cast<std::size_t>(count - 1) * 128;
-    EXPECT_LE(pos + 128 + textBytes, msg.size());
-    r.blocks = msg.substr(pos + 128, textBytes);
-    f.replies.push_back(r);
-    pos += 128 + textBytes;
-  }
+  ReplyFile f = splitReplyFile(msg);
+  EXPECT_TRUE(f.problems.empty()) << problemText(f);
   return f;
 }
 
-// The single member of a .REP, which must be <id>.MSG.
+// The single member of a .REP without long values, which must be <id>.MSG.
 inline std::string readReplyPacket(const std::string& repPath, const std::string& id) {
   std::vector<ZipMember> members;
   EXPECT_TRUE(readZip(repPath, members)) << repPath;

@@ -7,6 +7,7 @@
 #include "packer_fixture.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
+#include "platform/paths.h"
 
 namespace kvl::test {
 namespace {
@@ -29,8 +30,13 @@ class PackerPacket : public ::testing::Test {
     return r;
   }
 
-  ReplyFile packetOf(const std::string& id) {
-    ReplyFile f = parseReplyFile(readReplyPacket(inst.path("VASTAUS/" + id + ".REP"), id));
+  // The packet as a host reads it; HEADERS.DAT only where a test says so.
+  ReplyFile packetOf(const std::string& id, bool withHeadersDat = false) {
+    RepPacket p = readRepPacket(inst.path("VASTAUS/" + id + ".REP"), id);
+    EXPECT_TRUE(p.file.problems.empty()) << problemText(p.file);
+    EXPECT_EQ(p.headersDat.has_value(), withHeadersDat);
+    headersDat = p.headersDat.value_or("");
+    ReplyFile f = std::move(p.file);
     for (const auto& reply : f.replies) {
       std::string when = reply.header.substr(8, 13);
       EXPECT_TRUE(when == stamps[0] || when == stamps[1]) << when;
@@ -40,6 +46,7 @@ class PackerPacket : public ::testing::Test {
 
   TempInstall inst;
   std::vector<std::string> stamps;
+  std::string headersDat;  // of the packet read last
 };
 
 TEST_F(PackerPacket, HeiKiitosReplyIsOneTextBlock) {
@@ -56,7 +63,8 @@ TEST_F(PackerPacket, HeiKiitosReplyIsOneTextBlock) {
   EXPECT_EQ(h, expected);
   std::string text = "Hei\xe3Kiitos\xe3" + Tagline;
   ASSERT_EQ(text.size(), 31u);
-  EXPECT_EQ(f.replies[0].blocks, text + std::string(97, '\0'));
+  // Blanks fill the block: a host takes the padding for text.
+  EXPECT_EQ(f.replies[0].blocks, text + std::string(97, ' '));
 }
 
 // One store holding the cases side by side, so their logical numbers and
@@ -78,7 +86,7 @@ TEST_F(PackerPacket, EveryHeaderFieldAndTextOfAStore) {
   // A dot for each reply written, none for the one without its text.
   EXPECT_NE(run.out.find("\r\n Koe-BBS  ....\r\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("....."), std::string::npos) << run.out;
-  ReplyFile f = packetOf("KOE");
+  ReplyFile f = packetOf("KOE", true);
   EXPECT_EQ(f.block0, padded("KOE", 128));
 
   struct Expected {
@@ -118,12 +126,84 @@ TEST_F(PackerPacket, EveryHeaderFieldAndTextOfAStore) {
     std::string body = e.text + Tagline;
     std::size_t textBlocks = body.size() / 128 + 1;
     EXPECT_EQ(h.substr(116, 6), padded(std::to_string(textBlocks + 1), 6));
-    body.resize(textBlocks * 128, '\0');
+    body.resize(textBlocks * 128, ' ');
     EXPECT_EQ(f.replies[i].blocks, body);
   }
-  // Text and tagline of exactly 128 bytes: a second block of zero bytes only.
+  // Text and tagline of exactly 128 bytes: a second block of blanks only.
   EXPECT_EQ(f.replies[1].header.substr(116, 6), "3     ");
-  EXPECT_EQ(f.replies[1].blocks.substr(128), std::string(128, '\0'));
+  EXPECT_EQ(f.replies[1].blocks.substr(128), std::string(128, ' '));
+  // The 70-character subject of the last reply, whose header is at 0x480,
+  // in HEADERS.DAT; the 30-character name of the record alone has no QWKE
+  // line and so no section.
+  EXPECT_EQ(f.replies[3].offset, 0x480);
+  EXPECT_EQ(headersDat, "[480]\r\nUtf8 = false\r\n" + subjectLine + "\r\n\r\n");
+  EXPECT_EQ(f.replies[3].subject(), subjectLine.substr(9));
+  EXPECT_EQ(f.replies[2].to(), "JOKU JOLLA ON HYVIN PITKä"_cp.str());
+}
+
+// Values longer than the header's 25 characters go to HEADERS.DAT, from
+// the QWKE lines at the top of each reply's text, as the host reads them.
+TEST_F(PackerPacket, LongAddresseeAndSubjectGoToHeadersDat) {
+  const std::string subject40 = "Kokouksen aika ja paikka ensi viikolla!!";
+  const std::string to30 = "Pertti K Pitk\x84nimi-Suomalainen";
+  const std::string to25 = "Tasan Kaksikymment\x84 viisi";
+  ASSERT_EQ(subject40.size(), 40u);
+  ASSERT_EQ(to30.size(), 30u);
+  ASSERT_EQ(to25.size(), 25u);
+  // 20 blocks in all, so that the second reply's header is at 0xa80.
+  std::string lines30;
+  for (int i = 0; i < 30; ++i) lines30 += std::string(75, 'r') + "\r\n";
+  struct Case {
+    std::string text;
+    std::string fieldTo, fieldSubject;  // the record's, cut to 25
+    std::string section;                // its HEADERS.DAT lines after [offset] ("" for none)
+    std::string fullTo, fullSubject;    // what the host posts
+  } cases[] = {
+      {"Subject: " + subject40 + "\r\nHei\r\n" + lines30, "Sysop", subject40.substr(0, 25),
+       "Utf8 = false\r\nSubject: " + subject40 + "\r\n\r\n", "SYSOP", subject40},
+      {"To: " + to30 + "\r\nSubject: " + subject40 + "\r\n@MSGID: 1:2/3 a\r\nHei\r\n", to30.substr(0, 25),
+       subject40.substr(0, 25), "Utf8 = false\r\nTo: " + to30 + "\r\nSubject: " + subject40 + "\r\n\r\n", to30,
+       subject40},
+      {"To: " + to25 + "\r\nSubject: Lyhyt\r\nMoi\r\n", to25, "Lyhyt", "", upperAscii(to25), "Lyhyt"},
+      {"Hei\r\nTo: " + to30 + "\r\n", "Sysop", "Teksti", "", "SYSOP", "Teksti"},
+      {"@MSGID: 1:2/3 b\r\nTo: " + to30 + "\r\nMoi\r\n", to30.substr(0, 25), "Moi", "Utf8 = false\r\nTo: " + to30 + "\r\n\r\n",
+       to30, "Moi"},
+  };
+  std::vector<StoredReply> store;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    store.push_back({static_cast<long>(i), 1, 5, cases[i].fieldTo, cases[i].fieldSubject, "        ", cases[i].text});
+  writeStore(inst, "PITKA", "Pitk\x84 BBS", "Maija", store);
+  pack();
+  ReplyFile f = packetOf("PITKA", true);
+  ASSERT_EQ(f.replies.size(), std::size(cases));
+  EXPECT_EQ(f.replies[0].offset, 0x80);  // the first reply's header follows block 0
+  std::string want;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const Case& c = cases[i];
+    char name[32];
+    std::snprintf(name, sizeof name, "[%lx]\r\n", f.replies[i].offset);
+    if (!c.section.empty()) want += name + c.section;
+    EXPECT_EQ(f.replies[i].headersDat.empty(), c.section.empty());
+    EXPECT_EQ(f.replies[i].to(), c.fullTo);
+    EXPECT_EQ(f.replies[i].subject(), c.fullSubject);
+    // The header keeps its 25 characters; the text is sent as it was.
+    EXPECT_EQ(f.replies[i].header.substr(71, 25), padded(c.fieldSubject, 25));
+  }
+  EXPECT_EQ(headersDat, want);
+  // Offsets are written in lower-case hex.
+  EXPECT_EQ(f.replies[1].offset, 0xa80);
+  EXPECT_NE(want.find("\r\n[a80]\r\n"), std::string::npos) << want;
+}
+
+// A store without long values gives a packet of the .MSG alone.
+TEST_F(PackerPacket, ShortValuesGiveNoHeadersDat) {
+  writeStore(inst, "LYHYT", "Lyhyt", "Maija",
+             {{0, 1, 5, "Sysop", "Aihe", "        ", "To: Sysop\r\nSubject: Aihe\r\nHei\r\n"}});
+  pack();
+  ReplyFile f = packetOf("LYHYT", false);
+  ASSERT_EQ(f.replies.size(), 1u);
+  EXPECT_EQ(f.replies[0].subject(), "Aihe");
 }
 
 TEST_F(PackerPacket, LongReplyIsCutAfterTheLineThatReaches32000) {
@@ -142,7 +222,7 @@ TEST_F(PackerPacket, LongReplyIsCutAfterTheLineThatReaches32000) {
   ASSERT_EQ(kept.size(), 32021u);
   std::string body = kept + Tagline;
   EXPECT_EQ(f.replies[0].header.substr(116, 6), "252   ");
-  body.resize(251 * 128, '\0');
+  body.resize(251 * 128, ' ');
   EXPECT_EQ(f.replies[0].blocks, body);
 }
 

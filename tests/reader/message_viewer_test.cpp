@@ -180,8 +180,8 @@ TEST_F(MessageViewerTest, LongLinesAndLongMessages) {
   // blank to break at, the rest of the a's up to the blank, then the b's.
   EXPECT_EQ(viewer->lines[0], std::string(100, 'a') + " " + std::string(170, 'b'));
   EXPECT_EQ(viewer->lines[1], "Rivi 2");
-  EXPECT_EQ(viewer->lineTotal, ViewerLines);
-  EXPECT_EQ(viewer->rowTotal(), ViewerLines + 4);
+  EXPECT_EQ(viewer->lineTotal, 700);
+  EXPECT_EQ(viewer->rowTotal(), 700 + 4);
   EXPECT_EQ(viewerText(1), std::string(79, 'a'));
   EXPECT_EQ(viewerText(2), padded(std::string(21, 'a') + " ", 79));
   EXPECT_EQ(viewerText(3), std::string(79, 'b'));
@@ -190,9 +190,81 @@ TEST_F(MessageViewerTest, LongLinesAndLongMessages) {
   EXPECT_EQ(viewerText(6, 7), "Rivi 2 ");
   viewer->scroll(+2);
   for (int i = 0; i < 40; ++i) viewer->scroll(+2);
-  EXPECT_EQ(viewer->topRow, ViewerLines + 4 - 19);
-  EXPECT_EQ(viewerText(19, 9), "Rivi 600 ");
+  EXPECT_EQ(viewer->topRow, 700 + 4 - 19);
+  EXPECT_EQ(viewerText(19, 9), "Rivi 700 ");
   EXPECT_EQ(percentField(screen), "100%");
+}
+
+// Every line of a long message is held and shown; the percentage and the
+// page keys work to its end. The buffer is as large as the message read
+// last, not as the longest one a message can be.
+TEST_F(MessageViewerTest, MessagesOfThousandsOfLinesAreShownWhole) {
+  EXPECT_EQ(viewer->lines.capacity(), 0u);
+  struct Case {
+    int lines;
+    int pages;            // PgDn presses into the text
+    std::string percent;  // (pages x 19 + 19) x 100 / lines
+    std::string bottom;   // the last row then
+  } cases[] = {
+      {2000, 50, "48% ", "Rivi 969"},
+      {20000, 500, "47% ", "Rivi 9519"},
+      {32767, 1000, "58% ", "Rivi 19019"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    board.messages.clear();
+    board.add(2, c.lines);
+    ASSERT_EQ(load(0), 0);
+    EXPECT_EQ(viewer->lineTotal, c.lines);
+    EXPECT_EQ(viewer->rowTotal(), c.lines);
+    EXPECT_EQ(percentField(screen), "0%  ");
+    for (int i = 0; i < c.pages; ++i) viewer->scroll(+2);
+    EXPECT_EQ(percentField(screen), c.percent);
+    EXPECT_EQ(viewerText(19, c.bottom.size() + 1), c.bottom + " ");
+    // To the end: the last line on the bottom row.
+    for (int i = 0; i < c.lines / 19 + 1; ++i) viewer->scroll(+2);
+    const std::string last = "Rivi " + std::to_string(c.lines);
+    EXPECT_EQ(viewerText(19, last.size() + 1), last + " ");
+    EXPECT_EQ(percentField(screen), "100%");
+    viewer->scroll(+1);
+    EXPECT_EQ(viewerText(19, last.size() + 1), last + " ");
+    // One page and one line back.
+    viewer->scroll(-2);
+    viewer->scroll(-1);
+    const std::string top = "Rivi " + std::to_string(c.lines - 19 - 19);
+    EXPECT_EQ(viewerText(1, top.size() + 1), top + " ");
+    EXPECT_EQ(viewer->topRow, c.lines - 19 - 19 - 1);
+  }
+  // A short message after the long ones leaves no room for them.
+  board.messages.clear();
+  board.add(2, 10);
+  ASSERT_EQ(load(0), 0);
+  EXPECT_EQ(viewer->lineTotal, 10);
+  EXPECT_LE(viewer->lines.capacity(), 10u);
+  EXPECT_EQ(percentField(screen), "    ");
+}
+
+// A tab is shown as blanks up to the next multiple of 8 columns of its
+// line, before the line is broken into rows and its colour chosen.
+TEST_F(MessageViewerTest, TabsAreBlanksToTheNextMultipleOfEight) {
+  TestMessage& m = board.add(2, 0);
+  m.body = {"a\tb", "\tx", "1234567\tz", "12345678\tq", "\t\t>", "> \tlainaus", std::string(75, 'w') + "\tloppu"};
+  ASSERT_EQ(load(0), 0);
+  const std::vector<std::string> want = {
+      "a       b", "        x", "1234567 z", "12345678        q", "                >", ">       lainaus",
+      std::string(75, 'w') + "    ", " loppu"};
+  ASSERT_EQ(viewer->rowTotal(), static_cast<int>(want.size()));
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(viewerText(static_cast<int>(i) + 1), padded(want[i], 79));
+    for (int c = 1; c <= 79; ++c) ASSERT_EQ(screen.cell(7 + static_cast<int>(i), c).bg, Colour::Blue) << c;
+  }
+  // The blanks of a tab take the line's colour: a ">" moved past the
+  // fourth column by tabs no longer makes it a quote.
+  EXPECT_EQ(screen.cell(8, 2).fg, Colour::LightGray);
+  EXPECT_EQ(screen.cell(11, 17).fg, Colour::LightGray);
+  EXPECT_EQ(screen.cell(12, 3).fg, Colour::White);
+  EXPECT_EQ(screen.cell(12, 9).fg, Colour::White);
 }
 
 TEST_F(MessageViewerTest, LongLinesBreakAfterTheLastBlankBeforeColumn80) {

@@ -289,21 +289,22 @@ TEST_F(ReadingLoopTest, AreasNumberedFrom1000OnAreListedAndJumpedTo) {
   EXPECT_EQ(writtenAreas()[32767], "32767 1 0 0 0 3 Alue32767");
 }
 
-// 700 areas; area 0 holds entries 0-339, area 12 entries 340-341.
+// 1000 areas, as many as a board holds; area 0 holds entries 0-339, area
+// 12 entries 340-341.
 class AreaPickerDialog : public ReadingLoopTest {
  protected:
   void SetUp() override {
     ReadingLoopTest::SetUp();
-    for (int k = 0; k < 700; ++k) board.areas[k] = "Alue" + std::to_string(k);
+    for (int k = 0; k < MaxAreas; ++k) board.areas[k] = "Alue" + std::to_string(k);
     for (int i = 0; i < 340; ++i) board.add(0, 1);
     board.add(12, 3);
     board.add(12, 3);
   }
 };
 
-TEST_F(AreaPickerDialog, ListsThe650LowestAreas) {
+TEST_F(AreaPickerDialog, ListsEveryAreaOfTheBoard) {
   Keys keys = {Key::F4};
-  keys.insert(keys.end(), 31, Key::PgDn);
+  keys.insert(keys.end(), 50, Key::PgDn);
   keys.push_back(Key::Esc);
   ASSERT_EQ(run(keys), 0);
   // Row 2, column 13, 50 wide, cyan with a magenta bar.
@@ -314,14 +315,28 @@ TEST_F(AreaPickerDialog, ListsThe650LowestAreas) {
   EXPECT_EQ(cell(1, 3, 13).fg, 15);
   EXPECT_EQ(text(1, 3, 13, 6), " 1   A");
   EXPECT_EQ(text(1, 22, 13, 9), " 20  Alue");
-  // The last page ends with area 649.
-  EXPECT_EQ(text(32, 22, 13, 12), " 649 Alue649");
-  EXPECT_EQ(cell(32, 22, 13).bg, 5);
-  EXPECT_EQ(text(32, 21, 13, 12), " 648 Alue648");
+  // Past the 650th area; the last page ends with area 999.
+  EXPECT_EQ(text(32, 22, 13, 12), " 671 Alue671");
+  EXPECT_EQ(text(51, 22, 13, 12), " 999 Alue999");
+  EXPECT_EQ(cell(51, 22, 13).bg, 5);
+  EXPECT_EQ(text(51, 21, 13, 12), " 998 Alue998");
   // Esc: a full redraw with nothing changed.
-  EXPECT_EQ(number(33), "   1/342  ");
-  EXPECT_EQ(text(33, 2, 1, 4), "0   ");
-  EXPECT_EQ(cell(33, 2, 13).bg, 1);
+  EXPECT_EQ(number(52), "   1/342  ");
+  EXPECT_EQ(text(52, 2, 1, 4), "0   ");
+  EXPECT_EQ(cell(52, 2, 13).bg, 1);
+}
+
+TEST_F(AreaPickerDialog, EnterOnTheLastOfAThousandAreasJumpsToIt) {
+  board.add(999, 2).body = {"Viimeisen alueen viesti", "toinen rivi"};
+  Keys keys = {Key::F4};
+  keys.insert(keys.end(), 50, Key::PgDn);
+  keys.push_back(Key::Enter);
+  ASSERT_EQ(run(keys), 0);
+  const std::size_t after = keys.size();
+  EXPECT_EQ(number(after), " 343/343  ");
+  EXPECT_EQ(listRow(frame(after), 1).substr(0, 4), "999 ");
+  EXPECT_EQ(viewerRow(frame(after), 1).substr(0, 23), "Viimeisen alueen viesti");
+  EXPECT_EQ(areaField(frame(after)).substr(0, 8), "Alue999 ");
 }
 
 TEST_F(AreaPickerDialog, EnterJumpsToTheAreasFirstMessage) {

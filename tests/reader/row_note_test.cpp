@@ -14,6 +14,7 @@ class RowNoteTest : public ::testing::Test {
     viewer.row = 7;
     viewer.height = 19;
     viewer.statusRow = 6;
+    viewer.lines.resize(40);
     for (int i = 0; i < 40; ++i)
       viewer.lines[static_cast<std::size_t>(i)] = (i % 3 == 0 ? "> Lainaus " : "Rivi ") + std::to_string(i + 1);
     viewer.takeLines(40);

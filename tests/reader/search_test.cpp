@@ -177,6 +177,28 @@ TEST_F(SearchTest, AWrappedLineIsBroughtIntoViewByItsRows) {
   EXPECT_EQ(frameCell(f, 10, 1).fg, Colour::LightGray);
 }
 
+// The search sees the lines as the viewer shows them: tabs as blanks, and
+// every line of a long message. `row` is the found line's screen row.
+class SearchLongTest : public SearchTest {
+ protected:
+  void findIn2000Lines(const std::string& wanted, int line, int row, const std::string& shown) {
+    board.add(1, 2);
+    TestMessage& m = board.add(1, 2000);
+    m.body[1] = "Nimi:\tarvo";
+    m.body[1950] = "Kohta 1950";
+    run(searchFor(wanted));
+    const auto& f = after();
+    EXPECT_EQ(number(f), "   2/2    ");
+    EXPECT_EQ(text(f, row, 1, shown.size() + 1), shown + " ");
+    EXPECT_EQ(frameCell(f, row, 1).fg, Colour::Yellow);
+    EXPECT_EQ(viewer->foundLine, line);
+  }
+};
+
+TEST_F(SearchLongTest, FindsTextWhoseBlanksAreATab) { findIn2000Lines("nimi:   arvo", 1, 8, "Nimi:   arvo"); }
+
+TEST_F(SearchLongTest, FindsALineFarDownALongMessage) { findIn2000Lines("kohta 1950", 1950, 7, "Kohta 1950"); }
+
 TEST_F(SearchTest, KludgeLinesAreSearchedWhileShown) {
   board.add(1, 1);
   board.add(1, 2).body = {"@MSGID: 77aa", "Rivi"};

@@ -1,8 +1,9 @@
 // Writes the demo's sample packet: a Finnish board with a few areas and
-// about sixty messages, personal and private ones, quoted replies and one
-// long text, all in code page 437; and areas as today's boards send them:
-// numbered past 999, full headers in HEADERS.DAT and QWKE lines, a UTF-8
-// message, kludge lines and lines longer than the screen.
+// about sixty messages, personal and private ones, quoted replies, one
+// long text and a log of 2000 lines laid out with tabs, all in code page
+// 437; and areas as today's boards send them: numbered past 999, full
+// headers in HEADERS.DAT and QWKE lines, a UTF-8 message, kludge lines and
+// lines longer than the screen.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -124,6 +125,21 @@ void addMarket(QwkPacket& p) {
   }
 }
 
+// The board's connection log: a table laid out with tabs, then 2000 lines,
+// read and paged to its end in the viewer.
+void addConnectionLog(QwkPacket& p) {
+  std::vector<std::string> lines = {"Linja\tNopeus\tAuki", "1\t33600\t24 h", "2\t14400\t22-06", "",
+                                    "Päivä\tKello\tLinja\tKesto"};
+  for (int i = 0; i < 2000; ++i) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%02d.03.97\t%02d:%02d\t%d\t%d min", 1 + i / 130, (i * 7) % 24, (i * 13) % 60,
+                  1 + i % 2, 1 + (i * 11) % 90);
+    lines.push_back(row);
+  }
+  lines.push_back("Lokin loppu.");
+  p.messages.push_back(message(12, "Sampo Sysop", "KAIKKI", "Linjojen loki maaliskuulta", "03-17-97", "06:00", lines));
+}
+
 void addLongStory(QwkPacket& p) {
   std::vector<std::string> lines = {"Pitkä tarina BBS-harrastuksen alkuajoilta", ""};
   const char* parts[] = {
@@ -215,6 +231,7 @@ int main(int argc, char** argv) {
                    {2001, "Retrotietokoneet"}, {2002, utf8ToCp437("Retrokerhon tiedotteet")}};
   addThreads(p);
   addProgramming(p);
+  addConnectionLog(p);
   addHobbies(p);
   addMarket(p);
   addLongStory(p);

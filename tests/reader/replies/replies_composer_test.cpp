@@ -193,6 +193,23 @@ TEST_F(ComposerTest, QuoteHoldsTheLinesAsTheViewerHoldsThem) {
   EXPECT_EQ(session.replyTable[0].reference, "   1234 ");
 }
 
+// The quote holds the lines as the viewer shows them: tabs as blanks to
+// the next multiple of 8 of the message line, then broken at the quote's
+// width; every line of a long message is quoted.
+TEST_F(ComposerTest, QuoteShowsTabsAsBlanksAndHoldsEveryLine) {
+  session.messageCount = 0;
+  board.messages.clear();
+  std::vector<std::string> lines = {"Nimi:\tarvo", "\t\tsisennetty", std::string(75, 'w') + "\tloppu"};
+  for (int i = 4; i <= 2000; ++i) lines.push_back("Rivi " + std::to_string(i));
+  addMessage("Matti", "ALL", "Aihe", 12, lines);
+  terminal.pushKey(Key::Esc);
+  replyToMessage(session);
+  std::string want = ">Nimi:   arvo\r\n>" + std::string(16, ' ') + "sisennetty\r\n>" + std::string(75, 'w') +
+                     "   \r\n>  loppu\r\n";
+  for (int i = 4; i <= 2000; ++i) want += ">Rivi " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), want);
+}
+
 TEST_F(ComposerTest, AreaListOffersEveryAreaOfTheBoard) {
   session.areas[12].state = 0;
   defineArea(0, "Nolla");

@@ -139,6 +139,20 @@ TEST_F(SaveTest, LongLinesAndKludgeLinesAreSavedWhole) {
   EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), "@MSGID: 1:2/3 a\r\n" + words + "\r\n" + std::string(200, 'x') + "\r\n");
 }
 
+// F9 writes every line of a long message, and a tab as the tab it is.
+TEST_F(SaveTest, LongMessagesAreSavedWholeWithTheirTabs) {
+  session.messageCount = 0;
+  board.messages.clear();
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 2000; ++i) lines.push_back("rivi\t" + std::to_string(i));
+  addMessage("SYSOP", "ALL", "Kokous", 12, lines);
+  save("L.TXT");
+  const std::string text = readFile(dir + "VIESTIT/L.TXT");
+  std::string want;
+  for (const std::string& l : lines) want += l + "\r\n";
+  EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), want);
+}
+
 TEST_F(SaveTest, NamesWithBackslashesAreDirectoryPaths) {
   session.config.saveDir = "";
   save("VIESTIT\\KOKOUS.TXT");
