@@ -1,6 +1,7 @@
 #include "area_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "bbs_id.h"
@@ -78,12 +79,13 @@ constexpr std::size_t ImporterLineLimit = 255;
 
 std::string areaFilePath(std::string_view bbsId) { return dataFilePath(bbsId, ".BBS"); }
 
-std::int16_t narrow(long v) {
-  if (v > 32767) return 32767;
-  if (v < -32768) return -32768;
-  return static_cast<std::int16_t>(v);
-}
 }  // namespace
+
+std::int32_t areaFieldValue(long v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
+}
 
 std::vector<std::string> findAreaFiles() { return findFiles(DataDir, "*.BBS"); }
 
@@ -117,9 +119,9 @@ bool readAreaFileForReader(std::string_view bbsId, AreaTable& areas) {
     AreaRecord& r = *added;
     if (read.size() != heldBefore)
       if (const AreaRecord* before = areas.find(number)) r = *before;
-    std::int16_t* fields[5] = {&r.totalCount, &r.unreadCount, &r.personalCount, &r.markedCount,
+    std::int32_t* fields[5] = {&r.totalCount, &r.unreadCount, &r.personalCount, &r.markedCount,
                                &r.firstIndex};
-    for (int f = 1; f < v.read; ++f) *fields[f - 1] = narrow(v.value[f]);
+    for (int f = 1; f < v.read; ++f) *fields[f - 1] = areaFieldValue(v.value[f]);
     r.state = 1;
     r.name = rest.size() > 1 ? rest.substr(1, ReaderNameLength) : std::string();
   }
@@ -144,11 +146,11 @@ bool readAreaFileForImporter(std::string_view bbsId, AreaTable& areas, ImporterA
     AreaRecord* held = k < 0 || k > MaxAreaNumber ? nullptr : areas.find(static_cast<int>(k));
     if (!held) continue;  // not an area of the packet: dropped
     AreaRecord& r = *held;
-    r.totalCount = static_cast<std::int16_t>(v.value[1]);
-    r.unreadCount = static_cast<std::int16_t>(v.value[2]);
-    r.personalCount = static_cast<std::int16_t>(v.value[3]);
-    r.markedCount = static_cast<std::int16_t>(v.value[4]);
-    r.firstIndex = static_cast<std::int16_t>(v.value[5]);
+    r.totalCount = areaFieldValue(v.value[1]);
+    r.unreadCount = areaFieldValue(v.value[2]);
+    r.personalCount = areaFieldValue(v.value[3]);
+    r.markedCount = areaFieldValue(v.value[4]);
+    r.firstIndex = areaFieldValue(v.value[5]);
     if ((r.state & AreaState::Defined) && r.totalCount > 0) r.state |= AreaState::HasStored;
   }
   result.damaged = damaged;

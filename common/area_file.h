@@ -20,12 +20,15 @@ inline constexpr std::uint8_t Defined = 0x01, HasStored = 0x04, HasNew = 0x08;
 struct AreaRecord {
   std::uint8_t state = 0;
   std::string name;
-  std::int16_t firstIndex = 0;
-  std::int16_t totalCount = 0;
-  std::int16_t unreadCount = 0;
-  std::int16_t personalCount = 0;
-  std::int16_t markedCount = 0;
+  std::int32_t firstIndex = 0;
+  std::int32_t totalCount = 0;
+  std::int32_t unreadCount = 0;
+  std::int32_t personalCount = 0;
+  std::int32_t markedCount = 0;
 };
+
+// A number of the area file in the range of the record's fields.
+std::int32_t areaFieldValue(long v);
 
 // Up to MaxAreas areas, each with a number 0-MaxAreaNumber (the index
 // record's signed 16-bit area), kept in ascending number order. Boards
@@ -99,7 +102,7 @@ std::string areaFileBbsId(std::string_view fileName);
 // to that many lines are read: a line whose area number is missing or
 // outside 0-MaxAreaNumber, or a new one past MaxAreas areas, is skipped;
 // any other makes its area present with state 1, the numbers it has
-// (limited to the 16-bit range; one that cannot be read leaves its field as
+// (limited to the 32-bit range; one that cannot be read leaves its field as
 // the table held it before, 0 for an area it did not hold) and at most 25
 // characters of its name. Areas without a line are no longer held.
 bool readAreaFileForReader(std::string_view bbsId, AreaTable& areas);

@@ -116,6 +116,20 @@ ConfigResult readPackerConfig(Config& config, std::string_view heading, const st
   return ConfigResult::Ok;
 }
 
+ConfigResult readTransferConfig(Config& config, std::string_view heading, const std::string& path) {
+  TextReader in;
+  if (!openConsoleConfig(in, config, path)) return ConfigResult::Missing;
+  console::write(heading);
+  config.packetDir = localPath(readIfGood(in, 63));
+  config.replyPacketDir = localPath(readIfGood(in, 63));
+  // Line 4 must have ended with its line break, as the other programs ask.
+  if (!in.good()) {
+    printDamaged();
+    return ConfigResult::Damaged;
+  }
+  return ConfigResult::Ok;
+}
+
 Config configOnFileSystem(const Config& config) {
   Config onDisk = config;
   for (std::string* path : {&onDisk.packetDir, &onDisk.replyPacketDir, &onDisk.pkzipDir, &onDisk.unpackPrefix,

@@ -38,6 +38,11 @@ ConfigResult readImporterConfig(Config& config, const std::string& path = Config
 ConfigResult readPackerConfig(Config& config, std::string_view heading,
                               const std::string& path = ConfigFileName);
 
+// The mail run: packetDir (line 3) and replyPacketDir (line 4), printing
+// the banner and `heading` on the way, as the packer does.
+ConfigResult readTransferConfig(Config& config, std::string_view heading,
+                                const std::string& path = ConfigFileName);
+
 // The settings with their directories and PKZIP command prefixes turned
 // from code page 437 into the locale's form, which the file system and
 // PKZIP take; the rest as they are (the reader converts its editor

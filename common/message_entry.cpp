@@ -11,18 +11,18 @@ namespace {
 
 // Where the other fields lie in a record; the names are those of
 // MessageEntry.
-constexpr std::size_t FlagsAt = 0;
+constexpr std::size_t FlagsAt = IndexFlagsAt;
 constexpr std::size_t Flags2At = 1;
 constexpr std::size_t FromAt = 2;
 constexpr std::size_t ToAt = 27;
-constexpr std::size_t SubjectAt = 52;
+constexpr std::size_t SubjectAt = IndexSubjectAt;
 constexpr std::size_t DateAt = 77;
-constexpr std::size_t AreaAt = 85;
+constexpr std::size_t AreaAt = IndexAreaAt;
 // The stored widths of the text fields: their arrays without the NUL.
 constexpr std::size_t NameWidth = sizeof MessageEntry::from - 1;
 constexpr std::size_t DateWidth = sizeof MessageEntry::date - 1;
 static_assert(ToAt == FromAt + NameWidth && SubjectAt == ToAt + NameWidth && DateAt == SubjectAt + NameWidth);
-static_assert(AreaAt == DateAt + DateWidth && IndexMsgOffsetAt == AreaAt + 2);
+static_assert(AreaAt == DateAt + DateWidth && IndexMsgOffsetAt == AreaAt + 2 && IndexSubjectWidth == NameWidth);
 static_assert(IndexLineCountAt == IndexMsgOffsetAt + 4);
 static_assert(IndexLineCountAt + 2 == IndexRecordSize);
 

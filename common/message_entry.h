@@ -11,12 +11,24 @@
 
 namespace kvl {
 
-inline constexpr int MaxMessages = 1305;
+// A board's messages; the text file's signed 32-bit offsets (2 GiB) are
+// the other bound.
+inline constexpr int MaxMessages = 1000000;
+inline constexpr long MaxTextFileSize = 0x7FFFFFFF;
 inline constexpr std::size_t IndexRecordSize = 93;
 // Where a record holds its text offset and, just after it, its line count
 // (the record's last field).
 inline constexpr std::size_t IndexMsgOffsetAt = 87;
 inline constexpr std::size_t IndexLineCountAt = 91;
+// Fields read straight from a record's bytes when records are carried over
+// whole: its flags, subject and area.
+inline constexpr std::size_t IndexFlagsAt = 0;
+inline constexpr std::size_t IndexSubjectAt = 52;
+inline constexpr std::size_t IndexSubjectWidth = 25;
+inline constexpr std::size_t IndexAreaAt = 85;
+inline std::int16_t indexRecordArea(const unsigned char* record) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(record[IndexAreaAt] | (record[IndexAreaAt + 1] << 8)));
+}
 
 // Bits of MessageEntry::flags, scoped as Key:: is: MessageFlag::Read.
 namespace MessageFlag {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -43,6 +44,13 @@ void MessageTextAppender::writeText(std::string_view bytes) {
 void MessageTextAppender::writeLine(std::string_view bytes) {
   writeText(storedLine(bytes));
   endLine();
+}
+
+bool MessageTextAppender::truncate(long offset) {
+  if (!file_ || offset < 0 || offset > offset_) return false;
+  if (std::fflush(file_.get()) != 0 || ::ftruncate(::fileno(file_.get()), static_cast<off_t>(offset)) != 0) return false;
+  offset_ = offset;
+  return true;
 }
 
 bool MessageTextAppender::close() {
@@ -99,18 +107,6 @@ ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int line
     if (in.ioError() && block.readErrorLine < 0) block.readErrorLine = i;
   }
   return ReaderBlockRead::Loaded;
-}
-
-bool readWholeBoardText(std::string_view bbsId, std::string& bytes) {
-  bytes.clear();
-  const std::string path = dataFilePath(bbsId, ".MSG");
-  // A FIFO or a device in its place would block or never end.
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  if (readWholeFile(path, bytes)) return true;
-  bytes.clear();
-  return false;
 }
 
 BlockRanges::BlockRanges(std::vector<long> offsets, long fileSize)

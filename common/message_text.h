@@ -31,6 +31,9 @@ class MessageTextAppender {
   void endLine() { writeText("\r\n"); }
   // True when every write so far succeeded.
   bool ok() const { return ok_; }
+  // Cuts the file back to `offset` (at most its length), dropping what was
+  // appended after it; false when that fails.
+  bool truncate(long offset);
   // Closes; false if any write or the close failed.
   bool close();
 
@@ -81,11 +84,6 @@ enum class ReaderBlockRead {
 
 ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int lineCount, int maxLines,
                                    ReaderBlock& block);
-
-// The whole of DATA/<bbsId>.MSG in memory, read in large blocks, for a pass
-// over every text block at once (the search). False when it is not a
-// regular file or cannot be read; `bytes` is then empty.
-bool readWholeBoardText(std::string_view bbsId, std::string& bytes);
 
 // Where each text block ends: for a block at `offset`, the next larger
 // offset of `offsets` or else `fileSize` (a block runs until the next one

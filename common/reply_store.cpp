@@ -2,6 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/dir_search.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/safe_replace.h"
 #include "platform/text_reader.h"
@@ -125,6 +131,67 @@ int loadReplyTable(const std::string& path, ReplyTable& table, bool* found) {
     e.area = static_cast<std::int16_t>(r.area);
   }
   return usedSlots(table);
+}
+
+void removeReplyStore(const std::string& bbsId) {
+  if (!isValidBbsId(bbsId)) return;
+  for (const std::string& name : findFiles(ReplyDir, upperAscii(bbsId) + ".*"))
+    removeFile(std::string(ReplyDir) + name);
+}
+
+void removeSentReplies(const std::string& bbsId) {
+  if (!isValidBbsId(bbsId)) return;
+  bool named[MaxReplies] = {};
+  for (const ReplyRecord& r : readReplyRecords(replyIndexPath(bbsId)))
+    if (r.slot >= 0 && r.slot < MaxReplies) named[r.slot] = true;
+  const std::string stem = upperAscii(bbsId) + ".";
+  for (const std::string& name : findFiles(ReplyDir, stem + "*")) {
+    const std::string ext = name.substr(std::min(name.size(), stem.size()));
+    bool unnamedSlot = false;
+    for (int slot = 0; slot < MaxReplies && !unnamedSlot; ++slot)
+      unnamedSlot = !named[slot] && ext == std::to_string(slot);
+    if (!unnamedSlot) removeFile(std::string(ReplyDir) + name);
+  }
+}
+
+namespace {
+// FNV-1a, 64 bits: a change detector for the user's own files, not a
+// defence against anyone.
+struct Fnv64 {
+  std::uint64_t h = 1469598103934665603ull;
+  void add(std::string_view bytes) {
+    for (unsigned char c : bytes) {
+      h ^= c;
+      h *= 1099511628211ull;
+    }
+  }
+  // Lengths go in too, so moving bytes from one file to the next shows.
+  void addPart(std::string_view bytes) {
+    add(std::to_string(bytes.size()) + ":");
+    add(bytes);
+  }
+};
+}  // namespace
+
+std::string replyStoreDigest(const std::string& bbsId) {
+  if (!isValidBbsId(bbsId)) return {};
+  const std::string index = replyIndexPath(bbsId);
+  std::string bytes;
+  if (!readWholeFile(index, bytes)) return {};
+  Fnv64 sum;
+  sum.addPart(bytes);
+  std::size_t total = bytes.size();
+  for (const ReplyRecord& r : readReplyRecords(index)) {
+    std::string text;
+    // The packer's own name for the slot's text, whatever the number.
+    const bool present = readWholeFile(std::string(ReplyDir) + upperAscii(bbsId) + "." + std::to_string(r.slot), text);
+    sum.add(std::to_string(r.slot) + (present ? "+" : "-"));
+    sum.addPart(text);
+    total += text.size();
+  }
+  char out[48];
+  std::snprintf(out, sizeof out, "%016llx %zu", static_cast<unsigned long long>(sum.h), total);
+  return out;
 }
 
 }  // namespace kvl

@@ -72,4 +72,23 @@ std::vector<ReplyRecord> readReplyRecords(const std::string& path);
 // number of used slots; false in `found` when there is no index.
 int loadReplyTable(const std::string& path, ReplyTable& table, bool* found = nullptr);
 
+// Deletes every REPLY/<bbsId>.* file (the index, the reply texts and any
+// other file of that name); failures are ignored. Nothing for an invalid
+// identifier.
+void removeReplyStore(const std::string& bbsId);
+
+// The reader's removal of a store whose packet has been sent: the same,
+// but the text file of a slot the index does not name stays (it never
+// went into the packet, and the reader offers it again as a new message).
+void removeSentReplies(const std::string& bbsId);
+
+// A fingerprint of what the packer packs of a board: the index and the
+// text file of every record it names, in index order. The replies changed
+// or added after packing change it. Empty when there is no index.
+std::string replyStoreDigest(const std::string& bbsId);
+
+// The file beside <bbsId>.REP in replyPacketDir that holds the digest of
+// the store the packet was made from.
+inline constexpr const char* ReplyDigestExtension = ".SUM";
+
 }  // namespace kvl

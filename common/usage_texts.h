@@ -55,4 +55,14 @@ inline constexpr std::string_view InfoUsage =
     "  -h, --help   tämä ohje\n"
     "  --version    versiotunnus (kuten argumentti #)\n"_cp;
 
+inline constexpr std::string_view TransferUsage =
+    "Käyttö: kvlsiirto [BBS ...]\n"
+    "KUVELOn postinsiirto: lähettää kunkin BBS:n vastauspaketin ja noutaa sen\n"
+    "uuden viestipaketin; BBS-tunnukset rajaavat siirron niihin BBS:iin.\n"
+    "Tiedostot: KUVELO.INI, YHTEYDET.TXT (BBS:t), ~/.netrc (salasanat),\n"
+    "pakettihakemisto, vastauspakettihakemiston <BBS>.REP, LAHETETYT/.\n"
+    "Valitsimet (muita argumentteja kuin BBS-tunnukset ei ole):\n"
+    "  -h, --help   tämä ohje\n"
+    "  --version    versiotunnus (kuten argumentti #)\n"_cp;
+
 }  // namespace kvl

@@ -1,5 +1,6 @@
 #include "control_file.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "common/bbs_id.h"
@@ -17,9 +18,6 @@ namespace kvl {
 using namespace literals;
 
 namespace {
-
-// The messages a packet that does not state its size is taken to hold.
-constexpr long AssumedPacketSize = 1000;
 
 // Every line is read whole and cut to its field afterwards, so that an
 // over-long line never shifts the lines after it.
@@ -40,6 +38,14 @@ std::optional<std::string> readIfPresent(TextReader& in, std::size_t keep) {
 constexpr std::size_t NumberKeep = std::string::npos;
 constexpr std::size_t FileNameKeep = 79;
 
+// The packet's count is a 32-bit number: one beyond it is held at its end,
+// so that it is still refused as too large rather than wrapped.
+std::int32_t countValue(long v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
+}
+
 }  // namespace
 
 bool readControlFile(const std::string& path, ControlFile& c) {
@@ -59,7 +65,7 @@ bool readControlFile(const std::string& path, ControlFile& c) {
   c.userName = in.readWholeLine(25);
   in.readWholeLine(0);
   in.readWholeLine(0);
-  c.messageCount = static_cast<std::int16_t>(parseLeadingInt(in.readWholeLine(NumberKeep)));
+  c.messageCount = countValue(parseLeadingInt(in.readWholeLine(NumberKeep)));
   long count = static_cast<std::int16_t>(parseLeadingInt(in.readWholeLine(NumberKeep))) + 1L;
   // A count beyond the file's real pairs ends where the file does.
   for (long i = 0; i < count; ++i) {
@@ -104,12 +110,6 @@ int loadStoredAreas(ImportState& s) {
     console::print("Sinun on poistettava %ld viestiä voidaksesi avata\r\n"_cp.c_str(), stored + count - MaxMessages);
     console::write("tämän paketin.\r\n"_cp);
     return ImportBaseFull;
-  }
-  if (s.unstatedSize && stored + AssumedPacketSize > MaxMessages) {
-    console::print("\r\nKoska Kuvelon viestitiedostossa on jo %ld viestiä, ei KUVELO avaa\r\n"_cp.c_str(), stored);
-    console::print("%s:n paketteja ennen kuin olet poistanut %ld viestiä.\r\n"_cp.c_str(), printableText(s.info.bbsName).c_str(),
-                   stored - (MaxMessages - AssumedPacketSize));
-    return ImportUnstatedFull;
   }
   return ContinueImport;
 }

@@ -14,7 +14,7 @@ struct ControlFile {
   std::string bbsId;       // line 5 after its first comma, 8
   std::string packetTime;  // line 6, 19
   std::string userName;    // line 7, 25
-  std::int16_t messageCount = 0;  // line 10
+  std::int32_t messageCount = 0;  // line 10, held to the 32-bit range
   struct Conference {
     long number = 0;
     std::string name;  // 26

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/packet_names.h"
 #include "importer/import.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -65,7 +66,8 @@ int runImporter(const Config& settings) {
                    printableText(settings.packetDir).c_str());
     return 0;
   }
-  const std::vector<std::string> packets = findFiles(config.packetDir, "*.qwk");
+  // <ID>.QWK first, then the packets that arrived while it waited, oldest first.
+  const std::vector<std::string> packets = packetsInImportOrder(config.packetDir);
   if (packets.empty()) return 0;
   const std::string workDir = config.workDir + WorkDirName;
   FileLock workLock;

@@ -11,6 +11,8 @@ namespace kvl {
 using namespace literals;
 
 namespace {
+constexpr std::size_t InitialMessageRoom = 1024;
+
 bool obtain(const ImportOptions& options, WorkingTable table) {
   return !(options.refuseTable && options.refuseTable(table));
 }
@@ -31,7 +33,8 @@ int importPacket(const std::string& workDir, const std::string& packetName, cons
   if (!areas) console::write("Muisti loppuu (area)\n"_cp);
   try {
     if (obtain(options, WorkingTable::Messages)) {
-      state.messages.reserve(MaxMessages);
+      // Room grows with the messages the packet holds.
+      state.messages.reserve(InitialMessageRoom);
       messages = true;
     }
   } catch (const std::bad_alloc&) {

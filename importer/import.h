@@ -10,7 +10,6 @@ enum ImportResult : int {
   ImportOk = 0,          // imported, or imported before
   ImportDamaged = 2,     // no usable control file
   ImportCannotOpen = 3,  // a file of the packet or the base cannot be opened or written
-  ImportUnstatedFull = 8,
   ImportNoMemory = 9,
   ImportTooLarge = 11,
   ImportBaseFull = 12,

@@ -27,9 +27,11 @@ struct ImportState {
     bool pastLimit;  // else the number is outside the range
   };
   std::vector<SkippedConference> skipped;
-  std::vector<MessageEntry> messages;  // capacity MaxMessages
+  // The packet's new messages; the stored ones are carried over from the
+  // stored index when the new one is written.
+  std::vector<MessageEntry> messages;
   BbsInfo info;                       // the texts; the totals are set when written
-  std::int16_t packetCount = 0;       // control file line 10
+  std::int32_t packetCount = 0;       // control file line 10
   long areaTotal = 0;
   bool unstatedSize = false;
   FileLock boardLock;                 // held from the control file to the end

@@ -2,6 +2,7 @@
 // packet's new ones added, each area sorted, the base's files replaced.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "importer/text_batch.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/mapped_file.h"
 #include "platform/safe_replace.h"
 #include "platform/utf8_text.h"
 
@@ -35,8 +37,6 @@ constexpr int MaxPersonal = MaxMessages;
 constexpr off_t HeaderLinesRoom = 128;
 // The record's name and subject fields.
 constexpr std::size_t FieldLength = 25;
-// Offsets into the text file are signed 32-bit.
-constexpr off_t MaxTextFileSize = 0x7FFFFFFF;
 
 // What adding the packet's new messages works with.
 struct NewMessages {
@@ -48,6 +48,8 @@ struct NewMessages {
   const off_t startOffset;      // of the batch when the import began
   const off_t textBudget;       // what the import may add to the text file
   off_t prefixAllowance = 0;    // the prefixes and line ends of long-header lines written
+  bool tooLarge = false;        // the text file would grow past its bound
+  QwkHeader header{};           // the message's header, its room kept for the next
   // Room kept for UTF-8 values turned into code page 437: the header
   // fields, and each long value until its line is written.
   std::string fieldRoom{};
@@ -60,22 +62,30 @@ std::string_view convertedValue(std::string_view value, std::string& room) {
   return std::string_view(room.data(), static_cast<std::size_t>(utf8TextToCp437(value, room.data()) - room.data()));
 }
 
-// Unsigned bytes up to the terminator; a prefix comes first.
+// Unsigned bytes up to the terminator; a prefix comes first. A new entry's
+// subject is cleared past its text (setField), so its bytes compare as one
+// block.
 bool subjectBefore(const MessageEntry& a, const MessageEntry& b) {
-  for (std::size_t i = 0; i < sizeof a.subject; ++i) {
-    const auto x = static_cast<unsigned char>(a.subject[i]), y = static_cast<unsigned char>(b.subject[i]);
-    if (x != y) return x < y;
-    if (x == 0) return false;
-  }
-  return false;
+  return std::memcmp(a.subject, b.subject, sizeof a.subject) < 0;
 }
 
 void reportUnwritable(const std::string& path) {
   console::print("VIRHE! Tiedostoon %s ei voi kirjoittaa, viestikanta jää ennalleen\r\n"_cp.c_str(), path.c_str());
 }
 
-bool tableFull(const ImportState& s) {
-  if (static_cast<int>(s.messages.size()) < MaxMessages) return false;
+// Stored messages carried over, for the count of the new base.
+struct StoredRun {
+  long first = 0, count = 0;  // records of the stored index
+};
+struct AreaPlan {
+  std::vector<StoredRun> stored;  // in order; usually one run
+  std::size_t newBegin = 0, newEnd = 0;  // the area's new messages in ImportState::messages
+};
+
+long entryCount(const ImportState& s, long carried) { return carried + static_cast<long>(s.messages.size()); }
+
+bool tableFull(const ImportState& s, long carried) {
+  if (entryCount(s, carried) < MaxMessages) return false;
   console::write("\r\n\r\nViestitiedosto täynnä, viestejä ei lisätä\r\n"_cp);
   return true;
 }
@@ -96,23 +106,32 @@ std::vector<long> readPersonalNumbers(const PacketFiles& files) {
   return personal;
 }
 
-// Carries area i's stored run of `storedTotal` records from record
-// `storedFirst` of the stored index. False when the table is full.
-bool carryStoredRun(ImportState& s, AreaRecord& area, int i, IndexReader& stored, long storedRecords,
-                    long storedFirst, long storedTotal) {
+// Plans area i's stored run of `storedTotal` records from record
+// `storedFirst` of the stored index: the records that belong to it are
+// carried over as they are when the new index is written. False when the
+// table is full.
+bool carryStoredRun(const ImportState& s, AreaRecord& area, int i, const MappedFile& stored, long storedFirst,
+                    long storedTotal, long& carried, AreaPlan& plan) {
+  const long storedRecords = static_cast<long>(stored.size() / static_cast<off_t>(IndexRecordSize));
   // A run beyond the stored index cannot be found either.
-  if (!stored.isOpen() || storedFirst >= storedRecords || !stored.seekRecord(storedFirst)) {
+  if (!stored.isOpen() || storedFirst < 0 || storedFirst >= storedRecords) {
     console::print(" Ei löydä vanhoja: %s (%ld) "_cp.c_str(), printableText(area.name).c_str(), storedFirst);
     return true;
   }
-  MessageEntry entry;
-  for (long k = 0; k < storedTotal && stored.next(entry); ++k) {
-    if (entry.area != i) {
-      console::print(" Alueen %d viesti alueella %d ! "_cp.c_str(), static_cast<int>(entry.area), i);
+  const auto* records = reinterpret_cast<const unsigned char*>(stored.bytes().data());
+  const long end = storedFirst + std::min(storedTotal, storedRecords - storedFirst);
+  for (long k = storedFirst; k < end; ++k) {
+    const int recordArea = indexRecordArea(records + static_cast<std::size_t>(k) * IndexRecordSize);
+    if (recordArea != i) {
+      console::print(" Alueen %d viesti alueella %d ! "_cp.c_str(), recordArea, i);
       continue;
     }
-    if (tableFull(s)) return false;
-    s.messages.push_back(entry);
+    if (tableFull(s, carried)) return false;
+    if (!plan.stored.empty() && plan.stored.back().first + plan.stored.back().count == k)
+      ++plan.stored.back().count;
+    else
+      plan.stored.push_back({k, 1});
+    ++carried;
     ++area.totalCount;
   }
   return true;
@@ -178,12 +197,13 @@ MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, lon
 // is i as text. ContinueImport when the import goes on, the message added
 // or skipped.
 int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, const std::string& areaNumber,
-                  const unsigned char record[QwkIndexRecordSize], long number, std::uint8_t& firstMark) {
+                  const unsigned char record[QwkIndexRecordSize], long number, std::uint8_t& firstMark,
+                  long carried) {
   const off_t at = static_cast<off_t>(qwkBlockOffset(number));
-  QwkHeader h;
+  QwkHeader& h = in.header;
   std::string_view headerBytes = in.packet.read(at, QwkBlockSize);
   bool whole = headerBytes.size() == QwkBlockSize;
-  if (whole) h = parseQwkHeader(reinterpret_cast<const unsigned char*>(headerBytes.data()));
+  if (whole) parseQwkHeader(reinterpret_cast<const unsigned char*>(headerBytes.data()), h);
   if (!whole || h.conference != static_cast<unsigned>(i)) {
     console::print(" @Virhe@ %d %d %d %d = %ld @ ", record[0], record[1], record[2], record[3], number);
     return ContinueImport;
@@ -228,6 +248,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
   if (end > MaxTextFileSize || end - in.startOffset > in.textBudget + in.prefixAllowance + prefixRoom) {
     console::print("\r\nVIRHE! Tiedosto %s kasvaisi liian suureksi, paketti jätetään tuomatta\r\n"_cp.c_str(),
                    in.textPath.c_str());
+    in.tooLarge = true;
     return ImportCannotOpen;
   }
   const bool isPersonal = std::binary_search(in.personal.begin(), in.personal.end(), number);
@@ -241,7 +262,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
     if (!longValue[k].empty()) in.batch.line({longHeaderPrefix(LongHeaderOrder[k]), longValue[k]});
   in.prefixAllowance += prefixRoom;
   const int lineCount = utf8 ? in.batch.utf8Text(raw, headerLines) : in.batch.text(raw, headerLines);
-  if (tableFull(s)) return ImportTableFull;
+  if (tableFull(s, carried)) return ImportTableFull;
   s.messages.push_back(newEntry(h, date, i, offset, lineCount, isPersonal, firstMark));
   firstMark = 0;
   ++area.totalCount;
@@ -251,7 +272,8 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
 }
 
 // The new messages area i's NDX lists, when the packet has one.
-int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, std::uint8_t firstMark) {
+int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, std::uint8_t firstMark,
+                    long carried) {
   QwkIndex index;
   if (!index.open(s.files.find(qwkIndexFileName(i)))) return ContinueImport;
   console::write("\r\n "_cp);
@@ -262,7 +284,7 @@ int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, st
   unsigned char record[QwkIndexRecordSize];
   long number = 0;
   while (index.next(record, number)) {
-    const int result = addNewMessage(s, in, area, i, areaNumber, record, number, firstMark);
+    const int result = addNewMessage(s, in, area, i, areaNumber, record, number, firstMark, carried);
     if (result != ContinueImport) return result;
   }
   return ContinueImport;
@@ -297,23 +319,117 @@ void reportSkipped(const ImportState& s) {
   }
 }
 
-// Each area's messages in one run by subject, its first marked first.
-// Returns the number of areas sorted: each is one dot on the console.
-int sortAreas(ImportState& s) {
-  int sorted = 0;
-  for (const AreaTable::Entry& e : s.areas) {
-    const AreaRecord& area = e.record;
-    if (!(area.state & (AreaState::HasStored | AreaState::HasNew))) continue;
-    if (area.totalCount > 0) {
-      auto first = s.messages.begin() + area.firstIndex;
-      auto end = first + area.totalCount;
-      for (auto it = first; it != end; ++it) it->flags &= static_cast<std::uint8_t>(~MessageFlag::FirstInArea);
-      std::sort(first, end, subjectBefore);
-      first->flags |= MessageFlag::FirstInArea;
-    }
-    ++sorted;
+// Subjects of two records, compared as subjectBefore compares entries.
+bool recordSubjectBefore(const unsigned char* a, const unsigned char* b) {
+  for (std::size_t i = IndexSubjectAt; i < IndexSubjectAt + IndexSubjectWidth; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i];
+    if (a[i] == 0) return false;
   }
-  return sorted;
+  return false;
+}
+
+// Stored records of one area as pieces of record bytes, in order.
+struct RecordPiece {
+  const unsigned char* begin;
+  const unsigned char* end;
+};
+
+// True when the pieces' records are in subject order.
+bool inSubjectOrder(const std::vector<RecordPiece>& pieces) {
+  const unsigned char* previous = nullptr;
+  for (const RecordPiece& p : pieces)
+    for (const unsigned char* r = p.begin; r < p.end; r += IndexRecordSize) {
+      if (previous && recordSubjectBefore(r, previous)) return false;
+      previous = r;
+    }
+  return true;
+}
+
+// The new index in one pass, area by area: each area's stored records are
+// carried over as they are, in their order (sorted when they were
+// imported), with its new messages, sorted by subject, merged in; a stored
+// record comes before a new one of the same subject. A stored run that is
+// not in subject order (not written by an import) is sorted first. Each
+// run's first record alone carries FirstInArea. `sorted` counts the areas
+// so made: each is one dot on the console.
+std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const MappedFile& stored, long carried,
+                       int& sorted) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(entryCount(s, carried)) * IndexRecordSize);
+  askForLargePages(out.data(), out.capacity());
+  const auto* storedRecords = reinterpret_cast<const unsigned char*>(stored.bytes().data());
+  std::string fresh, resorted;
+  struct SortKey {
+    std::uint64_t key;
+    std::uint32_t index;
+  };
+  std::vector<SortKey> order;
+  std::vector<RecordPiece> pieces;
+  std::size_t planAt = 0;
+  sorted = 0;
+  for (const AreaTable::Entry& e : s.areas) {
+    const AreaPlan& plan = plans[planAt++];
+    if (!(e.record.state & (AreaState::HasStored | AreaState::HasNew))) continue;
+    ++sorted;
+    const std::size_t start = out.size();
+    pieces.clear();
+    for (const StoredRun& run : plan.stored) {
+      const unsigned char* first = storedRecords + static_cast<std::size_t>(run.first) * IndexRecordSize;
+      pieces.push_back({first, first + static_cast<std::size_t>(run.count) * IndexRecordSize});
+    }
+    if (!inSubjectOrder(pieces)) {
+      std::vector<const unsigned char*> records;
+      for (const RecordPiece& p : pieces)
+        for (const unsigned char* r = p.begin; r < p.end; r += IndexRecordSize) records.push_back(r);
+      std::stable_sort(records.begin(), records.end(), recordSubjectBefore);
+      resorted.clear();
+      for (const unsigned char* r : records) resorted.append(reinterpret_cast<const char*>(r), IndexRecordSize);
+      const auto* r = reinterpret_cast<const unsigned char*>(resorted.data());
+      pieces.assign(1, RecordPiece{r, r + resorted.size()});
+    }
+    // The new messages' records in subject order: positions are sorted,
+    // not the entries themselves.
+    // The subject's first eight bytes, as a number that orders as they do,
+    // decide most comparisons.
+    order.clear();
+    for (std::size_t k = plan.newBegin; k < plan.newEnd; ++k) {
+      std::uint64_t key = 0;
+      for (int b = 0; b < 8; ++b) key = (key << 8) | static_cast<unsigned char>(s.messages[k].subject[b]);
+      order.push_back({key, static_cast<std::uint32_t>(k)});
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const SortKey& x, const SortKey& y) {
+      return x.key != y.key ? x.key < y.key : subjectBefore(s.messages[x.index], s.messages[y.index]);
+    });
+    fresh.resize(order.size() * IndexRecordSize);
+    for (std::size_t k = 0; k < order.size(); ++k)
+      encodeIndexRecord(s.messages[order[k].index], reinterpret_cast<unsigned char*>(fresh.data()) + k * IndexRecordSize);
+    const auto* next = reinterpret_cast<const unsigned char*>(fresh.data());
+    const auto* const freshEnd = next + fresh.size();
+    for (const RecordPiece& piece : pieces) {
+      const unsigned char* r = piece.begin;
+      while (r < piece.end) {
+        // The stored records up to the next new one go as one piece.
+        const unsigned char* upTo = r;
+        if (next == freshEnd)
+          upTo = piece.end;
+        else
+          while (upTo < piece.end && !recordSubjectBefore(next, upTo)) upTo += IndexRecordSize;
+        out.append(reinterpret_cast<const char*>(r), static_cast<std::size_t>(upTo - r));
+        r = upTo;
+        while (r < piece.end && next < freshEnd && recordSubjectBefore(next, r)) {
+          out.append(reinterpret_cast<const char*>(next), IndexRecordSize);
+          next += IndexRecordSize;
+        }
+      }
+    }
+    out.append(reinterpret_cast<const char*>(next), static_cast<std::size_t>(freshEnd - next));
+    for (std::size_t at = start; at < out.size(); at += IndexRecordSize) {
+      char& flags = out[at + IndexFlagsAt];
+      flags = static_cast<char>(static_cast<unsigned char>(flags) & ~MessageFlag::FirstInArea);
+    }
+    if (out.size() > start) out[start + IndexFlagsAt] = static_cast<char>(out[start + IndexFlagsAt] | MessageFlag::FirstInArea);
+  }
+  return out;
 }
 
 // Renames the staged files into place as one change; the info file is
@@ -346,14 +462,14 @@ int commitBase(const std::string& id, StagedFile& indexFile, StagedFile& areaFil
 // The info, area and index files written anew. The index is sorted
 // before anything is renamed, so the info file's failure line comes where
 // the info file is written: before the sort's progress line.
-int writeBase(ImportState& s) {
+int writeBase(ImportState& s, const std::vector<AreaPlan>& plans, const MappedFile& stored, long carried) {
   const std::string& id = s.info.bbsId;
-  const long entryCount = static_cast<long>(s.messages.size());
+  const long total = entryCount(s, carried);
   // The three files change only when the area file and the index were both
   // written whole; the info file goes last, so the packet counts as seen
   // only once its messages are in the base.
   BbsInfo info = s.info;
-  info.messageTotal = entryCount;
+  info.messageTotal = total;
   info.areaTotal = s.areaTotal;
   StagedFile infFile(dataFilePath(id, ".INF"));
   const bool infStaged = infFile.write(formatBbsInfo(info));
@@ -363,13 +479,14 @@ int writeBase(ImportState& s) {
   for (const AreaTable::Entry& e : s.areas)
     if (e.record.state != 0) ++areaLines;
   StagedFile areaFile(dataFilePath(id, ".BBS"));
-  bool ok = areaFile.write(formatAreaFile(areaLines, s.areas, entryCount));
+  bool ok = areaFile.write(formatAreaFile(areaLines, s.areas, total));
   if (!ok) reportUnwritable(areaFile.target());
 
-  const int sorted = sortAreas(s);
+  int sorted = 0;
+  const std::string index = buildIndex(s, plans, stored, carried, sorted);
 
   StagedFile indexFile(dataFilePath(id, ".IND"));
-  if (ok && !indexFile.write(encodeIndex(s.messages))) {
+  if (ok && !indexFile.write(index)) {
     reportUnwritable(indexFile.target());
     ok = false;
   }
@@ -398,12 +515,9 @@ int importMessages(ImportState& s) {
   }
   const std::vector<long> personal = readPersonalNumbers(s.files);
 
-  IndexReader stored;
-  long storedRecords = 0;
-  if (stored.open(dataFilePath(id, ".IND")))
-    storedRecords = stored.recordCount();
-  else
-    console::write("Ei vanhoja viestejä tallessa \r\n"_cp);
+  // Mapped: the stored records are carried over without being held twice.
+  MappedFile stored;
+  if (!stored.open(dataFilePath(id, ".IND"), true, true)) console::write("Ei vanhoja viestejä tallessa \r\n"_cp);
 
   TextBatch batch(text);
   HeadersFile headers;
@@ -414,37 +528,55 @@ int importMessages(ImportState& s) {
                  personal,
                  textPath,
                  batch.offset(),
+                 // Header lines for as many messages as the packet can hold.
                  2 * packet.size() + static_cast<off_t>(headers.bytes()) +
-                     static_cast<off_t>(MaxMessages) * HeaderLinesRoom};
+                     (packet.size() / static_cast<off_t>(QwkBlockSize) + 1) * HeaderLinesRoom};
+  // Room for the messages the packet states, as far as MESSAGES.DAT can
+  // hold them (a header block each).
+  const long canHold = static_cast<long>(packet.size() / static_cast<off_t>(QwkBlockSize));
+  s.messages.reserve(static_cast<std::size_t>(std::clamp<long>(std::min<long>(s.packetCount, canHold), 0, MaxMessages)));
   // No area is added from here on: the references hold.
+  std::vector<AreaPlan> plans(static_cast<std::size_t>(s.areas.size()));
+  long carried = 0;
+  std::size_t planAt = 0;
+  int result = ContinueImport;
   for (AreaTable::Entry& e : s.areas) {
+    AreaPlan& plan = plans[planAt++];
     AreaRecord& area = e.record;
     const int i = e.number;
     if (area.state == 0) continue;
     const long storedFirst = area.firstIndex;
     const long storedTotal = area.totalCount;
-    area.firstIndex = static_cast<std::int16_t>(s.messages.size());
+    area.firstIndex = static_cast<std::int32_t>(entryCount(s, carried));
     area.totalCount = 0;
     std::uint8_t firstMark = MessageFlag::FirstInArea;
     if (area.state & AreaState::HasStored) {
       firstMark = 0;
-      if (!carryStoredRun(s, area, i, stored, storedRecords, storedFirst, storedTotal)) return ImportTableFull;
+      if (!carryStoredRun(s, area, i, stored, storedFirst, storedTotal, carried, plan)) return ImportTableFull;
     }
-    const int result = addAreaMessages(s, in, area, i, firstMark);
-    if (result != ContinueImport) return result;
+    plan.newBegin = s.messages.size();
+    result = addAreaMessages(s, in, area, i, firstMark, carried);
+    plan.newEnd = s.messages.size();
+    if (result != ContinueImport) break;
   }
+  if (in.tooLarge) {
+    // Refused whole: none of the packet's texts stays in the text file.
+    batch.discard();
+    text.truncate(static_cast<long>(in.startOffset));
+    text.close();
+  }
+  if (result != ContinueImport) return result;
 
   reportSkipped(s);
-  console::print("\r\n %ld viestiä, joista %d uutta \r\n"_cp.c_str(), static_cast<long>(s.messages.size()),
+  console::print("\r\n %ld viestiä, joista %d uutta \r\n"_cp.c_str(), entryCount(s, carried),
                  static_cast<int>(s.packetCount));
-  stored.close();
   batch.flush();
   if (!text.close()) {
     // The new texts are not all there: the base keeps its old files.
     reportUnwritable(textPath);
     return ImportCannotOpen;
   }
-  return writeBase(s);
+  return writeBase(s, plans, stored, carried);
 }
 
 }  // namespace kvl

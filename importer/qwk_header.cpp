@@ -6,18 +6,22 @@
 
 namespace kvl {
 
-QwkHeader parseQwkHeader(const unsigned char b[QwkBlockSize]) {
+void parseQwkHeader(const unsigned char b[QwkBlockSize], QwkHeader& h) {
   using F = QwkHeaderField;
-  QwkHeader h;
   h.status = readQwkField(b, F::Status)[0];
-  h.number = readQwkField(b, F::Number);
-  h.date = readQwkField(b, F::Date);
-  h.time = readQwkField(b, F::Time);
-  h.to = readQwkField(b, F::To);
-  h.from = readQwkField(b, F::From);
-  h.subject = readQwkField(b, F::Subject);
+  h.number.assign(readQwkField(b, F::Number));
+  h.date.assign(readQwkField(b, F::Date));
+  h.time.assign(readQwkField(b, F::Time));
+  h.to.assign(readQwkField(b, F::To));
+  h.from.assign(readQwkField(b, F::From));
+  h.subject.assign(readQwkField(b, F::Subject));
   h.blockCount = parseLeadingInt(readQwkField(b, F::BlockCount));
   h.conference = readQwkWord(b, F::Conference);
+}
+
+QwkHeader parseQwkHeader(const unsigned char b[QwkBlockSize]) {
+  QwkHeader h;
+  parseQwkHeader(b, h);
   return h;
 }
 

@@ -27,5 +27,7 @@ struct QwkHeader {
 };
 
 QwkHeader parseQwkHeader(const unsigned char block[QwkBlockSize]);
+// The same into `h`, whose strings keep their room from one header to the next.
+void parseQwkHeader(const unsigned char block[QwkBlockSize], QwkHeader& h);
 
 }  // namespace kvl

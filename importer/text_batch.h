@@ -52,6 +52,8 @@ class TextBatch {
     if (used_ >= FlushSize) flush();
     return lines;
   }
+  // Drops what is collected and not yet written.
+  void discard() { used_ = 0; }
   void flush() {
     if (used_ > 0) file_.writeText(std::string_view(buffer_.get(), used_));
     used_ = 0;

@@ -45,9 +45,9 @@ std::string shadowLine() {
 constexpr auto kNoticeLine = "Linux-versio, vapaasti käytettävissä"_cp;
 constexpr Cp437Text kNotice[7] = {
     "KUVELO tuo BBS:n QWK-postipaketit luettaviksi ja vastattaviksi"_cp,
-    "ja pakkaa vastaukset REP-paketiksi seuraavaa soittoa varten."_cp,
-    "KVLAVAA tuo paketit, KVLLUKU on lukija, KVLVAST pakkaa vastaukset"_cp,
-    "ja KVLCLEAN tiivistää viestitiedostot poistojen jälkeen."_cp,
+    "ja pakkaa vastaukset REP-paketiksi lähetettäväksi BBS:lle."_cp,
+    "KVLSIIRTO noutaa paketit ja lähettää vastaukset, KVLAVAA tuo paketit,"_cp,
+    "KVLLUKU on lukija, KVLVAST pakkaa vastaukset, KVLCLEAN tiivistää."_cp,
     "Asetukset ovat tiedostossa KUVELO.INI, rivi kerrallaan."_cp,
     "Käyttöohjeet tulevat tämän ruudun jälkeen (LUEMINUT.TXT)."_cp,
     "Ohjelmaa käytetään omalla vastuulla; takuuta ei ole."_cp,

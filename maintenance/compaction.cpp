@@ -1,7 +1,9 @@
 #include "compaction.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "common/area_file.h"
 #include "common/bbs_id.h"
@@ -13,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/file_lock.h"
+#include "platform/mapped_file.h"
 #include "platform/paths.h"
 #include "platform/text_reader.h"
 
@@ -109,33 +112,87 @@ bool readBlock(TextReader& oldText, std::int32_t offset, int lineCount, TextBloc
   return true;
 }
 
+// Where a block's `lines` lines end in the mapped text when each of them
+// ends in CR LF and no end-of-file mark comes before: the stored bytes are
+// then exactly the lines with their line ends, to be copied as they are.
+// 0 when the block is not so (or not there whole): it is read line by line.
+std::size_t plainBlockEnd(std::string_view text, long offset, int lines) {
+  if (offset < 0 || static_cast<std::size_t>(offset) >= text.size()) return 0;
+  const char* const begin = text.data() + offset;
+  const char* const end = text.data() + text.size();
+  const char* at = begin;
+  for (int k = 0; k < lines; ++k) {
+    const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    if (!lf) return 0;
+    const char* const lineEnd = static_cast<const char*>(lf);
+    if (lineEnd == at || lineEnd[-1] != '\r') return 0;
+    at = lineEnd + 1;
+  }
+  if (std::memchr(begin, '\x1a', static_cast<std::size_t>(at - begin))) return 0;
+  return static_cast<std::size_t>(at - text.data());
+}
+
+// The new files' bytes, gathered and written in large pieces.
+class PieceWriter {
+ public:
+  explicit PieceWriter(std::FILE* file) : file_(file) { bytes_.reserve(PieceSize * 2); }
+  bool append(std::string_view bytes) {
+    bytes_.append(bytes);
+    return bytes_.size() < PieceSize || flush();
+  }
+  bool flush() {
+    const bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), file_) == bytes_.size();
+    bytes_.clear();
+    return ok;
+  }
+
+ private:
+  static constexpr std::size_t PieceSize = std::size_t(1) << 22;
+  std::FILE* file_;
+  std::string bytes_;
+};
+
 // Copies every record and the block it refers to into the new files, the
-// text offset set to where the block now stands. False on any failure.
-bool copyRecords(IndexReader& oldIndex, TextReader& oldText, CompactionFiles& out) {
-  // A trailing partial record cannot be read whole and ends the index.
-  MessageEntry entry;
+// text offset set to where the block now stands. A block stored as plain
+// CR LF lines is copied as one piece of the mapped text; any other is read
+// line by line and written with CR LF line ends. False on any failure.
+bool copyRecords(const MappedFile& oldIndex, const MappedFile& mappedText, TextReader& oldText,
+                 CompactionFiles& out) {
+  // A trailing partial record is dropped.
+  const std::string_view records = oldIndex.bytes();
+  const std::string_view text = mappedText.bytes();
+  PieceWriter newText(out.text()), newIndex(out.index());
   TextBlock block;
   std::string bytes;
   long newOffset = 0;
   long copied = 0;
-  while (oldIndex.next(entry)) {
+  for (std::size_t at = 0; at + IndexRecordSize <= records.size(); at += IndexRecordSize) {
     if (newOffset > INT32_MAX) return false;
+    MessageEntry entry = decodeIndexRecord(reinterpret_cast<const unsigned char*>(records.data() + at));
     const std::int32_t offset = entry.msgOffset;
     entry.msgOffset = static_cast<std::int32_t>(newOffset);
-    bool copy = false;
-    if (!readBlock(oldText, offset, entry.lineCount, block, copy)) return false;
-    if (copy) {
-      storedBlock(block, bytes);
-      if (std::fwrite(bytes.data(), 1, bytes.size(), out.text()) != bytes.size()) return false;
-      newOffset += static_cast<long>(bytes.size());
+    const int lines = 2 + std::max<int>(entry.lineCount, 0);
+    if (const std::size_t end = plainBlockEnd(text, offset, lines)) {
+      const std::string_view piece = text.substr(static_cast<std::size_t>(offset), end - static_cast<std::size_t>(offset));
+      if (!newText.append(piece)) return false;
+      newOffset += static_cast<long>(piece.size());
+    } else {
+      bool copy = false;
+      if (!readBlock(oldText, offset, entry.lineCount, block, copy)) return false;
+      if (copy) {
+        storedBlock(block, bytes);
+        if (!newText.append(bytes)) return false;
+        newOffset += static_cast<long>(bytes.size());
+      }
     }
     unsigned char record[IndexRecordSize];
     encodeIndexRecord(entry, record);
-    if (std::fwrite(record, 1, IndexRecordSize, out.index()) != IndexRecordSize) return false;
+    // Only the offset changes: the record's other bytes go as they were.
+    std::memcpy(record, records.data() + at, IndexMsgOffsetAt);
+    if (!newIndex.append(std::string_view(reinterpret_cast<const char*>(record), IndexRecordSize))) return false;
     if (++copied % DotEvery == 0) console::write(".");
   }
-  // The index must have ended, not failed: a short copy would lose messages.
-  return !oldIndex.readError();
+  return newText.flush() && newIndex.flush();
 }
 
 }  // namespace
@@ -145,13 +202,19 @@ int compactBbs(std::string_view bbsId) {
   FileLock lock;
   if (const int taken = takeBoard(id, lock); taken != CompactOk) return taken;
 
-  IndexReader oldIndex;
+  IndexReader opened;
   TextReader oldText;
   CompactionFiles out(id);
-  if (!openFiles(id, oldIndex, oldText, out)) return CompactCannotOpen;
+  if (!openFiles(id, opened, oldText, out)) return CompactCannotOpen;
+  // The index in one piece, and the text for the plain blocks; the reader
+  // above for the rest. An index that opens but cannot be read (a
+  // directory in its place) fails as a read would.
+  MappedFile oldIndex, mappedText;
+  const bool indexRead = oldIndex.open(dataFilePath(id, ".IND"), true, true);
+  mappedText.open(dataFilePath(id, ".MSG"), false, true);
   // The old files stay open until both renames are done: the space of a
   // replaced file is then freed at its close, not inside the rename.
-  if (!copyRecords(oldIndex, oldText, out) || !out.closeAll(true) || !out.commit()) {
+  if (!indexRead || !copyRecords(oldIndex, mappedText, oldText, out) || !out.closeAll(true) || !out.commit()) {
     console::write(SeriousError);
     return CompactFailed;
   }

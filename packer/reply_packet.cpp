@@ -14,7 +14,9 @@
 #include "packer/zip_packet.h"
 #include "platform/console.h"
 #include "platform/file_handle.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
+#include "platform/safe_replace.h"
 
 namespace kvl {
 
@@ -117,6 +119,12 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   console::print("\r\n %s  ", printableText(bbsName.substr(0, NameField)).c_str());
   userName.resize(std::min(userName.size(), NameField));
 
+  // Taken before the texts are read: a reply changed in between makes the
+  // digest older than the packet, so the store is kept after the upload.
+  const std::string digest = replyStoreDigest(bbsId);
+  const std::string digestPath = run.config.replyPacketDir + bbsId + ReplyDigestExtension;
+  removeFile(digestPath);
+
   const std::string msgName = bbsId + ".MSG";
   MessageFile msg;
   if (!msg.create(run.workDir + "/" + msgName)) return PacketNoMsgFile;
@@ -180,7 +188,9 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   }
   console::write("\r\n");
 
-  zipReplyPacket(run, bbsId);
+  // kvlsiirto clears the store after the upload only while it still
+  // matches this digest.
+  if (zipReplyPacket(run, bbsId) == 0 && !digest.empty()) replaceFile(digestPath, digest + "\r\n");
   return PacketDone;
 }
 

@@ -1,6 +1,12 @@
 #include "reader/loaded_bbs.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
+
+#include "common/bbs_id.h"
+#include "platform/file_io.h"
+#include "platform/mapped_file.h"
 
 #include "common/board_recovery.h"
 #include "reader/message_list.h"
@@ -8,31 +14,43 @@
 
 namespace kvl {
 
-namespace {
-std::int16_t narrow(long v) {
-  if (v > 32767) return 32767;
-  if (v < -32768) return -32768;
-  return static_cast<std::int16_t>(v);
-}
-}  // namespace
-
 LoadAreasResult loadAreas(ReaderSession& session) {
   return readAreaFileForReader(session.currentBbsId, session.areas) ? AreasLoaded : AreasUnreadable;
 }
 
 LoadIndexResult loadIndex(const std::string& bbsId, MessageList& list) {
-  IndexReader in;
-  if (!openBoardIndex(in, bbsId)) {
+  // One read of the whole file (mapped), decoded into a table of the
+  // size it needs.
+  MappedFile in;
+  if (!in.open(dataFilePath(bbsId, ".IND"), true, true)) {
+    list.entries.clear();
     list.setLoaded(0);
     return IndexUnreadable;
   }
-  int count = 0;
+  const std::string_view bytes = in.bytes();
+  const std::size_t count =
+      std::min(bytes.size() / IndexRecordSize, static_cast<std::size_t>(MaxMessages));
   // Every whole record is kept, also one without body lines: dropping it
   // would leave its area's counters and run out of step with the index.
-  while (count < MaxMessages && in.next(list.entries[static_cast<std::size_t>(count)])) ++count;
-  list.setLoaded(count);
+  list.entries.clear();
+  list.entries.shrink_to_fit();
+  list.entries.reserve(count);
+  askForLargePages(list.entries.data(), count * sizeof(MessageEntry));
+  const auto* record = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t i = 0; i < count; ++i, record += IndexRecordSize) list.entries.push_back(decodeIndexRecord(record));
+  list.setLoaded(static_cast<int>(count));
   return IndexLoaded;
 }
+
+namespace {
+// True when the board's .IND and .BBS hold exactly these bytes.
+bool sameAsStored(const std::string& bbsId, std::string_view index, std::string_view areaFile) {
+  MappedFile stored;
+  if (!stored.open(dataFilePath(bbsId, ".IND"), false, true) || stored.bytes() != index) return false;
+  std::string storedAreas;
+  return readWholeFile(dataFilePath(bbsId, ".BBS"), storedAreas) && storedAreas == areaFile;
+}
+}  // namespace
 
 WriteBackResult writeBack(ReaderSession& session) {
   std::string index;
@@ -63,15 +81,15 @@ WriteBackResult writeBack(ReaderSession& session) {
         a->unreadCount = a->personalCount = a->markedCount = 0;
         counted[k] = true;
       }
-      if (a->totalCount < 32767) ++a->totalCount;
+      if (a->totalCount < INT32_MAX) ++a->totalCount;
       if (counted[k]) {
-        if (!(e.flags & MessageFlag::Read) && a->unreadCount < 32767) ++a->unreadCount;
-        if ((e.flags & MessageFlag::Personal) && a->personalCount < 32767) ++a->personalCount;
-        if ((e.flags & MessageFlag::MarkF7) && a->markedCount < 32767) ++a->markedCount;
+        if (!(e.flags & MessageFlag::Read) && a->unreadCount < INT32_MAX) ++a->unreadCount;
+        if ((e.flags & MessageFlag::Personal) && a->personalCount < INT32_MAX) ++a->personalCount;
+        if ((e.flags & MessageFlag::MarkF7) && a->markedCount < INT32_MAX) ++a->markedCount;
       }
     }
     if (!anyWritten || e.area != previousArea) {
-      if (a) a->firstIndex = narrow(written);
+      if (a) a->firstIndex = areaFieldValue(written);
       e.flags |= MessageFlag::FirstInArea;
     } else {
       e.flags &= static_cast<std::uint8_t>(~MessageFlag::FirstInArea);
@@ -89,7 +107,10 @@ WriteBackResult writeBack(ReaderSession& session) {
   for (const AreaTable::Entry& a : session.areas)
     if (a.record.state != 0) ++areaCount;
 
-  switch (replaceIndexAndAreaFile(session.currentBbsId, index, formatAreaFile(areaCount, session.areas, written))) {
+  const std::string areaFile = formatAreaFile(areaCount, session.areas, written);
+  // Nothing changed: the files stay as they are.
+  if (sameAsStored(session.currentBbsId, index, areaFile)) return WrittenBack;
+  switch (replaceIndexAndAreaFile(session.currentBbsId, index, areaFile)) {
     case BoardWrite::Done: return WrittenBack;
     case BoardWrite::AreaFileFailed: return AreaFileNotWritten;
     case BoardWrite::IndexFailed:
@@ -105,6 +126,7 @@ AreaRecord* areaOf(ReaderSession& session, const MessageEntry& entry) {
 void markRead(ReaderSession& session, MessageEntry& entry) {
   if (entry.flags & MessageFlag::Read) return;
   entry.flags |= MessageFlag::Read;
+  session.flagsChanged(entry);
   if (AreaRecord* a = areaOf(session, entry)) --a->unreadCount;
 }
 
@@ -130,6 +152,7 @@ void deleteShown(ReaderSession& session, MessageEntry& entry) {
     --a->totalCount;
   }
   entry.flags = static_cast<std::uint8_t>(MessageFlag::Read | (entry.flags & MessageFlag::FirstInArea));
+  session.flagsChanged(entry);
 }
 
 }  // namespace kvl

@@ -19,7 +19,8 @@ int areaColour(int area) {
 }
 
 MessageList::MessageList(Screen& s, ReaderSession& session)
-    : Control(s), entries(session.messages), messageCount(session.messageCount), currentIndex(session.current) {
+    : Control(s), entries(session.messages), messageCount(session.messageCount), currentIndex(session.current),
+      finder(session.finder) {
   column = 1;
   row = 1;
   width = 79;
@@ -30,8 +31,9 @@ void MessageList::setLoaded(int count) {
   messageCount = count;
   countText = std::to_string(count);
   wideAreas = false;
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count && !wideAreas; ++i)
     if (entries[static_cast<std::size_t>(i)].area >= 1000) wideAreas = true;
+  finder.build(entries, count);
   currentIndex = 0;
   topIndex = 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/message_entry.h"
+#include "reader/message_finder.h"
 #include "toolkit/control.h"
 #include "toolkit/keys.h"
 
@@ -19,9 +20,10 @@ class MessageList : public Control {
   // commands of the reader find them; the list is their view.
   MessageList(Screen& screen, ReaderSession& session);
 
-  std::vector<MessageEntry>& entries;  // MaxMessages places
+  std::vector<MessageEntry>& entries;  // messageCount of them
   int& messageCount;
   int& currentIndex;
+  MessageFinder& finder;
   int topIndex = 0;        // entry shown in the first row
   int separatorRow = 6;    // screen row of the separator line below the list
   std::string countText = "0";
@@ -39,7 +41,7 @@ class MessageList : public Control {
   void draw() override;
   void handleKey(KeyCode key) override;
 
-  MessageEntry* current() { return messageCount > 0 ? &entries[currentIndex] : nullptr; }
+  MessageEntry* current() { return messageCount > 0 ? &entries[static_cast<std::size_t>(currentIndex)] : nullptr; }
 
  private:
   void drawRow(int firstColumn, const MessageEntry& entry);

@@ -42,6 +42,7 @@ void applyPacketUpdate(ReaderSession& session, UpdateChoice choice) {
     const bool read = (e.flags & MessageFlag::Read) != 0;
     if (choice == UpdateChoice::AllRead && !read) continue;
     e.flags &= static_cast<std::uint8_t>(~MessageFlag::Present);
+    session.flagsChanged(e);
     if (AreaRecord* a = areaOf(session, e)) {
       --a->totalCount;
       if (e.flags & MessageFlag::Personal) --a->personalCount;

@@ -1,5 +1,6 @@
 #include "reader/reading_loop.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "common/bbs_id.h"
@@ -16,6 +17,15 @@
 #include "reader/write_failure.h"
 
 namespace kvl {
+
+namespace StatusColumn {
+int messageNumberColumn(int countDigits) {
+  return countDigits <= NumberDigits ? MessageNumber : MessageNumber - 2 * (countDigits - NumberDigits);
+}
+int flags2LettersColumn(int countDigits) {
+  return countDigits <= NumberDigits ? Flags2Letters : messageNumberColumn(countDigits) - 3;
+}
+}  // namespace StatusColumn
 
 namespace {
 
@@ -53,6 +63,7 @@ class ReadingScreen {
   }
   void fullRedraw();
   void blankSeparator();
+  int countDigits() const { return static_cast<int>(list.countText.size()); }
   void jumpArea(int direction);
   void makeCurrent(int index);
   void deleteCurrent();
@@ -94,7 +105,7 @@ void ReadingScreen::markShown() {
                            static_cast<char>((e->flags2 & MessageFlag2::LetterF) ? 'F' : ' ')};
   screen.setBackground(Colour::Black);
   screen.setTextColor(Colour::Yellow);
-  screen.setPosition(list.separatorRow, StatusColumn::Flags2Letters);
+  screen.setPosition(list.separatorRow, StatusColumn::flags2LettersColumn(countDigits()));
   screen.write(std::string_view(letters, 3));
 }
 
@@ -114,13 +125,26 @@ void ReadingScreen::statusLine() {
   screen.setTextColor(Colour::White);
   screen.write(std::string(AreaTitleColumns - title.size(), ' '));
 
-  screen.setPosition(list.separatorRow, StatusColumn::Header);
-  screen.write(" ");
-  screen.write(viewer.headerText);
+  const int digits = countDigits();
+  if (digits <= StatusColumn::NumberDigits) {
+    screen.setPosition(list.separatorRow, StatusColumn::Header);
+    screen.write(" ");
+    screen.write(viewer.headerText);
+  } else {
+    // The letters moved left: the header moves left to end before them,
+    // into the blanks after the area title, and is cut only past those.
+    const int end = StatusColumn::flags2LettersColumn(digits);  // first column after it
+    const int length = 1 + static_cast<int>(viewer.headerText.size());
+    const int column = std::max(AreaTitleColumns + 1, std::min(StatusColumn::Header, end - length));
+    screen.setPosition(list.separatorRow, column);
+    const std::string header = " " + viewer.headerText;
+    screen.write(std::string_view(header).substr(0, static_cast<std::size_t>(std::max(end - column, 0))));
+  }
 
+  const std::size_t width = static_cast<std::size_t>(std::max(digits, StatusColumn::NumberDigits));
   std::string number = std::to_string(e ? list.currentIndex + 1 : 0);
-  if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
-  screen.setPosition(list.separatorRow, StatusColumn::MessageNumber);
+  if (number.size() < width) number.insert(0, width - number.size(), ' ');
+  screen.setPosition(list.separatorRow, StatusColumn::messageNumberColumn(digits));
   screen.writeClipped(number + "/" + list.countText + " ");
 }
 
@@ -136,15 +160,9 @@ void ReadingScreen::fullRedraw() {
 }
 
 void ReadingScreen::jumpArea(int direction) {
-  int found = -1;
-  if (direction > 0) {
-    for (int i = list.currentIndex + 1; i < list.messageCount && found < 0; ++i)
-      if (list.entries[static_cast<std::size_t>(i)].flags & MessageFlag::FirstInArea) found = i;
-  } else {
-    for (int i = list.currentIndex - 1; i >= 0 && found < 0; --i)
-      if (list.entries[static_cast<std::size_t>(i)].flags & MessageFlag::FirstInArea) found = i;
-  }
-  if (found >= 0) makeCurrent(found);
+  const int found = direction > 0 ? session.finder.firstInArea.nextFrom(list.currentIndex + 1)
+                                  : session.finder.firstInArea.previousFrom(list.currentIndex - 1);
+  if (found >= 0 && found < list.messageCount) makeCurrent(found);
 }
 
 // As a jump: in the first list row, marked read, list and text drawn.

@@ -26,6 +26,13 @@ inline constexpr Layout Layouts[3] = {{5, 6, 7, 19}, {1, 2, 3, 23}, {20, 21, 22,
 // writes its position in the text from MessageViewer::PercentColumn on.
 namespace StatusColumn {
 inline constexpr int AreaTitle = 1, Header = 38, Flags2Letters = 63, MessageNumber = 67;
+// The message number and count take as many digits as the count has; up
+// to 4 they keep the columns above. A longer count moves the number's
+// start left by two columns a digit (the right end stays at column 76),
+// and the flags2 letters stand just left of it.
+inline constexpr int NumberDigits = 4;
+int messageNumberColumn(int countDigits);
+int flags2LettersColumn(int countDigits);
 }
 
 // The reading screen's letters (lower case) and the keys they stand for.

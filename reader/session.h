@@ -8,6 +8,7 @@
 #include "common/config.h"
 #include "common/message_entry.h"
 #include "common/reply_store.h"
+#include "reader/message_finder.h"
 #include "reader/row_note.h"
 
 namespace kvl {
@@ -17,15 +18,16 @@ class MessageList;
 class MessageViewer;
 
 struct ReaderSession {
-  explicit ReaderSession(Screen& s) : screen(s), areas(makeAreaTable()), messages(MaxMessages) {}
+  explicit ReaderSession(Screen& s) : screen(s), areas(makeAreaTable()) {}
 
   Screen& screen;
   Config config;               // version, editorCommand, saveDir
   std::string currentBbsId;    // passed the identifier check
   AreaTable areas;             // by area number; state 1 = present
-  std::vector<MessageEntry> messages;  // MaxMessages places
+  std::vector<MessageEntry> messages;  // as many as the index holds, at most MaxMessages
   int messageCount = 0;
   int current = 0;             // index of the current message
+  MessageFinder finder;        // built with each load, kept with the flags
 
   // The reply store of the open board (owned by the reply commands).
   ReplyTable replyTable{};
@@ -38,7 +40,11 @@ struct ReaderSession {
   // A command's line for the user, shown over row 25 until the next key.
   RowNote note{screen};
 
-  MessageEntry* currentMessage() { return messageCount > 0 ? &messages[current] : nullptr; }
+  MessageEntry* currentMessage() { return messageCount > 0 ? &messages[static_cast<std::size_t>(current)] : nullptr; }
+  // After `entry`'s flags changed (an entry of `messages`).
+  void flagsChanged(const MessageEntry& entry) {
+    finder.update(static_cast<int>(&entry - messages.data()), entry);
+  }
 };
 
 }  // namespace kvl

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libncurses-dev libzip-dev zip unzip tmux
-          clang libclang-rt-14-dev llvm valgrind util-linux)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libncurses-dev libzip-dev libcurl4-openssl-dev zip unzip tmux
+          clang libclang-rt-14-dev llvm valgrind util-linux
+          python3-pyftpdlib python3-openssl openssl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # A complete installation in PREFIX: the programs, the archivers, the shipped
-# text files, DATA/, REPLY/ and KUVELO.INI. Existing KUVELO.INI, DATA/ and
-# REPLY/ are never overwritten.
+# text files, DATA/, REPLY/, KUVELO.INI and an example YHTEYDET.TXT. Existing
+# KUVELO.INI, YHTEYDET.TXT, DATA/ and REPLY/ are never overwritten.
 set -euo pipefail
 build=$1
 prefix=$2
 src=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
-for p in kvlluku kvlavaa kvlvast kvlclean kvlinfo PKUNZIP PKZIP; do
+for p in kvlluku kvlavaa kvlvast kvlclean kvlinfo kvlsiirto PKUNZIP PKZIP; do
   if [ -x "$build/bin/$p" ]; then
     install -m 0755 "$build/bin/$p" "$prefix/$p"
   fi
@@ -18,4 +18,12 @@ for f in "$src"/data/*; do
 done
 mkdir -p "$prefix/DATA" "$prefix/REPLY"
 "$src/scripts/write-ini.sh" "$prefix"
+# The boards of kvlsiirto: a commented example, never over the user's own.
+if [ ! -e "$prefix/YHTEYDET.TXT" ]; then
+  if [ "$(locale charmap 2>/dev/null)" = "UTF-8" ]; then
+    install -m 0644 "$src/scripts/yhteydet-esimerkki.txt" "$prefix/YHTEYDET.TXT"
+  else
+    iconv -f UTF-8 -t CP437 "$src/scripts/yhteydet-esimerkki.txt" > "$prefix/YHTEYDET.TXT"
+  fi
+fi
 echo "KUVELO asennettu hakemistoon $prefix"

@@ -26,6 +26,7 @@ export LC_ALL=C
 # so that no harness fuzzes less than it did then.
 declare -A FixedRuns=(
   [fuzz_area_file]=7400
+  [fuzz_boards_file]=40000
   [fuzz_control_file]=10800
   [fuzz_index]=25600
   [fuzz_info_lines]=86000

@@ -1,10 +1,15 @@
-// Times kvlavaa importing a maximal packet against PKUNZIP alone unpacking
-// it, alternating in one run: a packet laid out as boards of old wrote them
-// and one of the same MESSAGES.DAT size as today's boards write them
-// (conferences 1001 ..., HEADERS.DAT, kludge and QWKE lines, UTF-8), side
-// by side; and a second import onto a base of 1000 stored messages. Prints
-// the medians and the ratios; fails when a round stores the wrong count or
-// a ratio is above its target.
+// Times kvlavaa importing a packet of the old maximal size (1305) against
+// PKUNZIP alone unpacking it, alternating in one run: a packet laid out as
+// boards of old wrote them and one of the same MESSAGES.DAT size as today's
+// boards write them (conferences 1001 ..., HEADERS.DAT, kludge and QWKE
+// lines, UTF-8), side by side; a second import onto a base of 1000 stored
+// messages; a packet of 100 000 onto an empty board against `unzip -o -q`
+// of it; and a packet of 1000 onto a board of 500 000 (written by the board
+// builder) against writing and fsyncing an index of that size, with the
+// import's peak anonymous memory. The large packets and board are kept in
+// the build tree (run.sh: <build>/bench-data). Prints the medians and the
+// ratios; fails when a round stores the wrong count or a ratio is above
+// its target.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,13 +23,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_board.h"
 #include "bench/bench_clock.h"
 #include "platform/dir_search.h"
 #include "platform/file_io.h"
 #include "tests/support/qwk_packet.h"
 #include "tests/support/temp_install.h"
-
-extern char** environ;
 
 using namespace kvl::test;
 
@@ -35,9 +39,17 @@ using kvl::bench::median;
 // The import may take this many times as long as PKUNZIP alone unpacking
 // the same packet; above it the benchmark fails.
 constexpr double Target = 2.5;
+// The packet of the old bound, 1305 messages.
+constexpr int OldMaximal = 1305;
+constexpr int LargePacket = 100000;
+constexpr double LargeTarget = 1.1;  // x unzip -o -q
+constexpr long LargeBase = 500000;
+constexpr int OntoLargeBase = 1000;
+constexpr double OntoTarget = 2.0;   // x writing and fsyncing the index
+constexpr long RssRoom = 16L << 20;  // anonymous memory beyond the index
 
-// Texts of 1 to 120 lines of 20 to 75 characters, spread over `areas`.
-QwkPacket benchPacket(int messages, int areas, const std::string& time, unsigned seed) {
+// Texts of 1 to `maxLines` lines of 20 to 75 characters, spread over `areas`.
+QwkPacket benchPacket(int messages, int areas, const std::string& time, unsigned seed, unsigned maxLines = 120) {
   QwkPacket p;
   p.bbsName = "Mittaus-BBS";
   p.doorLine = "0,BENCH";
@@ -57,7 +69,7 @@ QwkPacket benchPacket(int messages, int areas, const std::string& time, unsigned
     m.subject = "Aihe " + std::to_string(next(500));
     m.personal = i % 40 == 0;
     m.status = i % 33 == 0 ? '*' : ' ';
-    int lines = 1 + static_cast<int>(next(120));
+    int lines = 1 + static_cast<int>(next(maxLines));
     for (int l = 0; l < lines; ++l) {
       std::size_t length = 20 + next(56);
       std::size_t start = next(static_cast<unsigned>(words.size() / 2));
@@ -182,6 +194,146 @@ void copyDir(const std::string& from, const std::string& to) {
   }
 }
 
+// Runs kvlavaa, sampling its anonymous memory (RssAnon: mapped file pages
+// not counted) as it runs; milliseconds, and the peak in bytes.
+double importWithPeak(const std::string& program, long& peakAnon) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  char* args[] = {const_cast<char*>(program.c_str()), nullptr};
+  const double start = kvl::bench::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args, environ) != 0) std::exit(1);
+  peakAnon = 0;
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
+    std::string text;
+    if (kvl::readWholeFile(status, text)) {
+      const std::size_t at = text.find("RssAnon:");
+      if (at != std::string::npos) peakAnon = std::max(peakAnon, std::atol(text.c_str() + at + 8) * 1024);
+    }
+    ::usleep(200);
+  }
+  const double ms = (kvl::bench::now() - start) * 1e3;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) std::exit(1);
+  return ms;
+}
+
+// Writes `bytes` bytes to a new file beside the board and fsyncs it.
+double writeAndSync(const std::string& path, std::size_t bytes) {
+  std::string data(bytes, 'x');
+  const double start = kvl::bench::now();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || !kvl::writeAll(fd, data) || ::fsync(fd) != 0) std::exit(1);
+  ::close(fd);
+  const double ms = (kvl::bench::now() - start) * 1e3;
+  ::unlink(path.c_str());
+  return ms;
+}
+
+// The packet in the build tree, written when it is not there yet.
+std::string keptPacket(const std::string& name, int messages, const std::string& time, unsigned seed, int areas,
+                       unsigned maxLines) {
+  const std::string path = kvl::bench::benchDataDir("import") + name;
+  if (kvl::fileSize(path) > 0) return path;
+  std::printf("writing the packet %s (%d messages) ...\n", name.c_str(), messages);
+  std::fflush(stdout);
+  QwkPacket p = benchPacket(messages, areas, time, seed, maxLines);
+  if (areas == 10) {
+    // The board builder's areas 1-10.
+    for (int a = 0; a < 10; ++a) p.conferences[static_cast<std::size_t>(a)] = {a + 1, "Alue " + std::to_string(a + 1)};
+    for (std::size_t i = 0; i < p.messages.size(); ++i) p.messages[i].conference = static_cast<int>(i % 10) + 1;
+  }
+  if (!writeQwkZip(path, p.files())) std::exit(1);
+  return path;
+}
+
+bool largeImports(TempInstall& install, int rounds) {
+  const std::string packets = install.path("PAKETIT/"), data = install.path("DATA");
+  const std::string scratch = install.path("PURETTU");
+  bool ok = true;
+
+  // 100 000 messages onto an empty board, against unzip of the same packet.
+  // Short messages, as a busy network's are: about 39 MB of MESSAGES.DAT,
+  // within what PKUNZIP unpacks.
+  const std::string large = keptPacket("LARGE.QWK", LargePacket, "03-19-1997,08:00:00", 4, 20, 4);
+  kvl::removeFile(packets + "BENCH.QWK");
+  if (std::system(("cp '" + large + "' '" + packets + "BENCH.QWK'").c_str()) != 0) return false;
+  std::vector<double> importMs, unzipMs;
+  long peak = 0, largestPeak = 0;
+  for (int r = 0; r < rounds; ++r) {
+    emptyDir(data);
+    // Timed alone; the memory is sampled in a run of its own, as the
+    // sampling takes time of the import's.
+    importMs.push_back(timedRun({install.path("kvlavaa")}));
+    if (r == 0) {
+      emptyDir(data);
+      importWithPeak(install.path("kvlavaa"), peak);
+      largestPeak = std::max(largestPeak, peak);
+    }
+    if (kvl::fileSize(data + "/BENCH.IND") != LargePacket * 93L) {
+      std::fprintf(stderr, "round %d: the import did not store %d messages\n", r + 1, LargePacket);
+      return false;
+    }
+    unzipMs.push_back(timedRun({"/usr/bin/unzip", "-o", "-q", packets + "BENCH.QWK", "-d", scratch}));
+    emptyDir(scratch);
+  }
+  const double a = median(importMs), b = median(unzipMs);
+  std::printf("\n%d messages onto an empty board (packet %ld bytes), medians over %d runs:\n", LargePacket,
+              kvl::fileSize(large), rounds);
+  std::printf("(c) kvlavaa %.1f ms, unzip -o -q %.1f ms: ratio %.2f (target <= %.1f); peak anonymous %.1f MiB\n", a,
+              b, a / b, LargeTarget, static_cast<double>(largestPeak) / (1 << 20));
+  ok = a / b <= LargeTarget && ok;
+
+  // 1000 onto a board of 500 000 written by the board builder.
+  const std::string boardDir = kvl::bench::benchDataDir("import-base");
+  LargeBoard base;
+  base.id = "BENCH";
+  base.name = "Mittaus-BBS";
+  base.messages = LargeBase;
+  base.areas = 10;
+  base.ownBlocks = false;
+  base.packetTime = "01-01-1997,00:00:00";
+  if (!kvl::bench::ensureBoard(boardDir, base, "import-base 500000 v1")) return false;
+  const std::string onto = keptPacket("ONTO.QWK", OntoLargeBase, "03-20-1997,08:00:00", 5, 10, 120);
+  kvl::removeFile(packets + "BENCH.QWK");
+  if (std::system(("cp '" + onto + "' '" + packets + "BENCH.QWK'").c_str()) != 0) return false;
+  const std::size_t indexSize = static_cast<std::size_t>(LargeBase + OntoLargeBase) * 93;
+  std::vector<double> ontoMs, syncMs;
+  largestPeak = 0;
+  for (int r = 0; r < rounds; ++r) {
+    emptyDir(data);
+    for (const char* ext : {".IND", ".BBS", ".INF", ".MSG"})
+      if (std::system(("cp '" + boardDir + "DATA/BENCH" + ext + "' '" + data + "/'").c_str()) != 0) return false;
+    if (std::system("sync") != 0) return false;
+    if (r == 0) {
+      importWithPeak(install.path("kvlavaa"), peak);
+      largestPeak = std::max(largestPeak, peak);
+      emptyDir(data);
+      for (const char* ext : {".IND", ".BBS", ".INF", ".MSG"})
+        if (std::system(("cp '" + boardDir + "DATA/BENCH" + ext + "' '" + data + "/'").c_str()) != 0) return false;
+      if (std::system("sync") != 0) return false;
+    }
+    ontoMs.push_back(timedRun({install.path("kvlavaa")}));
+    if (kvl::fileSize(data + "/BENCH.IND") != static_cast<long>(indexSize)) {
+      std::fprintf(stderr, "round %d: the import did not give %ld messages\n", r + 1, LargeBase + OntoLargeBase);
+      return false;
+    }
+    syncMs.push_back(writeAndSync(data + "/SYNC.TST", indexSize));
+  }
+  const double c = median(ontoMs), d = median(syncMs);
+  std::printf("%d messages onto a board of %ld, medians over %d runs:\n", OntoLargeBase, LargeBase, rounds);
+  std::printf("(d) kvlavaa %.1f ms, writing and fsyncing an index of %zu bytes %.1f ms: ratio %.2f (target <= %.1f)\n",
+              c, indexSize, d, c / d, OntoTarget);
+  std::printf("    peak anonymous memory %.1f MiB (target <= index + 16 MiB = %.1f MiB)\n",
+              static_cast<double>(largestPeak) / (1 << 20), static_cast<double>(indexSize + RssRoom) / (1 << 20));
+  ok = c / d <= OntoTarget && largestPeak <= static_cast<long>(indexSize) + RssRoom && ok;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,7 +346,7 @@ int main(int argc, char** argv) {
                                               static_cast<unsigned>(std::atoi(argv[4]))).files())
                  ? 0
                  : 1;
-    QwkPacket maximal = benchPacket(1305, 20, "03-17-1997,21:05:00", 1);
+    QwkPacket maximal = benchPacket(OldMaximal, 20, "03-17-1997,21:05:00", 1);
     if (argc == 4 && std::string(argv[3]) == "today") maximal = todaysShape(maximal);  // `--packet FILE today`
     return writeQwkZip(argv[2], maximal.files()) ? 0 : 1;
   }
@@ -209,7 +361,7 @@ int main(int argc, char** argv) {
 
   // The two shapes lie in two packet directories, each the one named by
   // KUVELO.INI in its turn; PKUNZIP alone unpacks the same file.
-  QwkPacket full = benchPacket(1305, 20, "03-17-1997,21:05:00", 1);
+  QwkPacket full = benchPacket(OldMaximal, 20, "03-17-1997,21:05:00", 1);
   QwkPacket today = todaysShape(full);
   const std::string todayPackets = install.path("NYKYPAKETIT/");
   mkdir(todayPackets.c_str(), 0700);
@@ -218,7 +370,7 @@ int main(int argc, char** argv) {
   const std::string descendingPackets = install.path("LASKEVAT/");
   mkdir(descendingPackets.c_str(), 0700);
   if (!writeQwkZip(descendingPackets + "BENCH.QWK", descendingHeaders(today).files())) return 1;
-  std::printf("Maximal packet, old shape:   1305 messages in 20 areas, %ld bytes (MESSAGES.DAT %zu bytes)\n",
+  std::printf("Old maximal packet, old shape:   1305 messages in 20 areas, %ld bytes (MESSAGES.DAT %zu bytes)\n",
               kvl::fileSize(packets + "BENCH.QWK"), full.messagesDat().size());
   std::printf("Maximal packet, today's shape: areas 1001-3004, %ld bytes (MESSAGES.DAT %zu, HEADERS.DAT %zu bytes)\n",
               kvl::fileSize(todayPackets + "BENCH.QWK"), today.messagesDat().size(), today.headersDat().size());
@@ -235,8 +387,8 @@ int main(int argc, char** argv) {
       iniFor(dir);
       emptyDir(data);
       (shape == 0 ? importMs : shape == 1 ? todayMs : descendingMs).push_back(timedRun({install.path("kvlavaa")}));
-      if (kvl::fileSize(data + "/BENCH.IND") != 1305 * 93) {
-        std::fprintf(stderr, "round %d: the import did not store 1305 messages\n", r + 1);
+      if (kvl::fileSize(data + "/BENCH.IND") != OldMaximal * 93) {
+        std::fprintf(stderr, "round %d: the import did not store %d messages\n", r + 1, OldMaximal);
         return 1;
       }
       if (shape < 2) {
@@ -272,8 +424,8 @@ int main(int argc, char** argv) {
     emptyDir(data);
     copyDir(saved, data);
     secondMs.push_back(timedRun({install.path("kvlavaa")}));
-    if (kvl::fileSize(data + "/BENCH.IND") != 1305 * 93) {
-      std::fprintf(stderr, "round %d: the second import did not give 1305 messages\n", r + 1);
+    if (kvl::fileSize(data + "/BENCH.IND") != OldMaximal * 93) {
+      std::fprintf(stderr, "round %d: the second import did not give %d messages\n", r + 1, OldMaximal);
       return 1;
     }
     secondUnzipMs.push_back(timedRun({install.path("PKUNZIP"), packets + "BENCH.QWK", scratch}));
@@ -281,5 +433,7 @@ int main(int argc, char** argv) {
   }
   std::printf("Second import, 305 new onto 1000 stored: median %.2f ms (PKUNZIP alone %.2f ms)\n",
               median(secondMs), median(secondUnzipMs));
-  return a / b <= Target && ta / tb <= Target && da / tb <= Target ? 0 : 1;
+  bool ok = a / b <= Target && ta / tb <= Target && da / tb <= Target;
+  ok = largeImports(install, std::min(rounds, 5)) && ok;
+  return ok ? 0 : 1;
 }

@@ -1,100 +1,136 @@
-// The reading loop on the in-memory terminal over a full board: Right
-// through all 1305 messages, then Down through the last one, 600 lines
-// long. Prints the time per key; under callgrind the stats are dumped at
-// the phase boundaries (run.sh turns them into instructions per key).
-#include <unistd.h>
+// The reading loop on the in-memory terminal over a board of a million
+// messages (written once into the build tree by the board builder): the
+// time from the start of the loop to its first screen, against cat of the
+// board's index to /dev/null in the same run; then the keys of each phase
+// (Right, Down, PgDn, +, Tab, F4 with Esc), timed, and under callgrind
+// dumped at the phase boundaries for run.sh to count instructions per key.
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_board.h"
 #include "bench/bench_clock.h"
-#include "reader/message_list.h"
-#include "reader/message_viewer.h"
 #include "reader/reading_loop.h"
-#include "reader/session.h"
-#include "tests/support/temp_install.h"
+#include "toolkit/keys.h"
 #include "toolkit/memory_terminal.h"
 
 namespace {
 
 using kvl::bench::now;
 
-constexpr int RightKeys = kvl::MaxMessages - 1;
-constexpr int LastLines = 600;
-constexpr int DownKeys = LastLines - 19;
+constexpr long Messages = 1000000;
+constexpr long LongMessage = 2000;  // the message the Right keys end on
+constexpr int LongLines = 600;
+constexpr const char* Id = "BENCH";
 
-// 20 lines of about 60 characters each, the last message 600 lines.
-std::vector<std::string> body(int message) {
-  const int lines = message == kvl::MaxMessages - 1 ? LastLines : 20;
-  std::vector<std::string> out;
-  for (int l = 0; l < lines; ++l)
-    out.push_back((l % 5 == 0 ? "> " : "") + std::string("Rivi ") + std::to_string(l) +
-                  " viestin tekstiä, joka on tavallisen mittainen rivi.");
-  return out;
+struct Phase {
+  const char* name;
+  std::vector<kvl::KeyCode> keys;  // pressed `times` times
+  int times;
+};
+
+std::vector<Phase> phases() {
+  return {{"right", {kvl::Key::Right}, static_cast<int>(LongMessage)},
+          {"down", {kvl::Key::Down}, LongLines - 19},
+          {"pgdn", {kvl::Key::PgUp, kvl::Key::PgDn}, 100},
+          {"plus", {kvl::Key::Plus}, 9},
+          {"tab", {kvl::Key::Tab}, 200},
+          {"f4", {kvl::Key::F4, kvl::Key::Esc}, 20}};
 }
 
-// Notes when each key is read; the phases are the keys between.
+// Notes the time of every key read and, under callgrind, dumps the stats
+// when a phase ends.
 class TimedTerminal : public kvl::MemoryTerminal {
  public:
-  // KVL_BENCH_WHOLE=1 leaves the callgrind stats whole, for a profile.
-  bool phases = std::getenv("KVL_BENCH_WHOLE") == nullptr;
+  std::vector<long> boundaries;  // key reads at which a phase ends
+  std::vector<double> reads;
   int readRawKey() override {
-    if (!extendedPending_ && !phases) {
-      ++keys_;
-    } else if (!extendedPending_) {
-      if (keys_ == 0) {
-        CALLGRIND_ZERO_STATS;
-        start_ = now();
-      } else if (keys_ == RightKeys) {
-        CALLGRIND_DUMP_STATS_AT("right");
-        rightEnd_ = now();
-      } else if (keys_ == RightKeys + DownKeys) {
-        CALLGRIND_DUMP_STATS_AT("down");
-        downEnd_ = now();
-      }
-      ++keys_;
+    if (!extendedPending_) {
+      const long n = static_cast<long>(reads.size());
+      if (n == 0) CALLGRIND_DUMP_STATS_AT("open");
+      for (std::size_t p = 0; p < boundaries.size(); ++p)
+        if (boundaries[p] == n) CALLGRIND_DUMP_STATS_AT("phase");
+      reads.push_back(now());
     }
     int value = MemoryTerminal::readRawKey();
     extendedPending_ = !extendedPending_ && value == 0;
     return value;
   }
-  double start_ = 0, rightEnd_ = 0, downEnd_ = 0;
 
  private:
-  int keys_ = 0;
   bool extendedPending_ = false;
 };
 
+void body(long i, std::string& out) {
+  const int lines = i == LongMessage ? LongLines : 5;
+  for (int l = 0; l < lines; ++l)
+    out += (l % 5 == 0 ? "> " : "") + std::string("Rivi ") + std::to_string(l) + " viestin " + std::to_string(i + 1) +
+           " teksti\x84, tavallisen mittainen rivi.\r\n";
+}
+
+// One reading loop with `keys`, then Esc and the update dialog's first
+// choice; the board is restored afterwards.
+double openOnce(const std::string& dir, TimedTerminal& terminal, const std::vector<kvl::KeyCode>& keys) {
+  kvl::bench::BoardSession board(dir, Id, terminal);
+  for (kvl::KeyCode k : keys) terminal.pushKey(k);
+  terminal.pushKeys({kvl::Key::Esc, kvl::Key::Enter});
+  const double start = now();
+  if (kvl::readingLoop(*board.session) != 0 || terminal.reads.empty()) std::exit(2);
+  const double open = terminal.reads.front() - start;
+  if (!kvl::bench::restoreBoard(dir, Id)) std::exit(2);
+  return open;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  // With a directory: only write the board into its DATA/ (for run.sh's
-  // terminal measurement).
-  if (argc == 2) {
-    kvl::bench::writeFullBoard(std::string(argv[1]) + "/", body);
-    return 0;
-  }
-  TimedTerminal terminal;
-  kvl::bench::FullBoardSession board("kvl-bench-reader", terminal, body);
-  kvl::ReaderSession* session = board.session.get();
-  const kvl::MessageViewer& viewer = *board.viewer;
-  for (int i = 0; i < RightKeys; ++i) terminal.pushKey(kvl::Key::Right);
-  for (int i = 0; i < DownKeys; ++i) terminal.pushKey(kvl::Key::Down);
-  terminal.pushKeys({kvl::Key::Esc, kvl::Key::Enter});
-  const int result = kvl::readingLoop(*session);
+int main() {
+  const std::string dir = kvl::bench::benchDataDir("reader");
+  kvl::test::LargeBoard b;
+  b.id = Id;
+  b.name = "Mittauslauta";
+  b.messages = Messages;
+  b.areas = 10;
+  b.personalEvery = 1000;
+  b.bodyLines = 5;
+  b.body = body;
+  if (!kvl::bench::ensureBoard(dir, b, "reader 1000000 v1")) return 2;
+  const std::string index = dir + "DATA/" + Id + ".IND";
+  const bool phasesOnly = std::getenv("KVL_BENCH_PHASES_ONLY") != nullptr;
 
-  const bool ok = result == 0 && viewer.topRow == DownKeys && session->current == RightKeys;
-  std::printf("Right: %d keys, %.2f us per key\n", RightKeys,
-              (terminal.rightEnd_ - terminal.start_) * 1e6 / RightKeys);
-  std::printf("Down:  %d keys, %.2f us per key\n", DownKeys,
-              (terminal.downEnd_ - terminal.rightEnd_) * 1e6 / DownKeys);
-  if (!ok) std::printf("the session did not end where it should (topRow %d, current %d)\n", viewer.topRow,
-                       session->current);
-  return ok ? 0 : 1;
+  int status = 0;
+  if (!phasesOnly) {
+    // The index in the page cache first; then each side by side, round for round.
+    kvl::bench::timeCommand({"cat", index});
+    std::vector<double> opens, cats;
+    for (int r = 0; r < 5; ++r) {
+      cats.push_back(kvl::bench::timeCommand({"cat", index}));
+      TimedTerminal terminal;
+      opens.push_back(openOnce(dir, terminal, {}));
+    }
+    const double open = kvl::bench::median(opens), cat = kvl::bench::median(cats);
+    std::printf("open to the first screen: %.1f ms, cat of the index (%ld bytes): %.1f ms, ratio %.2f"
+                " (targets: under 150 ms and 2.0)\n",
+                open * 1e3, kvl::fileSize(index), cat * 1e3, open / cat);
+    if (open > 0.150 || open > 2 * cat) status = 1;
+  }
+
+  TimedTerminal terminal;
+  const std::vector<Phase> all = phases();
+  std::vector<kvl::KeyCode> keys;
+  for (const Phase& p : all) {
+    for (int t = 0; t < p.times; ++t) keys.insert(keys.end(), p.keys.begin(), p.keys.end());
+    terminal.boundaries.push_back(static_cast<long>(keys.size()));
+  }
+  openOnce(dir, terminal, keys);
+  long at = 0;
+  for (const Phase& phase : all) {
+    const long n = static_cast<long>(phase.keys.size()) * phase.times;
+    const double seconds = terminal.reads[static_cast<std::size_t>(at + n)] - terminal.reads[static_cast<std::size_t>(at)];
+    std::printf("%-5s %5ld keys, %8.2f us per key\n", phase.name, n, seconds * 1e6 / static_cast<double>(n));
+    at += n;
+  }
+  return status;
 }

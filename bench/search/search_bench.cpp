@@ -1,54 +1,38 @@
-// One search over a full board: 1305 messages and a 4 MB .MSG, the text
-// only in the block that lies last in the file. The reading loop runs on
-// the in-memory terminal; each `n` searches the whole board again (from the
-// last message round to itself), timed from its key read to the next.
-// grep -c -i -F of the same text over the same file runs in the same run,
-// round for round, and the medians are compared.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The search over a board whose .MSG is 1 GiB (500 000 messages, written
+// once into the build tree by the board builder), for two words that are
+// not there, so that each search is one full pass: one beginning with a
+// rare letter, one whose first two letters begin many words of the text.
+// The reading loop runs on the in-memory terminal; each search is timed
+// from its key read to the next, and LC_ALL=C grep -c -i -F of the same
+// word over the same file runs in the same run, round for round.
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_board.h"
 #include "bench/bench_clock.h"
-#include "platform/file_io.h"
-#include "reader/message_list.h"
-#include "reader/message_viewer.h"
 #include "reader/reading_loop.h"
-#include "reader/session.h"
-#include "tests/support/temp_install.h"
+#include "toolkit/keys.h"
 #include "toolkit/memory_terminal.h"
-
-extern char** environ;
 
 namespace {
 
 using kvl::bench::now;
 
-constexpr std::string_view Needle = "Kvanttipuuro";
-constexpr std::string_view Typed = "kVANTTIpuuro";
-constexpr long TargetSize = 4L << 20;
+constexpr long Messages = 500000;
+constexpr const char* Id = "BENCH";
+constexpr double Target = 1.0;
+const std::vector<std::string> Words = {"kVANTTIpuuro", "TAvallisuuspuuro"};
 
-// 1305 messages of about 3 200 bytes of text each; the needle only in a
-// body line of the last one, written last.
-std::vector<std::string> body(int message) {
-  const int linesEach = static_cast<int>(TargetSize / kvl::MaxMessages / 72);
-  std::vector<std::string> out;
-  for (int l = 0; l < linesEach; ++l) {
-    std::string line = (l % 5 == 0 ? "> " : "") + std::string("Rivi ") + std::to_string(l) +
-                       " viestin teksti\x84, kvantti ja puuro erikseen, tavallinen rivi.";
-    if (message == kvl::MaxMessages - 1 && l == linesEach / 2) line = "T\x84ss\x84 on se " + std::string(Needle) + ".";
-    out.push_back(std::move(line));
+// About 2 100 bytes of body each: 1 GiB in all.
+void body(long i, std::string& out) {
+  for (int l = 0; l < 29; ++l) {
+    out += (l % 5 == 0 ? "> " : "") + std::string("Rivi ") + std::to_string(l) +
+           " viestin teksti\x84 tavallinen, kvantti ja puuro erikseen " + std::to_string(i) + ".\r\n";
   }
-  return out;
 }
 
-// Notes the time of every key read.
 class TimedTerminal : public kvl::MemoryTerminal {
  public:
   int readRawKey() override {
@@ -63,64 +47,60 @@ class TimedTerminal : public kvl::MemoryTerminal {
   bool extendedPending_ = false;
 };
 
-// Wall time of one grep run; its count in `matches`.
-double timeGrep(const std::string& file, long& matches) {
-  int out[2];
-  if (::pipe(out) != 0) std::exit(2);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string needle(Typed);
-  char* argv[] = {const_cast<char*>("grep"), const_cast<char*>("-c"), const_cast<char*>("-i"),
-                  const_cast<char*>("-F"), const_cast<char*>(needle.c_str()),
-                  const_cast<char*>(file.c_str()), nullptr};
-  const double start = now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "grep", &actions, nullptr, argv, environ) != 0) std::exit(2);
-  ::close(out[1]);
-  char buf[64] = {};
-  const ssize_t n = ::read(out[0], buf, sizeof buf - 1);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  const double seconds = now() - start;
-  ::close(out[0]);
-  posix_spawn_file_actions_destroy(&actions);
-  matches = n > 0 ? std::atol(buf) : -1;
-  return seconds;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
-  TimedTerminal terminal;
-  kvl::bench::FullBoardSession board("kvl-bench-search", terminal, body);
-  kvl::ReaderSession* session = board.session.get();
-  const kvl::MessageViewer& viewer = *board.viewer;
-  // The first search finds the last message; each n after it goes round
-  // the whole board back to it.
-  terminal.pushKey('/');
-  for (char c : Typed) terminal.pushKey(static_cast<unsigned char>(c));
-  terminal.pushKey(kvl::Key::Enter);
-  for (int i = 0; i < rounds; ++i) terminal.pushKey('n');
-  terminal.pushKeys({kvl::Key::Esc, kvl::Key::Enter});
-  const std::size_t firstN = 1 + Typed.size() + 1 + 1;  // reads before the first n: start, '/', text, Enter
-  const int result = kvl::readingLoop(*session);
-  const bool found = result == 0 && session->current == kvl::MaxMessages - 1 && viewer.foundLine >= 0;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::string dir = kvl::bench::benchDataDir("search");
+  kvl::test::LargeBoard b;
+  b.id = Id;
+  b.name = "Hakulauta";
+  b.messages = Messages;
+  b.areas = 10;
+  b.body = body;
+  b.bodyLines = 29;
+  if (!kvl::bench::ensureBoard(dir, b, "search 500000 v1")) return 2;
+  const std::string text = dir + "DATA/" + Id + ".MSG";
+  // The text in the page cache first.
+  kvl::bench::timeCommand({"cat", text});
 
-  std::vector<double> search, grep;
-  long matches = 0;
-  for (int i = 0; i < rounds; ++i) {
-    search.push_back(terminal.reads[firstN + static_cast<std::size_t>(i)] -
-                     terminal.reads[firstN + static_cast<std::size_t>(i) - 1]);
-    grep.push_back(timeGrep("DATA/BENCH.MSG", matches));
+  TimedTerminal terminal;
+  // Each word: `/`, its letters, Enter, then n for the other rounds.
+  std::vector<std::size_t> searchReads;
+  std::size_t at = 1;  // the loop's first read
+  for (const std::string& word : Words) {
+    terminal.pushKey('/');
+    for (char c : word) terminal.pushKey(static_cast<unsigned char>(c));
+    terminal.pushKey(kvl::Key::Enter);
+    at += 1 + word.size() + 1;
+    for (int r = 0; r < rounds; ++r) {
+      searchReads.push_back(at - 1);  // the read of Enter or n starts a search
+      if (r + 1 < rounds) {
+        terminal.pushKey('n');
+        ++at;
+      }
+    }
   }
-  const double s = kvl::bench::median(search), g = kvl::bench::median(grep);
-  std::printf(".MSG %ld bytes, %d messages, %d rounds\n", kvl::fileSize("DATA/BENCH.MSG"), kvl::MaxMessages, rounds);
-  std::printf("search (key to screen): %.3f ms\n", s * 1e3);
-  std::printf("grep -c -i -F:          %.3f ms (%ld matching line)\n", g * 1e3, matches);
-  std::printf("ratio: %.2f (goal: at most 2)\n", s / g);
-  if (!found) std::printf("the search did not find the last message\n");
-  return found && matches == 1 && s <= 2 * g ? 0 : 1;
+  terminal.pushKeys({kvl::Key::Esc, kvl::Key::Enter});
+  {
+    kvl::bench::BoardSession board(dir, Id, terminal);
+    if (kvl::readingLoop(*board.session) != 0) return 2;
+  }
+  if (!kvl::bench::restoreBoard(dir, Id)) return 2;
+
+  int status = 0;
+  std::printf(".MSG %ld bytes, %ld messages, %d rounds a word\n", kvl::fileSize(text), Messages, rounds);
+  for (std::size_t w = 0; w < Words.size(); ++w) {
+    std::vector<double> search, grep;
+    for (int r = 0; r < rounds; ++r) {
+      const std::size_t k = searchReads[w * static_cast<std::size_t>(rounds) + static_cast<std::size_t>(r)];
+      search.push_back(terminal.reads[k + 1] - terminal.reads[k]);
+      grep.push_back(kvl::bench::timeCommand({"env", "LC_ALL=C", "grep", "-c", "-i", "-F", Words[w], text}));
+    }
+    const double s = kvl::bench::median(search), g = kvl::bench::median(grep);
+    std::printf("%-18s search %.1f ms, grep -c -i -F %.1f ms: ratio %.2f (target <= %.1f)\n", Words[w].c_str(),
+                s * 1e3, g * 1e3, s / g, Target);
+    if (s > Target * g) status = 1;
+  }
+  return status;
 }

@@ -19,11 +19,6 @@ void showFullTableWarning(ReaderSession& session);
 enum FoundPacketAnswer : int { PacketNotYetSent = 0, PacketAlreadySent = 1 };
 FoundPacketAnswer showFoundPacketBox(ReaderSession& session);
 
-// Deletes every REPLY/<bbsId>.* file but the text files of slots the
-// index does not name (those never went into a packet); failures are
-// ignored.
-void clearReplyStore(const std::string& bbsId);
-
 // Writes the open board's reply index now, when it has replies; false
 // when that failed (the table is kept, for another try).
 bool saveReplyIndex(ReaderSession& session);

@@ -105,23 +105,6 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
   return choice == 1 ? PacketAlreadySent : PacketNotYetSent;
 }
 
-void clearReplyStore(const std::string& bbsId) {
-  if (!isValidBbsId(bbsId)) return;
-  // A slot's text that the index does not name never went into a packet:
-  // it stays, and is offered again below.
-  bool named[MaxReplies] = {};
-  for (const ReplyRecord& r : readReplyRecords(replyIndexPath(bbsId)))
-    if (r.slot >= 0 && r.slot < MaxReplies) named[r.slot] = true;
-  const std::string stem = upperAscii(bbsId) + ".";
-  for (const std::string& name : findFiles(ReplyDir, stem + "*")) {
-    const std::string ext = name.substr(std::min(name.size(), stem.size()));
-    bool unnamedSlot = false;
-    for (int slot = 0; slot < MaxReplies && !unnamedSlot; ++slot)
-      unnamedSlot = !named[slot] && ext == std::to_string(slot);
-    if (!unnamedSlot) removeFile(std::string(ReplyDir) + name);
-  }
-}
-
 bool saveReplyIndex(ReaderSession& session) {
   if (!isValidBbsId(session.currentBbsId) || usedSlots(session.replyTable) == 0) return true;
   return writeReplyIndex(session.currentBbsId, session.replyTable);
@@ -178,7 +161,7 @@ void openReplyStore(ReaderSession& session) {
   }
   if (found) {
     if (showFoundPacketBox(session) == PacketAlreadySent)
-      clearReplyStore(session.currentBbsId);
+      removeSentReplies(session.currentBbsId);
     else
       session.replyCount = loadReplyTable(index, session.replyTable);
   }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bbs_id.h"
 #include "common/body_lines.h"
 #include "common/message_text.h"
 #include "reader/line_wrap.h"
@@ -56,16 +57,21 @@ int inSearchOrder(const ReaderSession& session, Test test) {
 
 }  // namespace
 
-SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludgesShown) {
+SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludgesShown, BoardText& kept) {
   SearchHit hit;
   if (text.empty() || session.messageCount <= 0) return hit;
-  std::string bytes;
-  readWholeBoardText(session.currentBbsId, bytes);  // without it only the header fields are searched
-  const std::string_view all(bytes);
-  std::vector<long> offsets;
-  offsets.reserve(static_cast<std::size_t>(session.messageCount));
-  for (int i = 0; i < session.messageCount; ++i) offsets.push_back(session.messages[static_cast<std::size_t>(i)].msgOffset);
-  const BlockRanges ranges(std::move(offsets), static_cast<long>(all.size()));
+  if (!kept.tried) {
+    kept.tried = true;
+    // Without the file only the header fields are searched.
+    kept.file.open(dataFilePath(session.currentBbsId, ".MSG"), false, true);
+    std::vector<long> offsets;
+    offsets.reserve(static_cast<std::size_t>(session.messageCount));
+    for (int i = 0; i < session.messageCount; ++i)
+      offsets.push_back(session.messages[static_cast<std::size_t>(i)].msgOffset);
+    kept.ranges = std::make_unique<BlockRanges>(std::move(offsets), static_cast<long>(kept.file.size()));
+  }
+  const std::string_view all = kept.file.bytes();
+  const BlockRanges& ranges = *kept.ranges;
 
   hit.index = inSearchOrder(session, [&](const MessageEntry& e) {
     hit.line = -1;
@@ -87,6 +93,20 @@ SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludg
 }
 
 int nextMessageWith(const ReaderSession& session, std::uint8_t flags, bool wantSet) {
+  // The next unread message and the next one to the user come from the
+  // indexes kept with the flags.
+  const MessageBits* bits = nullptr;
+  if (flags == MessageFlag::Read && !wantSet) bits = &session.finder.unread;
+  if (flags == MessageFlag::Personal && wantSet) bits = &session.finder.personal;
+  if (bits && session.finder.count == session.messageCount && session.messageCount > 0) {
+    int found = bits->nextFrom(session.current + 1);
+    if (found < 0) found = bits->nextFrom(0);
+    if (found < 0) return -1;
+    const MessageEntry& e = session.messages[static_cast<std::size_t>(found)];
+    const bool matches = (e.flags & MessageFlag::Present) && (wantSet ? (e.flags & flags) == flags : (e.flags & flags) == 0);
+    if (found < session.messageCount && matches) return found;
+    // Flags changed past the index: the plain walk decides.
+  }
   return inSearchOrder(session, [&](const MessageEntry& e) {
     return wantSet ? (e.flags & flags) == flags : (e.flags & flags) == 0;
   });

@@ -19,9 +19,10 @@ class FoldedText {
 
  private:
   std::string folded_;
-  // The two bytes the text can begin with in a haystack (the same byte
-  // twice when its first letter has no other case).
+  // The two forms each of the text's first two bytes can have in a
+  // haystack (the same byte twice when a letter has no other case).
   char first_ = 0, firstOther_ = 0;
+  char second_ = 0, secondOther_ = 0;
 };
 
 }  // namespace kvl

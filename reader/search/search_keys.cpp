@@ -49,8 +49,8 @@ bool FindKeys::askText(ReaderSession& session, std::string& text) {
   return key == Key::Enter && !text.empty();
 }
 
-void FindKeys::search(ReaderSession& session, bool kludgesShown, FindResult& result) const {
-  const SearchHit hit = searchBoard(session, FoldedText(lastText_), kludgesShown);
+void FindKeys::search(ReaderSession& session, bool kludgesShown, FindResult& result) {
+  const SearchHit hit = searchBoard(session, FoldedText(lastText_), kludgesShown, text_);
   if (hit.index < 0) {
     result.refused = true;
     result.note = notFoundNote(lastText_);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "reader/search/board_search.h"
 #include "toolkit/keys.h"
 
 namespace kvl {
@@ -33,11 +34,12 @@ class FindKeys {
  private:
   // The field over the last row; false on Esc (or an empty text).
   bool askText(ReaderSession& session, std::string& text);
-  void search(ReaderSession& session, bool kludgesShown, FindResult& result) const;
+  void search(ReaderSession& session, bool kludgesShown, FindResult& result);
   void step(ReaderSession& session, std::uint8_t flag, bool wantSet, const std::string& none,
             FindResult& result) const;
 
   std::string lastText_;  // empty until the first search
+  BoardText text_;        // the board's text, kept from the first search
 };
 
 }  // namespace kvl

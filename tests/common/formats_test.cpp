@@ -230,14 +230,16 @@ TEST(IndexRecordTest, FieldIsCutAtItsFirstNul) {
 }
 
 TEST_F(FormatsTest, FullIndexRoundTripsByteForByte) {
+  // A board as full as the old bound of 1305 allowed.
+  constexpr int OldFullBoard = 1305;
   std::vector<MessageEntry> entries;
-  for (int i = 0; i < MaxMessages; ++i) entries.push_back(sampleEntry(i));
+  for (int i = 0; i < OldFullBoard; ++i) entries.push_back(sampleEntry(i));
   std::string bytes = encodeIndex(entries);
   EXPECT_EQ(bytes.size(), 121365u);
   test::writeFile(dir_ + "X.IND", bytes + std::string(50, 'z'));  // a truncated last record
   IndexReader in;
   ASSERT_TRUE(in.open(dir_ + "X.IND"));
-  EXPECT_EQ(in.recordCount(), MaxMessages);
+  EXPECT_EQ(in.recordCount(), OldFullBoard);
   std::vector<MessageEntry> back;
   MessageEntry e;
   while (in.next(e)) back.push_back(e);

@@ -9,6 +9,7 @@
 #include "archiver/zip_archive.h"
 #include "platform/file_io.h"
 #include "tests/hostile/hostile_support.h"
+#include "tests/support/large_board.h"
 
 namespace kvl::test {
 namespace {
@@ -282,19 +283,21 @@ TEST_F(PacketTest, MessageFilesOfZeroAnd127Bytes) {
 }
 
 TEST_F(PacketTest, AFullPacketOntoAFullBaseIsRefusedWhole) {
-  // The base of six first grows to the limit.
-  QwkPacket fill = packetOf(MaxMessages - 6, "Tays", "03-20-1997,08:00:00");
-  putPacket("TESTBBS.QWK", fill.files());
-  ASSERT_EQ(run("kvlavaa").status, 0);
-  ASSERT_EQ(readIndexFile(dataFile("TESTBBS.IND")).size(), static_cast<std::size_t>(MaxMessages));
+  // The base is written full by the board builder.
+  LargeBoard base;
+  base.id = "TESTBBS";
+  base.messages = MaxMessages;
+  base.ownBlocks = false;
+  base.packetTime = "03-20-1997,08:00:00";
+  ASSERT_TRUE(writeLargeBoard(install().path(""), base));
   std::map<std::string, std::string> full;
   for (const char* ext : {".INF", ".BBS", ".IND", ".MSG"}) full[ext] = readFile(dataFile(std::string("TESTBBS") + ext));
   takeSnapshot();
 
-  putPacket("TESTBBS.QWK", packetOf(MaxMessages, "Liikaa", "03-21-1997,08:00:00").files());
+  putPacket("TESTBBS.QWK", packetOf(30, "Liikaa", "03-21-1997,08:00:00").files());
   ProcessResult r = run("kvlavaa");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("Sinun on poistettava 1305 viesti\x84 voidaksesi avata"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Sinun on poistettava 30 viesti\x84 voidaksesi avata"), std::string::npos) << r.out;
   EXPECT_TRUE(fileExists(install().path("PAKETIT/TESTBBS.QWK")));
   for (const auto& [ext, bytes] : full) EXPECT_EQ(readFile(dataFile("TESTBBS" + ext)), bytes) << ext;
   expectOnlyChanged({"PAKETIT/", "DATA/TESTBBS.WEL", "DATA/TESTBBS.NWS", "DATA/TESTBBS.OFF", "DATA/TESTBBS.FLS"});

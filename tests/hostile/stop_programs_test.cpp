@@ -108,10 +108,16 @@ TEST_F(ProgramStop, KvlvastFinishesTheBoardInHandAndLeavesTheNextForTheNextRun) 
   slowArchiver("PKZIP");
 
   EXPECT_EQ(runAndStop("kvlvast"), 143);
-  // One reply packet made whole, none for the other board.
-  const std::set<std::string> packets = entriesOf(install().path("VASTAUS/"));
+  // One reply packet made whole, with its store digest beside it; nothing
+  // for the other board.
+  const std::set<std::string> written = entriesOf(install().path("VASTAUS/"));
+  ASSERT_EQ(written.size(), 2u);
+  std::set<std::string> packets;
+  for (const std::string& name : written)
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".REP") packets.insert(name);
   ASSERT_EQ(packets.size(), 1u);
   const std::string done = packets.begin()->substr(0, 3);
+  EXPECT_EQ(written, (std::set<std::string>{done + ".REP", done + ".SUM"}));
   std::vector<ZipMember> members;
   ASSERT_TRUE(readZip(install().path("VASTAUS/" + *packets.begin()), members));
   ASSERT_EQ(members.size(), 1u);
@@ -124,7 +130,7 @@ TEST_F(ProgramStop, KvlvastFinishesTheBoardInHandAndLeavesTheNextForTheNextRun) 
 
   ProcessResult next = run("kvlvast");
   EXPECT_EQ(next.status, 0) << next.out;
-  EXPECT_EQ(entriesOf(install().path("VASTAUS/")), (std::set<std::string>{"AAA.REP", "BBB.REP"}));
+  EXPECT_EQ(entriesOf(install().path("VASTAUS/")), (std::set<std::string>{"AAA.REP", "AAA.SUM", "BBB.REP", "BBB.SUM"}));
   for (const std::string id : {"AAA", "BBB"}) {
     members.clear();
     ASSERT_TRUE(readZip(install().path("VASTAUS/" + id + ".REP"), members)) << id;

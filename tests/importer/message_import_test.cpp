@@ -50,20 +50,23 @@ std::vector<std::string> subjects(const std::vector<MessageEntry>& entries) {
 
 // A stored base of `count` messages in area 0 (and the .INF of another packet).
 void storeBase(int count, const std::vector<std::pair<int, std::string>>& areas = {{0, "Yleinen"}}) {
-  std::vector<MessageEntry> entries(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    entries[i].flags = MessageFlag::Present | (i == 0 ? MessageFlag::FirstInArea : 0);
-    setField(entries[i].subject, "Vanha");
-    entries[i].msgOffset = 0;
-  }
+  // One record repeated: a base of a million is written at once.
+  MessageEntry entry;
+  entry.flags = MessageFlag::Present;
+  setField(entry.subject, "Vanha");
+  std::string index = encodeIndex(&entry, 1);
+  std::string bytes;
+  bytes.reserve(index.size() * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) bytes += index;
+  if (count > 0) bytes[0] = static_cast<char>(MessageFlag::Present | MessageFlag::FirstInArea);
   AreaTable table = makeAreaTable();
   for (const auto& [k, name] : areas) {
     table[k].state = 1;
     table[k].name = name;
   }
-  table[areas[0].first].totalCount = static_cast<std::int16_t>(count);
-  table[areas[0].first].unreadCount = static_cast<std::int16_t>(count);
-  writeFile("DATA/TESTBBS.IND", encodeIndex(entries));
+  table[areas[0].first].totalCount = count;
+  table[areas[0].first].unreadCount = count;
+  writeFile("DATA/TESTBBS.IND", bytes);
   writeFile("DATA/TESTBBS.BBS", formatAreaFile(static_cast<long>(areas.size()), table, count));
   BbsInfo info{"TESTBBS", "Testi-BBS", "Sysop Sampo", "KALLE", "01-01-1997,00:00:00", count, 1};
   writeFile("DATA/TESTBBS.INF", formatBbsInfo(info));
@@ -252,8 +255,8 @@ TEST_F(ImportTest, PersonalTableHoldsAsManyNumbersAsTheBase) {
                {60, 60, 0, " 60 sinulle osoitttua viestiä\r\n", 60},
                // Listed in reverse: every one is still found.
                {1305, 1305, 0, " 1305 sinulle osoitttua viestiä\r\n", 1305},
-               // Only the first 1305 records count, the rest name nothing held.
-               {1300, 1300, 100, " 1305 sinulle osoitttua viestiä\r\n", 1300}};
+               // Only the first million records count, the rest name nothing held.
+               {60, 60, MaxMessages - 60 + 100, " 1000000 sinulle osoitttua viestiä\r\n", 60}};
   for (const auto& c : cases) {
     QwkPacket p = smallPacket(c.messages);
     std::vector<QwkFile> files = p.files();
@@ -333,7 +336,7 @@ TEST_F(ImportTest, MendedFaultsKeepTextsVisible) {
 }
 
 TEST_F(ImportTest, FullTableEndsTheImportWithResult20) {
-  storeBase(1300);
+  storeBase(MaxMessages - 5);
   auto before = dataSnapshot();
   QwkPacket p = smallPacket(7);
   p.statedCount = 5;
@@ -358,21 +361,23 @@ TEST_F(ImportTest, SizeLimits) {
     int result;
     const char* output;  // a piece of the output
   } cases[] = {
-      {0, 1305, ImportOk, "Testi-BBS  1305 viestiä paketissa \r\n"},
-      {0, 1306, ImportTooLarge,
+      {0, 1000000, ImportOk, "Testi-BBS  1000000 viestiä paketissa \r\n"},
+      {0, 1000001, ImportTooLarge,
        "Liian suuri messupaketti KUVELON käsiteltäväksi! \r\n"
-       "KUVELO pystyy käsittelemään enintään 1305 viestin paketteja\r\n"},
-      {1000, 305, ImportOk, "Testi-BBS  305 viestiä paketissa \r\n"},
-      {1000, 306, ImportBaseFull,
-       "KUVELO pystyy käsittelemään kerrallaan enintâän 1305 viestiä \r\n"
+       "KUVELO pystyy käsittelemään enintään 1000000 viestin paketteja\r\n"},
+      // A count beyond 32 bits is held at the largest, not wrapped.
+      {0, 99999999999L, ImportTooLarge, "KUVELO pystyy käsittelemään enintään 1000000 viestin paketteja\r\n"},
+      {1000, 999000, ImportOk, "Testi-BBS  999000 viestiä paketissa \r\n"},
+      {1000, 999001, ImportBaseFull,
+       "KUVELO pystyy käsittelemään kerrallaan enintâän 1000000 viestiä \r\n"
        "yhtä BBS-järjestelmää kohden\r\nSinun on poistettava 1 viestiä voidaksesi avata\r\ntämän paketin.\r\n"},
+      // A packet that states no count is imported whatever the base holds;
+      // only the table's room (result 20) bounds it.
       {305, 0, ImportOk,
        "VAROITUS! Testi-BBS ei ilmoita paketissa olevien viestien määrää\r\n"
        "Liian suuri kyseisen BBS-järjestelmän viestipaketti saattaa\r\n"
        "aiheuttaa odottamattomia seuraamuksia!\r\n"},
-      {306, 0, ImportUnstatedFull,
-       "\r\nKoska Kuvelon viestitiedostossa on jo 306 viestiä, ei KUVELO avaa\r\n"
-       "Testi-BBS:n paketteja ennen kuin olet poistanut 1 viestiä.\r\n"},
+      {2000, 0, ImportOk, "aiheuttaa odottamattomia seuraamuksia!\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.stored) + " + " + std::to_string(c.stated));
@@ -594,7 +599,6 @@ TEST_F(ImportTest, PacketNamingOneLongMessageOverAndOverIsRefused) {
   std::string ndx;
   for (int i = 0; i < 1000; ++i) ndx += ndxRecord(p.recordNumbers()[0]);
   setFile(files, "000.NDX", ndx);
-  const long datSize = static_cast<long>(findFile(files, "MESSAGES.DAT")->bytes.size());
   std::string out;
   EXPECT_EQ(import(files, &out), ImportCannotOpen);
   EXPECT_NE(out.find("VIRHE! Tiedosto DATA/TESTBBS.MSG kasvaisi liian suureksi, paketti jätetään tuomatta\r\n"_cp.str()),
@@ -602,7 +606,8 @@ TEST_F(ImportTest, PacketNamingOneLongMessageOverAndOverIsRefused) {
       << out;
   EXPECT_FALSE(dataExists("TESTBBS.IND"));
   EXPECT_FALSE(dataExists("TESTBBS.INF"));
-  EXPECT_LE(static_cast<long>(dataFile("TESTBBS.MSG").size()), 2 * datSize + 1305 * 128);
+  // Refused whole: the texts appended before the refusal are cut off again.
+  EXPECT_EQ(dataFile("TESTBBS.MSG"), "");
   // The same message listed a few times is still imported.
   setFile(files, "000.NDX", ndxRecord(p.recordNumbers()[0]) + ndxRecord(p.recordNumbers()[0]));
   EXPECT_EQ(import(files), ImportOk);

@@ -8,6 +8,7 @@
 
 #include "reader/packet_update.h"
 #include "reader_fixture.h"
+#include "tests/support/large_board.h"
 
 namespace kvl::test {
 namespace {
@@ -93,12 +94,16 @@ TEST_F(LoadedBbsTest, IndexKeepsRecordsWithoutBodyLines) {
   EXPECT_EQ(entry(2).lineCount, 2);
 }
 
-TEST_F(LoadedBbsTest, IndexStopsAt1305Records) {
-  for (int i = 0; i < MaxMessages + 5; ++i) board.add(0, 1);
-  board.write(dir);
+TEST_F(LoadedBbsTest, IndexStopsAtAMillionRecords) {
+  LargeBoard big;
+  big.id = board.id;
+  big.messages = MaxMessages + 5;
+  big.ownBlocks = false;
+  ASSERT_TRUE(writeLargeBoard(dir, big));
   ASSERT_EQ(loadIndex(board.id, *list), 0);
   EXPECT_EQ(session->messageCount, MaxMessages);
-  EXPECT_EQ(list->countText, "1305");
+  EXPECT_EQ(list->countText, "1000000");
+  EXPECT_EQ(entry(MaxMessages - 1).area, 10);
 }
 
 TEST_F(LoadedBbsTest, MissingIndexEmptiesTheTable) {

@@ -109,7 +109,11 @@ class ReaderTest : public ::testing::Test {
   const FrameTerminal::Frame& lastFrame() const { return terminal.frames.back(); }
 
   AreaRecord& area(int k) { return session->areas[static_cast<std::size_t>(k)]; }
-  MessageEntry& entry(int i) { return session->messages[static_cast<std::size_t>(i)]; }
+  // The table holds what is loaded: it grows to the entry asked for.
+  MessageEntry& entry(int i) {
+    if (session->messages.size() <= static_cast<std::size_t>(i)) session->messages.resize(static_cast<std::size_t>(i) + 1);
+    return session->messages[static_cast<std::size_t>(i)];
+  }
 
   std::string dir, oldDir;
   Board board;

@@ -7,6 +7,7 @@
 #include "reader/loaded_bbs.h"
 #include "reader_fixture.h"
 #include "tests/platform/rename_fault.h"
+#include "tests/support/large_board.h"
 #include "toolkit/colours.h"
 
 namespace kvl::test {
@@ -251,7 +252,7 @@ TEST_F(ReadingLoopTest, LayoutChangeKeepsTheViewerPosition) {
 }
 
 TEST_F(ReadingLoopTest, StatusLineOfMessagesNineAndTenOf1305) {
-  for (int i = 0; i < MaxMessages; ++i) board.add(i < 1304 ? 0 : 1, 1);
+  for (int i = 0; i < 1305; ++i) board.add(i < 1304 ? 0 : 1, 1);
   Keys keys(9, Key::Right);
   keys.insert(keys.end(), {Key::Plus, Key::F7, Key::Del});
   ASSERT_EQ(run(keys), 0);
@@ -264,6 +265,22 @@ TEST_F(ReadingLoopTest, StatusLineOfMessagesNineAndTenOf1305) {
   EXPECT_EQ(readIndex(dataFile(".IND")).size(), 1304u);
   EXPECT_EQ(writtenAreas()[1], "1 0 0 0 0 1304 Alue1");
   EXPECT_EQ(writtenAreas()[0], "0 1304 1294 0 0 0 Alue0");
+}
+
+TEST_F(ReadingLoopTest, StatusLineOfALargeBoardGrowsToTheLeft) {
+  LargeBoard big;
+  big.id = board.id;
+  big.messages = 123456;
+  big.ownBlocks = false;
+  ASSERT_TRUE(writeLargeBoard(dir, big));
+  ASSERT_EQ(run({Key::Right}, false), 0);
+  // Six digits: the number from column 63 to 76, the flag letters just
+  // left of it (60-62), the header whole before them.
+  EXPECT_EQ(text(1, FirstSeparatorRow, 63, 14), "     2/123456 ");
+  EXPECT_EQ(cell(1, FirstSeparatorRow, 63).fg, 15);
+  EXPECT_EQ(text(1, FirstSeparatorRow, 37, 26), " 1       20.12.26 21.05   ");
+  for (int c = 60; c <= 62; ++c) EXPECT_EQ(cell(1, FirstSeparatorRow, c).fg, 14) << c;
+  for (int c = 37; c <= 76; ++c) EXPECT_EQ(cell(1, FirstSeparatorRow, c).bg, 0) << c;
 }
 
 TEST_F(ReadingLoopTest, AreasNumberedFrom1000OnAreListedAndJumpedTo) {

@@ -65,6 +65,8 @@ class BoardTest : public ::testing::Test {
     m.closing = padded("", 60);
     board.messages.push_back(m);
     board.writeText(dir);
+    // The table holds what is loaded: it grows with the messages added.
+    session.messages.resize(static_cast<std::size_t>(session.messageCount) + 1);
     MessageEntry& e = session.messages[static_cast<std::size_t>(session.messageCount++)];
     e = Board::entryOf(m);
     e.msgOffset = board.textOffsets.back();
