@@ -3,13 +3,22 @@
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 namespace kvl {
 
 bool lockWorkDirectory(const std::string& path, FileLock& lock) {
-  return lock.tryAcquire(path + ".LCK") || !lock.busy();
+  // A run killed while it started its archiver leaves the lock for a moment
+  // in the child's copy of its descriptors, until the child is gone: a lock
+  // that stays busy for a second is another program's.
+  for (int tries = 0;; ++tries) {
+    if (lock.tryAcquire(path + ".LCK") || !lock.busy()) return true;
+    if (tries == 40) return false;
+    timespec pause{0, 25'000'000L};
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 WorkDirState prepareWorkDirectory(const std::string& path) {
