@@ -24,8 +24,9 @@ test: deps
 fuzz: deps
 	@scripts/run-fuzz.sh $(FUZZ_SECONDS)
 
+# FRESH=1 starts the demo over; otherwise replies of an earlier one stay.
 demo: build
-	@scripts/demo.sh $(BUILD)
+	@scripts/demo.sh $(BUILD) $(if $(FRESH),--fresh)
 
 install: build
 	@test -n "$(PREFIX)" || { echo "make install PREFIX=DIR"; exit 2; }

@@ -10,6 +10,7 @@
 
 #include "archiver/zip_archive.h"
 #include "platform/console.h"
+#include "platform/locale_text.h"
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
 #include "platform/file_handle.h"
@@ -60,7 +61,7 @@ PackStatus packFiles(const std::string& archive, const std::vector<std::string>&
     std::string dir = slash == std::string::npos ? "." : local.substr(0, slash + 1);
     std::string pattern = slash == std::string::npos ? local : local.substr(slash + 1);
     if (!isDirectory(dir)) {
-      console::print("PKZIP: hakemistoa %s ei ole\r\n", printableText(dir).c_str());
+      console::print("PKZIP: hakemistoa %s ei ole\r\n", printableText(nameFromFileSystem(dir)).c_str());
       return PackStatus::NoSource;
     }
     for (const auto& name : findFiles(dir, pattern)) {
@@ -69,7 +70,7 @@ PackStatus packFiles(const std::string& archive, const std::vector<std::string>&
       m.name = name;
       struct stat st{};
       if (!readMember(path, m, st)) {
-        console::print("PKZIP: tiedostoa %s ei voi lukea\r\n", printableText(path).c_str());
+        console::print("PKZIP: tiedostoa %s ei voi lukea\r\n", printableText(nameFromFileSystem(path)).c_str());
         return PackStatus::NoSource;
       }
       if (haveOld && st.st_dev == old.st_dev && st.st_ino == old.st_ino) continue;
@@ -83,12 +84,12 @@ PackStatus packFiles(const std::string& archive, const std::vector<std::string>&
   }
   std::string bytes;
   if (!buildZip(members, bytes) || !replaceFile(archive, bytes)) {
-    console::print("PKZIP: arkistoa %s ei voi kirjoittaa\r\n", printableText(archive).c_str());
+    console::print("PKZIP: arkistoa %s ei voi kirjoittaa\r\n", printableText(nameFromFileSystem(archive)).c_str());
     return PackStatus::CannotWrite;
   }
   // Listed once the archive stands, so that a failure is one line alone.
-  console::print("PKZIP: %s\r\n", printableText(archive).c_str());
-  for (const auto& m : members) console::print("  Pakkaa: %s\r\n", printableText(m.name).c_str());
+  console::print("PKZIP: %s\r\n", printableText(nameFromFileSystem(archive)).c_str());
+  for (const auto& m : members) console::print("  Pakkaa: %s\r\n", printableText(nameFromFileSystem(m.name)).c_str());
   console::print("PKZIP: %zu tiedostoa pakattu\r\n", members.size());
   return PackStatus::Ok;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/locale_text.h"
 #include "platform/cp437.h"
 #include "platform/file_handle.h"
 #include "platform/file_io.h"
@@ -29,6 +30,9 @@ constexpr std::size_t MaxShownName = 79;
 constexpr off_t MinArchiveSize = 22;
 
 std::string shownName(const std::string& name) { return printableText(name.substr(0, MaxShownName)); }
+// A path of the file system, shown in code page 437 as the other programs
+// show theirs: the console converts it back to the locale's form once.
+std::string shownPath(const std::string& path) { return shownName(nameFromFileSystem(path)); }
 
 void skipped(UnpackResult& result, const std::string& name, const char* why) {
   ++result.skipped;
@@ -98,9 +102,9 @@ Archive openArchive(const std::string& archive, UnpackResult& result) {
   FdHandle fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
     if (errno == ENOENT || errno == ENOTDIR)
-      console::print("PKUNZIP: arkistoa %s ei löydy\r\n"_cp.c_str(), shownName(archive).c_str());
+      console::print("PKUNZIP: arkistoa %s ei löydy\r\n"_cp.c_str(), shownPath(archive).c_str());
     else
-      console::print("PKUNZIP: arkistoa %s ei voi avata\r\n", shownName(archive).c_str());
+      console::print("PKUNZIP: arkistoa %s ei voi avata\r\n", shownPath(archive).c_str());
     result.status = UnpackStatus::Missing;
     return nullptr;
   }
@@ -112,7 +116,7 @@ Archive openArchive(const std::string& archive, UnpackResult& result) {
     za.reset(zip_fdopen(fd.get(), ZIP_RDONLY, &error));
   }
   if (!za) {
-    console::print("PKUNZIP: %s ei ole ZIP-arkisto\r\n", shownName(archive).c_str());
+    console::print("PKUNZIP: %s ei ole ZIP-arkisto\r\n", shownPath(archive).c_str());
     result.status = UnpackStatus::Damaged;
     return nullptr;
   }
@@ -123,7 +127,7 @@ Archive openArchive(const std::string& archive, UnpackResult& result) {
 FdHandle openTargetDirectory(const std::string& directory, UnpackResult& result) {
   FdHandle dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) {
-    console::print("PKUNZIP: hakemistoon %s ei voi purkaa\r\n", shownName(directory).c_str());
+    console::print("PKUNZIP: hakemistoon %s ei voi purkaa\r\n", shownPath(directory).c_str());
     result.status = UnpackStatus::CannotWrite;
   }
   return dir;
@@ -284,7 +288,7 @@ UnpackResult unpackArchive(const std::string& archive, const std::string& direct
   const FdHandle dir = openTargetDirectory(directory, result);
   if (!dir) return result;
 
-  console::print("PKUNZIP: puretaan %s\r\n", shownName(archive).c_str());
+  console::print("PKUNZIP: puretaan %s\r\n", shownPath(archive).c_str());
   const std::size_t count = membersToUnpack(za.get(), limits, result);
   std::size_t total = 0;
   for (std::size_t i = 0; i < count; ++i)

@@ -18,8 +18,8 @@ void printShortBanner() {
 
 void printMissing() {
   printShortBanner();
-  console::write("Asennustiedostoa KUVELO.INI ei löydy. Asenna KUVELO uudelleen\r\n"_cp);
-  console::write("Kuvelon asennusohjelmalla \r\n\r\n"_cp);
+  console::write("Asennustiedostoa KUVELO.INI ei löydy. Kirjoita se ohjelmien hakemistoon\r\n"_cp);
+  console::write("komennolla scripts/write-ini.sh HAKEMISTO (tai make install) \r\n\r\n"_cp);
 }
 
 void printBannerBlock(const std::string& version) {
@@ -47,7 +47,7 @@ ConfigResult readReaderConfig(Config& config, const std::string& path) {
   TextReader in;
   if (!in.open(path)) {
     console::write("KUVELO ei löydä asennustiedostoa KUVELO.INI\r\n"_cp);
-    console::write("Asenna KUVELO käyttämällä ASENNA.EXE-ohjelmaa\r\n\r\n"_cp);
+    console::write("Kirjoita se komennolla scripts/write-ini.sh HAKEMISTO (tai make install)\r\n\r\n"_cp);
     return ConfigResult::Missing;
   }
   in.readLine(79);

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -17,17 +19,22 @@ namespace {
 
 enum class Option { None, Help, Version, Unknown };
 
-// The first argument beginning with '-' decides; other arguments are ignored
-// as they always were.
-Option optionOf(int argc, char** argv) {
+// The first argument beginning with '-' decides; without one, an argument
+// of a program that takes no files is refused as an unknown option is.
+Option optionOf(int argc, char** argv, bool takesArguments) {
+  bool other = false;
   for (int i = 1; i < argc; ++i) {
-    if (argv[i] == nullptr || argv[i][0] != '-') continue;
+    if (argv[i] == nullptr) continue;
+    if (argv[i][0] != '-') {
+      other = true;
+      continue;
+    }
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") return Option::Help;
     if (arg == "--version") return Option::Version;
     return Option::Unknown;
   }
-  return Option::None;
+  return other && !takesArguments ? Option::Unknown : Option::None;
 }
 
 // Standard error gets the same conversion as the console writer.
@@ -49,13 +56,16 @@ std::optional<int> beginProgram(int argc, char** argv, const ProgramFacts& progr
     console::write(program.stamp);
     return 0;
   }
-  switch (optionOf(argc, argv)) {
+  switch (optionOf(argc, argv, program.takesArguments)) {
     case Option::Help:
       console::write(program.usage);
       console::flush();
       return 0;
     case Option::Version:
       console::write(program.stamp);
+      // On a terminal the shell's prompt must not follow on the same line.
+      if (::isatty(STDOUT_FILENO) == 1 && (program.stamp.empty() || program.stamp.back() != '\n'))
+        console::write("\n");
       return 0;
     case Option::Unknown:
       writeError(program.usage);
@@ -66,6 +76,25 @@ std::optional<int> beginProgram(int argc, char** argv, const ProgramFacts& progr
   installStopHandlers();
   changeToProgramDirectory(argc > 0 ? argv[0] : nullptr);
   return std::nullopt;
+}
+
+std::vector<std::string> fileArguments(int argc, char** argv) {
+  std::vector<std::string> files;
+  std::string cwd;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == nullptr || argv[i][0] == '-' || argv[i][0] == '\0') continue;
+    std::string name = argv[i];
+    if (name[0] != '/') {
+      if (cwd.empty()) {
+        char buf[4096];
+        cwd = ::getcwd(buf, sizeof buf) ? buf : ".";
+        if (cwd.back() != '/') cwd += '/';
+      }
+      name = cwd + name;
+    }
+    files.push_back(std::move(name));
+  }
+  return files;
 }
 
 }  // namespace kvl

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvl {
 
@@ -15,6 +17,10 @@ bool isVersionStampRequest(int argc, char** argv);
 struct ProgramFacts {
   std::string_view stamp;
   std::string_view usage;
+  // Whether arguments not beginning with '-' are the program's own (the
+  // importer's packets, the transfer's boards); a program that takes none
+  // refuses them as it does an unknown option.
+  bool takesArguments = false;
 };
 
 // Exit statuses of the command line itself.
@@ -26,5 +32,10 @@ inline constexpr int UsageErrorExit = 2;
 // directory current and returns nothing. A file-size limit is made a write
 // error instead of a signal.
 std::optional<int> beginProgram(int argc, char** argv, const ProgramFacts& program);
+
+// The arguments that name files, made absolute against the directory the
+// program was started in: called before beginProgram changes it. In the
+// file system's form, as given.
+std::vector<std::string> fileArguments(int argc, char** argv);
 
 }  // namespace kvl

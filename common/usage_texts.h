@@ -11,7 +11,7 @@ using namespace literals;
 inline constexpr std::string_view ReaderUsage =
     "Käyttö: kvlluku\n"
     "KUVELOn lukija: näyttää avattujen viestipakettien viestit ja tallentaa\n"
-    "kirjoittamasi vastaukset. Tarvitsee vähintään 80 x 25 merkin päätteen.\n"
+    "kirjoittamasi vastaukset. Tarvitsee vähintään 80 x 24 merkin päätteen.\n"
     "Tiedostot: KUVELO.INI, DATA/ (viestikanta), REPLY/ (vastaukset),\n"
     "LUKU.KHL (ohje).\n"
     "Valitsimet (muita argumentteja ei ole):\n"
@@ -19,11 +19,13 @@ inline constexpr std::string_view ReaderUsage =
     "  --version    versiotunnus (kuten argumentti #)\n"_cp;
 
 inline constexpr std::string_view ImporterUsage =
-    "Käyttö: kvlavaa\n"
+    "Käyttö: kvlavaa [PAKETTI.QWK ...]\n"
     "KUVELOn paketinavaaja: purkaa pakettihakemiston QWK-paketit ja lisää niiden\n"
     "viestit viestikantaan; poistaa paketit, jos KUVELO.INI niin sanoo.\n"
+    "Nimetyt paketit luetaan siitä, missä ne ovat, ja vain ne; pakettihakemiston\n"
+    "ulkopuolelta pakettia ei koskaan poisteta.\n"
     "Tiedostot: KUVELO.INI, pakettihakemiston *.QWK, DATA/ (viestikanta).\n"
-    "Valitsimet (muita argumentteja ei ole):\n"
+    "Valitsimet:\n"
     "  -h, --help   tämä ohje\n"
     "  --version    versiotunnus (kuten argumentti #)\n"_cp;
 

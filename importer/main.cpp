@@ -6,8 +6,10 @@
 #include "importer/driver.h"
 
 int main(int argc, char** argv) {
-  if (auto status = kvl::beginProgram(argc, argv, {kvl::ImporterStamp, kvl::ImporterUsage})) return *status;
+  // Named packets are found from where the program was started.
+  const std::vector<std::string> packets = kvl::fileArguments(argc, argv);
+  if (auto status = kvl::beginProgram(argc, argv, {kvl::ImporterStamp, kvl::ImporterUsage, true})) return *status;
   kvl::Config config;
   if (kvl::readImporterConfig(config) != kvl::ConfigResult::Ok) return kvl::ConsoleConfigExit;
-  return kvl::runImporter(config);
+  return kvl::runImporter(config, packets);
 }

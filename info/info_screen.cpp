@@ -1,5 +1,8 @@
 #include "info_screen.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "common/config.h"
 #include "platform/stop_request.h"
 #include "platform/console.h"
@@ -111,7 +114,14 @@ std::string infoScreen(const std::string& iniPath) {
   return out;
 }
 
-void pageReadme(const std::string& path, const ConsoleWriter& write, const KeyWaiter& waitKey) {
+int readmePageLines() {
+  struct winsize ws{};
+  if (::isatty(STDOUT_FILENO) != 1 || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row < 24)
+    return ReadmePageLines;
+  return ws.ws_row - 2;
+}
+
+void pageReadme(const std::string& path, const ConsoleWriter& write, const KeyWaiter& waitKey, int pageLines) {
   TextReader in;
   if (!in.open(path)) return;
   // The first two lines are the file's own heading and are never shown.
@@ -119,7 +129,7 @@ void pageReadme(const std::string& path, const ConsoleWriter& write, const KeyWa
   in.readLine(ReadmeLineMax);
   int row = 0;
   while (in.good()) {
-    if (row == 0 || row == ReadmePageLines + 1) {
+    if (row == 0 || row == pageLines + 1) {
       write("\r\n                    - Jatkuu, paina jotain näppäintä -"_cp);
       waitKey();
       // After a stop the rest is not paged.
@@ -137,7 +147,8 @@ void pageReadme(const std::string& path, const ConsoleWriter& write, const KeyWa
 void showInfo() {
   console::write(infoScreen(ConfigFileName));
   pageReadme(
-      ReadmeFileName, [](std::string_view text) { console::write(text); }, [] { return console::waitKey(); });
+      ReadmeFileName, [](std::string_view text) { console::write(text); }, [] { return console::waitKey(); },
+      readmePageLines());
 }
 
 }  // namespace kvl

@@ -39,7 +39,7 @@ void reportZipFailure(std::string_view bbsId, const RunResult& result) {
     case ENOTDIR:
       console::write(
           "PKZIP-ohjelmaa ei löydy asetetusta hakemistosta eikä hakupolulta.\r\n"
-          "Korjaa PKZIP-ohjelman hakemisto Kuvelon asennusohjelmalla.\r\n"_cp);
+          "Korjaa PKZIP-ohjelman hakemisto: KUVELO.INI:n rivi 5.\r\n"_cp);
       break;
     default:
       break;

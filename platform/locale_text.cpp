@@ -1,9 +1,11 @@
 #include "platform/locale_text.h"
 
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/cp437.h"
 #include "platform/file_io.h"
@@ -14,14 +16,45 @@ namespace kvl {
 
 namespace {
 
-bool environmentIsUtf8() {
+bool codesetIs(const char* cs, std::initializer_list<const char*> names) {
+  if (!cs) return false;
+  for (const char* n : names)
+    if (std::strcmp(cs, n) == 0) return true;
+  return false;
+}
+
+struct Decision {
+  bool utf8 = false;
+  std::string childLocale;  // a UTF-8 locale the environment does not name
+};
+
+// Once per run: the locale's code set; where that is plain ASCII (LANG unset
+// or C) and standard output is a terminal, UTF-8 as the screen takes it, when the
+// system has a UTF-8 locale.
+Decision decide() {
+  Decision d;
   const char* old = std::setlocale(LC_CTYPE, nullptr);
   std::string saved = old ? old : "C";
   std::setlocale(LC_CTYPE, "");
   const char* cs = nl_langinfo(CODESET);
-  bool utf8 = cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+  d.utf8 = codesetIs(cs, {"UTF-8", "utf8"});
+  const bool ascii = codesetIs(cs, {"ANSI_X3.4-1968", "ASCII"});
+  if (!d.utf8 && ascii && ::isatty(STDOUT_FILENO) == 1) {
+    for (const char* name : Utf8LocaleNames) {
+      if (std::setlocale(LC_CTYPE, name) && codesetIs(nl_langinfo(CODESET), {"UTF-8"})) {
+        d.utf8 = true;
+        d.childLocale = name;
+        break;
+      }
+    }
+  }
   std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
+  return d;
+}
+
+const Decision& decision() {
+  static const Decision d = decide();
+  return d;
 }
 
 // Rewrites `path` through `convert`; a file the conversion leaves alone is
@@ -38,9 +71,10 @@ bool convertTextFile(const std::string& path, Convert convert) {
 
 }  // namespace
 
-bool localeIsUtf8() {
-  static const bool utf8 = environmentIsUtf8();
-  return utf8;
+bool localeIsUtf8() { return decision().utf8; }
+
+const char* utf8LocaleForChildren() {
+  return decision().childLocale.empty() ? nullptr : decision().childLocale.c_str();
 }
 
 std::string fileSystemName(std::string_view cp437) {

@@ -17,6 +17,7 @@
 
 #include "console.h"
 #include "file_io.h"
+#include "locale_text.h"
 #include "stop_request.h"
 
 extern char** environ;
@@ -24,46 +25,59 @@ extern char** environ;
 namespace kvl {
 
 namespace {
-// Every process started under `root`, found through the parents /proc
-// names. The shell runs the user's command as a child of its own: a signal
-// for the shell alone would end the shell and leave the editor running,
-// unwaited for, on the terminal the reader takes back.
-std::vector<pid_t> descendantsOf(pid_t root) {
-  std::vector<std::pair<pid_t, pid_t>> parents;  // pid, its parent
-  if (DIR* d = ::opendir("/proc")) {
-    while (dirent* e = ::readdir(d)) {
-      char* end = nullptr;
-      const long pid = std::strtol(e->d_name, &end, 10);
-      if (pid <= 0 || *end != '\0') continue;
-      std::string stat;
-      if (!readWholeFile(std::string("/proc/") + e->d_name + "/stat", stat)) continue;
-      // The command name in parentheses may hold anything, even ") ".
-      const std::size_t close = stat.rfind(')');
-      char state = 0;
-      long parent = 0;
-      if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) == 2)
-        parents.emplace_back(static_cast<pid_t>(pid), static_cast<pid_t>(parent));
-    }
-    ::closedir(d);
-  }
-  std::vector<pid_t> found{root};
-  for (std::size_t i = 0; i < found.size(); ++i)
-    for (const auto& [pid, parent] : parents)
-      if (parent == found[i]) found.push_back(pid);
-  found.erase(found.begin());
-  return found;
+// The user's command runs in a process group of its own, made the
+// terminal's foreground group: the terminal's keys and its hang-up reach the
+// editor, not the reader, and the shell `exec`s the command, so the process
+// waited for is the editor itself. Outside a foreground job (no terminal,
+// or started in the background) it stays in this program's group.
+int foregroundTerminal() {
+  if (::isatty(STDIN_FILENO) != 1) return -1;
+  return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp() ? STDIN_FILENO : -1;
 }
 
-// The stop reaches what the shell runs, as the terminal's Ctrl-C reaches a
-// whole job; the shell itself then ends with it and is waited for. Only
-// when it runs nothing yet is the shell signalled.
-void passStopOn(pid_t shell, int sig) {
-  const std::vector<pid_t> under = descendantsOf(shell);
-  if (under.empty()) {
-    ::kill(shell, sig);
-    return;
+// tcsetpgrp from a group that is not in the foreground sends SIGTTOU unless
+// it is blocked.
+void giveTerminalTo(int fd, pid_t group) {
+  if (fd < 0) return;
+  sigset_t ttou, old;
+  ::sigemptyset(&ttou);
+  ::sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, &old);
+  ::tcsetpgrp(fd, group);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Starts the shell for the user's command in its own group; 0 or the errno.
+int spawnUsersCommand(const std::vector<char*>& args, int terminal, pid_t& pid) {
+  const char* locale = utf8LocaleForChildren();
+  const char* all_ = std::getenv("LC_ALL");
+  const bool overrideAll = all_ && *all_;
+  sigset_t all, old;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, &old);
+  pid = ::fork();
+  if (pid == 0) {
+    // Both sides set the group and the foreground: whichever runs first.
+    if (terminal >= 0) {
+      ::setpgid(0, 0);
+      ::tcsetpgrp(terminal, ::getpid());
+    }
+    // The handlers of this program are not the editor's.
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGWINCH, SIGTTOU, SIGTTIN, SIGTSTP, SIGPIPE})
+      ::signal(sig, SIG_DFL);
+    // The editor reads its file as UTF-8 when that is how it was written.
+    if (locale) ::setenv(overrideAll ? "LC_ALL" : "LC_CTYPE", locale, 1);
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    ::execv(args[0], args.data());
+    _exit(127);
   }
-  for (pid_t pid : under) ::kill(pid, sig);
+  const int forkError = pid < 0 ? errno : 0;
+  if (pid > 0 && terminal >= 0) {
+    ::setpgid(pid, pid);
+    giveTerminalTo(terminal, pid);
+  }
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  return forkError;
 }
 
 // Starts a program that is killed when this one ends, however it ends: an
@@ -120,8 +134,8 @@ int spawnEndingWithUs(const std::vector<char*>& args, pid_t& pid) {
   return error != 0 ? error : ENOEXEC;
 }
 
-// An archiver works for its caller alone and ends with it; the shell that
-// runs the user's editor shares the terminal and is given the stop instead.
+// An archiver works for its caller alone and ends with it; the user's
+// editor has the terminal while it runs and is given the stop instead.
 enum class Child { Archiver, UsersCommand };
 
 RunResult spawnAndWait(const std::vector<std::string>& argv, Child kind) {
@@ -140,8 +154,8 @@ RunResult spawnAndWait(const std::vector<std::string>& argv, Child kind) {
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  int rc = kind == Child::Archiver ? spawnEndingWithUs(args, pid)
-                                   : ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  const int terminal = passStop ? foregroundTerminal() : -1;
+  int rc = kind == Child::Archiver ? spawnEndingWithUs(args, pid) : spawnUsersCommand(args, terminal, pid);
   if (rc != 0) {
     result.errorKind = rc;
     return result;
@@ -149,18 +163,32 @@ RunResult spawnAndWait(const std::vector<std::string>& argv, Child kind) {
   int ws = 0;
   bool passed = false;
   for (;;) {
-    // The child gets the stop once and is waited for; what it leaves is
-    // taken as after any other end.
+    // The editor's group gets the stop once and is waited for; what it
+    // leaves is taken as after any other end.
     if (passStop && !passed && stopSignal() != 0) {
-      passStopOn(pid, stopSignal());
+      const pid_t target = terminal >= 0 ? -pid : pid;
+      ::kill(target, stopSignal());
+      ::kill(target, SIGCONT);
       passed = true;
     }
-    if (::waitpid(pid, &ws, 0) >= 0) break;
+    if (::waitpid(pid, &ws, terminal >= 0 ? WUNTRACED : 0) >= 0) {
+      // Stopped (Ctrl-Z in the editor): nothing here could bring it back,
+      // so it goes on, with the terminal.
+      if (WIFSTOPPED(ws)) {
+        giveTerminalTo(terminal, pid);
+        ::kill(-pid, SIGCONT);
+        continue;
+      }
+      break;
+    }
     if (errno != EINTR) {
       result.errorKind = errno;
+      giveTerminalTo(terminal, ::getpgrp());
       return result;
     }
   }
+  // The terminal back to this program, whatever became of the window.
+  giveTerminalTo(terminal, ::getpgrp());
   result.started = true;
   if (WIFEXITED(ws)) {
     result.status = WEXITSTATUS(ws);
@@ -173,8 +201,26 @@ RunResult spawnAndWait(const std::vector<std::string>& argv, Child kind) {
 
 RunResult runProgram(const std::vector<std::string>& argv) { return spawnAndWait(argv, Child::Archiver); }
 
+namespace {
+// True when `command` begins with a variable assignment (NAME=value), which
+// `exec` would take for the program's name.
+bool beginsWithAssignment(std::string_view command) {
+  const std::size_t start = command.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  std::size_t i = start;
+  auto nameChar = [](char c, bool first) {
+    return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (!first && c >= '0' && c <= '9');
+  };
+  while (i < command.size() && nameChar(command[i], i == start)) ++i;
+  return i > start && i < command.size() && command[i] == '=';
+}
+}  // namespace
+
 RunResult runShellCommand(const std::string& command) {
-  RunResult r = spawnAndWait({"/bin/sh", "-c", command}, Child::UsersCommand);
+  // The shell reads the command's words and quoting, then becomes the
+  // command; settings in front of it go through env, which becomes it too.
+  const std::string exec = beginsWithAssignment(command) ? "exec env " : "exec ";
+  RunResult r = spawnAndWait({"/bin/sh", "-c", exec + command}, Child::UsersCommand);
   if (r.started && (r.status == 126 || r.status == 127)) {
     r.started = false;
     r.errorKind = ENOENT;

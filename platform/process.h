@@ -21,10 +21,12 @@ struct RunResult {
 // this program is killed outright, the program is killed with it.
 RunResult runProgram(const std::vector<std::string>& argv);
 
-// Runs `command` through /bin/sh -c and waits; status 126 and 127 (the
-// shell could not run the command) are reported as not started, ENOENT,
-// with the status kept. A stop request is passed on to what the shell runs
-// (the user's editor), and the shell is waited for.
+// Runs `command` through /bin/sh -c, which `exec`s it, and waits for the
+// command itself; status 126 and 127 (the shell could not run the command)
+// are reported as not started, ENOENT, with the status kept. On a terminal
+// the command runs in a process group of its own in the foreground, and the
+// terminal comes back when it has ended. A stop request is passed on to
+// its group, and it is waited for.
 RunResult runShellCommand(const std::string& command);
 
 // Single-quotes a word for the shell.

@@ -15,7 +15,16 @@ bool stopRequested();
 int stopSignal();
 // The terminal has gone away without a signal.
 void requestStopAtEndOfInput();
-// The exit status after a stop: 128 + the signal, 1 for end of input only.
+// The user asked to end where no screen can be shown (Esc on the
+// too-small notice): a stop like the others, with exit status 0.
+void requestStopByUser();
+// The exit status after a stop: 128 + the signal, 1 for end of input only,
+// 0 when the user asked for it.
 int stopExitStatus();
+
+// SIGWINCH is recorded too, by the screen program, without interrupting
+// anything (the waits restart); true once after each change of the window.
+void installWindowChangeHandler();
+bool takeWindowChangeSignal();
 
 }  // namespace kvl

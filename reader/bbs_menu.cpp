@@ -1,7 +1,6 @@
 #include "reader/bbs_menu.h"
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 #include "common/bbs_id.h"
 #include "common/bbs_info.h"
@@ -21,13 +20,6 @@ void writeAt(Screen& screen, int row, int column, std::string_view text) {
   screen.write(text);
 }
 
-// Waits for a key to arrive and leaves it for the next reader of the
-// keyboard.
-void waitForKey(Screen& screen) {
-  screen.present();
-  while (!screen.keyWaiting()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-
 // Characters `from`..`to` (1-based) of a line, as far as it has them.
 std::string_view characters(const std::string& line, std::size_t from, std::size_t to) {
   if (line.size() < from) return {};
@@ -37,8 +29,8 @@ std::string_view characters(const std::string& line, std::size_t from, std::size
 }  // namespace
 
 void drawTitleScreen(Screen& screen, const std::string& version) {
-  screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
   screen.setVideoMode(VideoMode::Text80x25);
+  screen.setFullWindow();
   screen.setBackground(Colour::Blue);
   screen.setCursorShape(CursorHidden);
   screen.clearScreen();
@@ -68,7 +60,7 @@ void drawTitleScreen(Screen& screen, const std::string& version) {
   writeAt(screen, 17, 5, "KVLAVAA-ohjelmalla,");
   writeAt(screen, 18, 4, "lähetä vastaukset"_cp);
   writeAt(screen, 19, 5, "KVLVAST-ohjelmalla.");
-  writeAt(screen, 20, 6, "Ohje: F1 lukiessa");
+  writeAt(screen, 20, 6, "Ohje: F1/? lukiessa");
   writeAt(screen, 22, 4, "Enter -  Valitse");
   writeAt(screen, 23, 4, "Esc   -  Poistu");
   writeAt(screen, 2, 38, "Valitse BBS-järjestelmä"_cp);
@@ -106,21 +98,36 @@ MenuResult bbsMenu(ReaderSession& session) {
 
   std::vector<MenuItem> items = collectMenuItems();
   if (items.empty()) {
-    screen.setBackground(Colour::Blue);
-    screen.setTextColor(Colour::White);
-    writeAt(screen, 12, 30, "Yhtään viestipakettia ei ole avattu"_cp);
-    writeAt(screen, 13, 30, "Paina jotain näppäinta jatkaaksesi"_cp);
-    waitForKey(screen);
+    auto notice = [&screen] {
+      screen.setBackground(Colour::Blue);
+      screen.setTextColor(Colour::White);
+      writeAt(screen, 12, 30, "Yhtään viestipakettia ei ole avattu"_cp);
+      writeAt(screen, 13, 30, "Paina jotain näppäinta jatkaaksesi"_cp);
+    };
+    notice();
+    Screen::RedrawScope redraw(screen, [&] {
+      drawTitleScreen(screen, session.config.version);
+      notice();
+    });
+    // The key stays for the next reader of the keyboard; a stop ends the wait.
+    screen.waitForKey();
     return MenuResult::NoPackets;
   }
 
+  // Rows 4-23, and on a taller screen down to the one two above the last.
+  auto listHeight = [&screen] { return std::max(20, screen.rows() - 5); };
   ListBox list(screen);
   list.setup(0, static_cast<std::int16_t>(items.size()), 49);
   list.column = 27;
   list.row = 4;
-  list.height = 20;
+  list.setHeight(listHeight());
   for (std::size_t i = 0; i < items.size(); ++i) list.setItem(static_cast<int>(i), items[i].text);
   list.focus();
+  Screen::RedrawScope redraw(screen, [&] {
+    drawTitleScreen(screen, session.config.version);
+    list.setHeight(listHeight());
+    list.draw();
+  });
   for (;;) {
     KeyCode key = screen.readKey();
     if (key == Key::Up) list.move(-1);

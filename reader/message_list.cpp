@@ -10,7 +10,6 @@ namespace kvl {
 namespace {
 constexpr int DeletedColour = Colour::LightBlue;
 constexpr char Square = '\xfe';
-constexpr int RowEnd = Screen::Columns;
 }  // namespace
 
 int areaColour(int area) {
@@ -114,6 +113,7 @@ void MessageList::draw() {
 // The parts of a row, left to right. A row of an unread message would be
 // 81 columns; it is cut at column 80 rather than spill onto the next row.
 void MessageList::drawRow(int firstColumn, const MessageEntry& e) {
+  const int RowEnd = screen.columns();
   const bool present = (e.flags & MessageFlag::Present) != 0;
   const int colour = present ? areaColour(e.area) : DeletedColour;
   int at = firstColumn;
@@ -153,6 +153,11 @@ void MessageList::drawRow(int firstColumn, const MessageEntry& e) {
   part(Colour::LightCyan);
   text = (e.flags & MessageFlag::Replied) ? std::string(1, Square) : std::string(" ");
   part(Colour::Green);
+  // On a wider screen the row, and the bar of the current one, reach the edge.
+  if (at <= RowEnd) {
+    text.assign(static_cast<std::size_t>(RowEnd - at + 1), ' ');
+    part(Colour::White);
+  }
 }
 
 }  // namespace kvl

@@ -32,9 +32,11 @@ void MessageViewer::buildRows() {
   // Made anew, so a long message read before keeps no room.
   std::vector<ViewerRow> rows;
   rows.reserve(static_cast<std::size_t>(lineTotal));
+  wrapWidth_ = screen.columns() - 1;
+  const std::size_t width = static_cast<std::size_t>(wrapWidth_);
   for (int i = 0; i < lineTotal; ++i) {
     if (kludge_[static_cast<std::size_t>(i)] && !showKludges_) continue;
-    forEachRow(lines[static_cast<std::size_t>(i)], ViewerLineWidth, [&](std::size_t start, std::size_t n) {
+    forEachRow(lines[static_cast<std::size_t>(i)], width, [&](std::size_t start, std::size_t n) {
       rows.push_back({i, static_cast<int>(start), static_cast<int>(n)});
     });
   }
@@ -86,11 +88,20 @@ void MessageViewer::takeLines(int total) {
   foundLine = -1;
 }
 
+int MessageViewer::percentColumn() const { return PercentColumn + screen.columns() - Screen::Columns; }
+
+void MessageViewer::fitWidth() {
+  if (wrapWidth_ == screen.columns() - 1) return;
+  const int topLine = topRow < rowTotal() ? rows_[static_cast<std::size_t>(topRow)].line : lineTotal;
+  buildRows();
+  setTopRowClamped(firstRowFrom(topLine));
+}
+
 void MessageViewer::drawWithPercentage() {
   draw();
   if (height >= rowTotal()) {
     screen.setBackground(Colour::Black);
-    screen.setPosition(statusRow, PercentColumn);
+    screen.setPosition(statusRow, percentColumn());
     screen.writeClipped("    ");
   }
 }
@@ -158,9 +169,10 @@ void MessageViewer::showFound(int line) {
 }
 
 void MessageViewer::draw() {
+  fitWidth();
   screen.setBackground(Colour::Blue);
   std::string text;
-  text.reserve(ViewerLineWidth);
+  text.reserve(static_cast<std::size_t>(wrapWidth_));
   for (int i = 0; i < height; ++i) {
     const int n = topRow + i;
     int colour = Colour::LightGray;
@@ -170,7 +182,7 @@ void MessageViewer::draw() {
       colour = rowColour(n);
     }
     screen.setTextColor(colour);
-    text.resize(ViewerLineWidth, ' ');
+    text.resize(static_cast<std::size_t>(wrapWidth_), ' ');
     screen.setPosition(row + i, 1);
     screen.write(text);
   }
@@ -181,7 +193,7 @@ void MessageViewer::showPercentage() {
   if (rowTotal() <= 0) return;
   const long p = (static_cast<long>(topRow) + height) * 100 / rowTotal();
   screen.setBackground(Colour::Black);
-  screen.setPosition(statusRow, PercentColumn);
+  screen.setPosition(statusRow, percentColumn());
   if (p < 99) {
     std::string text = std::to_string(p) + "% ";
     if (p < 10) text += ' ';
@@ -201,19 +213,19 @@ void MessageViewer::scroll(int step) {
       if (topRow <= 0) return;
       --topRow;
       screen.setBackground(Colour::Blue);
-      screen.setWindow(row, 1, bottom, ViewerLineWidth);
+      screen.setWindow(row, 1, bottom, wrapWidth_);
       screen.scrollWindow(-1);
       screen.setPosition(1, 1);
       writeRow(topRow);
-      screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
+      screen.setFullWindow();
       break;
     case 1:
       if (topRow + height >= total) return;
       ++topRow;
       screen.setBackground(Colour::Blue);
-      screen.setWindow(row, 1, bottom, ViewerLineWidth);
+      screen.setWindow(row, 1, bottom, wrapWidth_);
       screen.scrollWindow(+1);
-      screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
+      screen.setFullWindow();
       screen.setPosition(bottom, 1);
       writeRow(topRow + height - 1);
       break;

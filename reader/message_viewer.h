@@ -15,7 +15,7 @@ namespace kvl {
 
 // The most lines an index record can give a message: every one is held.
 inline constexpr int ViewerLines = INT16_MAX;
-inline constexpr int ViewerLineWidth = 79;
+inline constexpr int ViewerLineWidth = 79;  // the rows' width on an 80-column screen
 inline constexpr int HeaderTextLength = 26;
 inline constexpr int AreaTitleLength = 20;
 
@@ -38,10 +38,12 @@ class MessageViewer : public Control {
   std::string areaTitle;           // area name from the second text line
   int foundLine = -1;              // its rows drawn in yellow (a search's match) until the next load
 
-  // The rows shown: each line not hidden, broken into rows of at most 79
-  // characters. Scrolling and the percentage count them.
+  // The rows shown: each line not hidden, broken into rows of at most
+  // wrapWidth() characters. Scrolling and the percentage count them.
   const std::vector<ViewerRow>& rows() const { return rows_; }
   int rowTotal() const { return static_cast<int>(rows_.size()); }
+  // The screen's width less one column: 79 on the standard screen.
+  int wrapWidth() const { return wrapWidth_; }
 
   // Kludge lines are hidden unless shown with toggleKludges.
   bool kludgesShown() const { return showKludges_; }
@@ -78,12 +80,17 @@ class MessageViewer : public Control {
   void draw() override;
   void handleKey(KeyCode key) override;
 
-  // Columns PercentColumn-80 of the status row.
+  // Columns PercentColumn-80 of the status row on an 80-column screen; the
+  // last four columns of a wider one.
   static constexpr int PercentColumn = 77;
   void showPercentage();
 
  private:
   void buildRows();
+  // After a change of the screen's width: the rows made again, the line at
+  // the top kept in view.
+  void fitWidth();
+  int percentColumn() const;
   int firstRowFrom(int line) const;  // the first row of a line at or after `line`; rowTotal() for none
   void setTopRowClamped(int first);  // `first` at the top, as far as the last page allows
   void drawWithPercentage();   // draw, and blank an old percentage the text no longer needs
@@ -94,6 +101,7 @@ class MessageViewer : public Control {
   std::vector<unsigned char> kludge_;  // per line: the line is a kludge line
   std::vector<ViewerRow> rows_;
   bool showKludges_ = false;
+  int wrapWidth_ = ViewerLineWidth;
 };
 
 }  // namespace kvl

@@ -11,14 +11,19 @@ namespace kvl {
 using namespace literals;
 
 UpdateChoice packetUpdateDialog(Screen& screen) {
-  screen.openWindow(8, 20, 17, 60, Colour::Cyan);
-  screen.setTextColor(Colour::Blue);
-  screen.setPosition(2, 5);
-  screen.write("Viestipaketin päivitys, poista..."_cp);
-  screen.setPosition(8, 3);
-  screen.write("Toiminto ei poista käsiteltäväksi tai"_cp);
-  screen.setPosition(9, 3);
-  screen.write("säilytettäväksi merkittyjä viestejä"_cp);
+  // The box: rows 8-17, columns 20-60 of the standard screen, centred on a larger one.
+  auto box = [&screen] {
+    const int r = screen.rowShift(), c = screen.columnShift();
+    screen.openWindow(8 + r, 20 + c, 17 + r, 60 + c, Colour::Cyan);
+    screen.setTextColor(Colour::Blue);
+    screen.setPosition(2, 5);
+    screen.write("Viestipaketin päivitys, poista..."_cp);
+    screen.setPosition(8, 3);
+    screen.write("Toiminto ei poista käsiteltäväksi tai"_cp);
+    screen.setPosition(9, 3);
+    screen.write("säilytettäväksi merkittyjä viestejä"_cp);
+  };
+  box();
 
   ListBox list(screen);
   list.setup(0, 3, 30);
@@ -28,9 +33,13 @@ UpdateChoice packetUpdateDialog(Screen& screen) {
   const std::string_view choices[3] = {"poistettavaksi merkityt", "kaikki luetut", "kaikki viestit"};
   for (int i = 0; i < 3; ++i) list.setItem(i, choices[i]);
   list.focus();
+  Screen::RedrawScope redraw(screen, [&] {
+    box();
+    list.draw();
+  });
   // Only Enter leaves: Esc too goes to the list.
   const int choice = list.chooseUntilEnter();
-  screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
+  screen.setFullWindow();
   return static_cast<UpdateChoice>(choice);
 }
 

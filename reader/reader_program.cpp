@@ -20,11 +20,19 @@ namespace {
 using namespace literals;
 
 // Over the menu, until a key: the chosen board is open in another program.
-void showBoardInUse(Screen& screen) {
-  screen.setBackground(Colour::Red);
-  screen.setTextColor(Colour::White);
-  screen.setPosition(25, 4);
-  screen.write(" Tämä BBS on toisen ohjelman käytössä. Paina jotain näppäintä "_cp);
+void showBoardInUse(Screen& screen, const std::string& version) {
+  auto note = [&screen] {
+    screen.setFullWindow();
+    screen.setBackground(Colour::Red);
+    screen.setTextColor(Colour::White);
+    screen.setPosition(screen.rows(), 4);
+    screen.write(" Tämä BBS on toisen ohjelman käytössä. Paina jotain näppäintä "_cp);
+  };
+  note();
+  Screen::RedrawScope redraw(screen, [&] {
+    drawTitleScreen(screen, version);
+    note();
+  });
   screen.readKey();
 }
 }  // namespace
@@ -45,7 +53,7 @@ int runReader(Screen& screen, const Config& config) {
     // the importer or the cleaner run in another terminal leaves it alone.
     FileLock lock;
     if (!lock.tryAcquire(boardLockPath(session->currentBbsId)) && lock.busy()) {
-      showBoardInUse(screen);
+      showBoardInUse(screen, session->config.version);
       continue;
     }
     readingLoop(*session);
@@ -53,7 +61,7 @@ int runReader(Screen& screen, const Config& config) {
     if (stopRequested()) break;
   }
 
-  screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
+  screen.setFullWindow();
   screen.setVideoMode(VideoMode::StartupMode);
   screen.setCursorShape(CursorUnderline);
   return stopRequested() ? stopExitStatus() : 0;

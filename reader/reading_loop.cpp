@@ -53,6 +53,7 @@ class ReadingScreen {
   bool dialogKey(KeyCode key);
   bool findKey(KeyCode key);
   void setLayout(int index);
+  int layout = 0;
   void markShown();
   void loadText();
   void statusLine();
@@ -62,6 +63,7 @@ class ReadingScreen {
     statusLine();
   }
   void fullRedraw();
+  void drawAll();
   void blankSeparator();
   int countDigits() const { return static_cast<int>(list.countText.size()); }
   void jumpArea(int direction);
@@ -82,7 +84,9 @@ class ReadingScreen {
 };
 
 void ReadingScreen::setLayout(int index) {
-  const Layout& l = Layouts[index];
+  layout = index;
+  const Layout l = layoutFor(index, screen.rows());
+  list.width = screen.columns() - 1;
   list.height = static_cast<std::int16_t>(l.listHeight);
   list.separatorRow = l.separatorRow;
   viewer.row = static_cast<std::int16_t>(l.viewerRow);
@@ -93,7 +97,7 @@ void ReadingScreen::setLayout(int index) {
 void ReadingScreen::blankSeparator() {
   screen.setBackground(Colour::Black);
   screen.setPosition(list.separatorRow, 1);
-  screen.writeClipped(std::string(Screen::Columns, ' '));
+  screen.writeClipped(std::string(static_cast<std::size_t>(screen.columns()), ' '));
 }
 
 void ReadingScreen::markShown() {
@@ -144,15 +148,26 @@ void ReadingScreen::statusLine() {
   const std::size_t width = static_cast<std::size_t>(std::max(digits, StatusColumn::NumberDigits));
   std::string number = std::to_string(e ? list.currentIndex + 1 : 0);
   if (number.size() < width) number.insert(0, width - number.size(), ' ');
-  screen.setPosition(list.separatorRow, StatusColumn::messageNumberColumn(digits));
+  // On a wider screen the number keeps to the right edge.
+  screen.setPosition(list.separatorRow, StatusColumn::messageNumberColumn(digits) + screen.columns() - Screen::Columns);
   screen.writeClipped(number + "/" + list.countText + " ");
 }
 
 void ReadingScreen::fullRedraw() {
+  list.topIndex = list.currentIndex;
+  drawAll();
+}
+
+// The layout follows the screen's size; the list keeps its first row as far
+// as the current message stays in view.
+void ReadingScreen::drawAll() {
+  setLayout(layout);
+  if (list.currentIndex >= list.topIndex + list.height) list.topIndex = list.currentIndex - list.height + 1;
+  if (list.topIndex > list.currentIndex) list.topIndex = list.currentIndex;
+  screen.setFullWindow();
   screen.setBackground(Colour::Blue);
   screen.clearScreen();
   blankSeparator();
-  list.topIndex = list.currentIndex;
   markShown();
   list.draw();
   viewer.draw();
@@ -217,10 +232,19 @@ void ReadingScreen::areaPickerDialog() {
     areaOfItem[count++] = e.number;
   }
   picker->setup(0, static_cast<std::int16_t>(count), AreaListWidth);
-  picker->column = AreaListColumn;
-  picker->row = AreaListRow;
-  picker->height = AreaListHeight;
+  // As many rows as the screen has room for, centred across a wide one.
+  auto place = [&] {
+    picker->column = static_cast<std::int16_t>(AreaListColumn + screen.columnShift());
+    picker->row = AreaListRow;
+    picker->height = static_cast<std::int16_t>(std::max(AreaListHeight, screen.rows() - 4));
+  };
+  place();
   picker->focus();
+  Screen::RedrawScope redraw(screen, [&] {
+    place();
+    picker->setHeight(picker->height);
+    picker->draw();
+  });
   KeyCode key;
   while ((key = screen.readKey()) != Key::Enter && key != Key::Esc) picker->handleKey(key);
   if (key == Key::Enter && count > 0) {
@@ -245,7 +269,7 @@ bool ReadingScreen::openBoard() {
 
 void ReadingScreen::drawFirstScreen() {
   setLayout(0);
-  screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
+  screen.setFullWindow();
   screen.setBackground(Colour::Blue);
   screen.setCursorShape(CursorHidden);
   screen.clearScreen();
@@ -253,7 +277,6 @@ void ReadingScreen::drawFirstScreen() {
 
   list.column = ListColumn;
   list.row = ListRow;
-  list.width = ListWidth;
   // An index that cannot be read is not replaced by an empty one.
   indexLoaded = loadIndex(session.currentBbsId, list) == IndexLoaded;
   // The last board's text must not show here: not on a board without
@@ -379,6 +402,7 @@ KeyCode letterCommand(KeyCode key) {
 ReadingLoopResult ReadingScreen::run() {
   if (!openBoard()) return ReadingNoAreas;
   drawFirstScreen();
+  Screen::RedrawScope redraw(screen, [this] { drawAll(); });
   for (;;) {
     KeyCode key = letterCommand(session.note.readKey());
     if (key == Key::Esc) break;

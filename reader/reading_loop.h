@@ -20,10 +20,21 @@ struct Layout {
   int viewerRow;
   int viewerHeight;
 };
-inline constexpr Layout Layouts[3] = {{5, 6, 7, 19}, {1, 2, 3, 23}, {20, 21, 22, 4}};
+// On a screen of `rows` rows the viewer reaches the last row: layout 1 keeps
+// its 5 list rows (the viewer has rows - 6), layout 2 its one, layout 3 its
+// 4 viewer rows (the list has the rest). On 25 rows: 5/19, 1/23, 20/4.
+constexpr Layout layoutFor(int index, int rows) {
+  switch (index) {
+    case 1: return {1, 2, 3, rows - 2};
+    case 2: return {rows - 5, rows - 4, rows - 3, 4};
+    default: return {5, 6, 7, rows - 6};
+  }
+}
 
-// Where each part of the status line (the separator row) starts. The viewer
-// writes its position in the text from MessageViewer::PercentColumn on.
+// Where each part of the status line (the separator row) starts on an
+// 80-column screen; the message number and the viewer's position in the
+// text (from MessageViewer::PercentColumn on) keep to the right edge of a
+// wider one.
 namespace StatusColumn {
 inline constexpr int AreaTitle = 1, Header = 38, Flags2Letters = 63, MessageNumber = 67;
 // The message number and count take as many digits as the count has; up
@@ -55,7 +66,7 @@ inline constexpr LetterCommand LetterCommands[] = {
     {'3', Key::CtrlF12},
 };
 
-// The message list spans the screen but its last column.
+// The message list spans the screen but its last column (79 on the standard screen).
 inline constexpr int ListColumn = 1, ListRow = 1, ListWidth = 79;
 
 }  // namespace kvl

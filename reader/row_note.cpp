@@ -1,13 +1,13 @@
 #include "reader/row_note.h"
 
-#include <array>
+#include <vector>
 
 #include "toolkit/colours.h"
 
 namespace kvl {
 
 void RowNote::show(std::string_view cp437) {
-  text_.assign(cp437.substr(0, Screen::Columns - 2));
+  text_.assign(cp437);
   // An empty text would read as "no note".
   if (text_.empty()) text_ = " ";
 }
@@ -15,17 +15,19 @@ void RowNote::show(std::string_view cp437) {
 KeyCode RowNote::readKey() {
   if (text_.empty()) return screen_.readKey();
 
-  std::array<Cell, Screen::Columns> under;
-  for (int c = 1; c <= Screen::Columns; ++c) under[static_cast<std::size_t>(c - 1)] = screen_.cell(Row, c);
+  // The screen's last row, as wide as the screen.
+  const int Row = screen_.rows(), Columns = screen_.columns();
+  std::vector<Cell> under(static_cast<std::size_t>(Columns));
+  for (int c = 1; c <= Columns; ++c) under[static_cast<std::size_t>(c - 1)] = screen_.cell(Row, c);
   // Drawing must not move the caller's window, cursor or colours.
   const int top = screen_.windowTop(), left = screen_.windowLeft();
   const int bottom = screen_.windowBottom(), right = screen_.windowRight();
   const int row = screen_.positionRow(), column = screen_.positionColumn();
   const int fg = screen_.textColor(), bg = screen_.background();
 
-  std::string line = " " + text_;
-  line.resize(Screen::Columns, ' ');
-  screen_.setWindow(Row, 1, Row, Screen::Columns);
+  std::string line = " " + text_.substr(0, static_cast<std::size_t>(Columns - 2));
+  line.resize(static_cast<std::size_t>(Columns), ' ');
+  screen_.setWindow(Row, 1, Row, Columns);
   screen_.setBackground(Colour::NoteBackground);
   screen_.setTextColor(Colour::NoteText);
   screen_.writeClipped(line);
@@ -37,9 +39,11 @@ KeyCode RowNote::readKey() {
   screen_.setBackground(bg);
   const KeyCode key = screen_.readKey();
 
-  // Back to the owner's cells, each with its own colours.
-  screen_.setWindow(Row, 1, Row, Screen::Columns);
-  for (int c = 1; c <= Screen::Columns; ++c) {
+  // Back to the owner's cells, each with its own colours; after a change of
+  // the window's size the owner has drawn the row anew.
+  if (screen_.rows() != Row || screen_.columns() != Columns) return key;
+  screen_.setWindow(Row, 1, Row, Columns);
+  for (int c = 1; c <= Columns; ++c) {
     const Cell& cell = under[static_cast<std::size_t>(c - 1)];
     screen_.setPosition(1, c);
     screen_.setTextColor(cell.fg);

@@ -16,8 +16,6 @@ namespace kvl {
 // note and a redraw between show and the key read does not hide it.
 class RowNote {
  public:
-  static constexpr int Row = Screen::Rows;
-
   explicit RowNote(Screen& screen) : screen_(screen) {}
 
   // CP437 text, cut to the row; a second note before a key replaces the first.

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# A fresh demo installation under build/demo/, then the whole cycle through
-# the tests' own board host on a loopback port (explicit-TLS FTP with a
+# A demo installation under build/demo/, then the whole cycle through the
+# tests' own board host on a loopback port (explicit-TLS FTP with a
 # self-signed certificate made here and pinned): kvlsiirto fetches the
 # sample packet, kvlavaa imports it, the reader opens on a terminal, kvlvast
-# packs the replies and kvlsiirto sends them; then the host is stopped.
+# packs the replies and kvlsiirto sends them; then the host is stopped. The
+# base and the replies of an earlier demo are kept; --fresh starts over.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
-demo="$build/demo"
-host="$build/demo-host"
-rm -rf "$demo" "$host"
+demo=${KVL_DEMO_DIR:-$build/demo}
+host="$demo-host"
+rm -rf "$host"
+if [ "${2:-}" = "--fresh" ]; then
+  rm -rf "$demo"
+elif [ -d "$demo/REPLY" ]; then
+  echo "== Edellisen demon viestikanta ja vastaukset säilyvät (make demo FRESH=1 aloittaa alusta)"
+fi
+# The programs are installed anew; KUVELO.INI, DATA/ and REPLY/ stay.
 "$src/scripts/install.sh" "$build" "$demo" >/dev/null
 mkdir -p "$host/kansio" "$host/koti"
 echo "== Demoasennus: $demo"
@@ -60,10 +67,14 @@ if [ -t 0 ] && [ -t 1 ]; then
   echo "== Avataan lukija (kvlluku); vastaa F5:llä, Esc lopettaa"
   "$demo/kvlluku" || true
 else
-  echo "== Lukija (kvlluku) avataan vain päätteessä; ohitetaan ja kirjoitetaan näytevastaus"
-  # What the reader would have stored for one reply to the sysop.
-  printf '1\r\n0 1 0 0 \343SYSOP\343Demon vastaus\343        \r\n' >"$demo/REPLY/$id.KND"
-  printf 'Kiitos, KUVELO toimii.\r\n' >"$demo/REPLY/$id.0"
+  echo "== Lukija (kvlluku) avataan vain päätteessä; ohitetaan"
+  # What the reader would have stored for one reply to the sysop, unless
+  # an earlier demo left replies of its own.
+  if [ ! -e "$demo/REPLY/$id.KND" ]; then
+    echo "== Kirjoitetaan näytevastaus"
+    printf '1\r\n0 1 0 0 \343SYSOP\343Demon vastaus\343        \r\n' >"$demo/REPLY/$id.KND"
+    printf 'Kiitos, KUVELO toimii.\r\n' >"$demo/REPLY/$id.0"
+  fi
 fi
 
 if ls "$demo"/REPLY/*.KND >/dev/null 2>&1; then

@@ -3,11 +3,20 @@
 # one is there already. The file is positional: each setting is its line.
 # Like every text file of the system it is in code page 437: under a UTF-8
 # locale the paths are converted, and one that code page 437 cannot hold is
-# refused.
+# refused. With --check first, only says whether DIR (which need not exist
+# yet) would be refused, and writes nothing.
 set -euo pipefail
-dir=$(cd "$1" && pwd)
+check=no
+if [ "${1:-}" = "--check" ]; then
+  check=yes
+  shift
+  dir=$(realpath -m -- "$1")
+else
+  dir=$(cd "$1" && pwd)
+fi
 ini="$dir/KUVELO.INI"
 if [ -e "$ini" ]; then
+  [ "$check" = yes ] && exit 0
   echo "KUVELO.INI on jo olemassa, sitä ei muuteta: $ini"
   exit 0
 fi
@@ -56,6 +65,7 @@ for i in 2 3 4 5 6 7; do
     exit 1
   fi
 done
+[ "$check" = yes ] && exit 0
 mkdir -p "$dir/PAKETIT" "$dir/VASTAUKSET" "$dir/TALLENNETUT"
 printf '%s\r\n' "${cp437[@]}" > "$ini"
 echo "Kirjoitettu $ini"

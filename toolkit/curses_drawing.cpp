@@ -1,9 +1,14 @@
 // Drawing the screen model on the terminal, and the notice while the terminal is too small.
 #include <curses.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/stop_request.h"
 #include "toolkit/curses_colours.h"
 #include "toolkit/curses_terminal.h"
 
@@ -48,7 +53,7 @@ chtype noticeGlyph(unsigned char b) {
 
 }  // namespace
 
-bool CursesTerminal::tooSmall() const { return LINES < Screen::Rows || COLS < Screen::Columns; }
+bool CursesTerminal::tooSmall() const { return LINES < Screen::MinRows || COLS < Screen::MinColumns; }
 
 void CursesTerminal::drawTooSmall() {
   erase();
@@ -88,10 +93,19 @@ void CursesTerminal::drawTooSmall() {
 }
 
 void CursesTerminal::drawAll(const Screen& screen, bool force) {
-  for (int r = 1; r <= Screen::Rows; ++r) {
-    for (int c = 1; c <= Screen::Columns; ++c) {
+  if (screen.rows() != shownRows_ || screen.columns() != shownColumns_) {
+    shownRows_ = screen.rows();
+    shownColumns_ = screen.columns();
+    shown_.assign(static_cast<std::size_t>(shownRows_ * shownColumns_), Cell{});
+    force = true;
+  }
+  // Until the model follows a window that has just shrunk, what lies
+  // outside the window is not drawn.
+  const int rows = std::min(shownRows_, LINES), columns = std::min(shownColumns_, COLS);
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= columns; ++c) {
       const Cell& cell = screen.cell(r, c);
-      Cell& shown = shown_[(r - 1) * Screen::Columns + (c - 1)];
+      Cell& shown = shown_[static_cast<std::size_t>((r - 1) * shownColumns_ + (c - 1))];
       if (!force && shown == cell) continue;
       shown = cell;
       const CellLook look = cursesLook(cell, colourMode_);
@@ -113,7 +127,7 @@ void CursesTerminal::drawAll(const Screen& screen, bool force) {
     curs_set(visible);
     cursorState_ = visible;
   }
-  int cr = screen.cursorScreenRow(), cc = screen.cursorScreenColumn();
+  int cr = std::min(screen.cursorScreenRow(), rows), cc = std::min(screen.cursorScreenColumn(), columns);
   move(cr - 1, cc - 1);
   refresh();
 }
@@ -132,7 +146,29 @@ void CursesTerminal::present(const Screen& screen) {
 
 void CursesTerminal::handleResize() {
   shownValid_ = false;
+  resized_ = true;
   if (last_) present(*last_);
+}
+
+void CursesTerminal::followWindowSignal() {
+  if (!takeWindowChangeSignal() || !active_) return;
+  struct winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resize_term(ws.ws_row, ws.ws_col);
+  handleResize();
+}
+
+void CursesTerminal::windowSize(int& rows, int& columns) const {
+  if (!active_) return;
+  rows = LINES;
+  columns = COLS;
+}
+
+bool CursesTerminal::takeWindowChange() {
+  followWindowSignal();
+  const bool changed = resized_;
+  resized_ = false;
+  return changed;
 }
 
 }  // namespace kvl

@@ -108,10 +108,19 @@ int CursesTerminal::readRawKey() {
   while (raw_.empty()) {
     // Esc backs every screen out; the program then finishes as it would.
     if (!active_ || stopRequested()) return Key::Esc;
+    followWindowSignal();
+    if (resized_) {
+      resized_ = false;
+      return WindowChanged;
+    }
     int key = nextKey(StopCheckMillis);
     if (key < 0) continue;
-    // While the screen cannot be shown, only Esc reaches the program.
-    if (tooSmall() && key != Key::Esc) continue;
+    // While the screen cannot be shown no key reaches what is open, which
+    // the user cannot see: Esc ends the program as a closed window would.
+    if (tooSmall()) {
+      if (key == Key::Esc) requestStopByUser();
+      continue;
+    }
     queueKey(key);
   }
   int value = raw_.front();
@@ -124,7 +133,10 @@ bool CursesTerminal::keyWaiting() {
   for (int tries = 0; tries < 8; ++tries) {
     int key = nextKey(0);
     if (key >= 0) {
-      if (tooSmall() && key != Key::Esc) continue;
+      if (tooSmall()) {
+        if (key == Key::Esc) requestStopByUser();
+        continue;
+      }
       queueKey(key);
       return true;
     }

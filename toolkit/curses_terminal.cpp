@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/cp437.h"
+#include "platform/stop_request.h"
 #include "toolkit/curses_locale.h"
 
 // term.h defines macros named after capabilities; keep them out of the way.
@@ -31,7 +32,7 @@ std::string noTerminalMessage() {
 }
 
 std::string terminalTooSmallMessage() {
-  return "Pääte on liian pieni: tarvitaan vähintään 80 x 25 merkkiä."_cp.str();
+  return "Pääte on liian pieni: tarvitaan vähintään 80 x 24 merkkiä."_cp.str();
 }
 
 std::string terminalProblem() {
@@ -57,6 +58,7 @@ void CursesTerminal::start() {
   if (active_) return;
   savedLocale_ = currentCtypeLocale();
   utf8_ = takeTerminalLocale();
+  installWindowChangeHandler();
   if (!screen_) {
     // An unknown terminal type is caught before newterm, which would leak
     // its half-made screen on that path.

@@ -1,11 +1,11 @@
 // The terminal on a real text terminal, through ncursesw.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
@@ -20,7 +20,7 @@ bool haveTerminal();
 std::string terminalProblem();
 // Finnish message for a start without a terminal (code page 437, ends in a line feed).
 std::string noTerminalMessage();
-// Shown on the terminal while it is smaller than 80 x 25 (code page 437).
+// Shown on the terminal while it is smaller than 80 x 24 (code page 437).
 std::string terminalTooSmallMessage();
 
 // Thrown by start() when the terminal cannot be taken over; what() is a
@@ -45,6 +45,8 @@ class CursesTerminal : public Terminal {
   void tone(unsigned frequency, unsigned tenths) override;
   void suspend() override;
   void resume() override;
+  void windowSize(int& rows, int& columns) const override;
+  bool takeWindowChange() override;
 
   // Decodes one key; -1 when none arrives within `waitMs` (negative waits for ever).
   int nextKey(int waitMs);
@@ -59,6 +61,8 @@ class CursesTerminal : public Terminal {
   void drawTooSmall();
   bool tooSmall() const;
   void handleResize();
+  // A SIGWINCH recorded since the last look: curses told the new size.
+  void followWindowSignal();
   // After a failed blocking read: true when the terminal has hung up.
   bool hungUp();
   int decodeCurses(int code);
@@ -71,8 +75,10 @@ class CursesTerminal : public Terminal {
   bool suspended_ = false;
   int cursorState_ = -1;  // curs_set value in effect, -1 unknown
   std::string savedLocale_;
-  std::array<Cell, Screen::Rows * Screen::Columns> shown_{};
+  std::vector<Cell> shown_;
+  int shownRows_ = 0, shownColumns_ = 0;
   bool shownValid_ = false;
+  bool resized_ = false;  // a size change not yet reported
   const Screen* last_ = nullptr;
   std::deque<int> raw_;  // raw values ready: characters, or 0 and a scan code
 };

@@ -57,6 +57,14 @@ void InputField::handleKey(KeyCode key) {
   } else if (key == Key::Right) {
     if (cursor >= length) return;
     ++cursor;
+  } else if (key == Key::Unconvertible) {
+    // Kept as '?', as the editor's conversion keeps it, with the tone.
+    screen.tone(880, 2);
+    if (length >= width) return;
+    std::memmove(text + cursor + 1, text + cursor, static_cast<std::size_t>(length - cursor + 1));
+    text[cursor] = '?';
+    ++cursor;
+    ++length;
   } else if (isExtendedKey(key)) {
     return;
   } else if (key == Key::Backspace) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/utf8_text.h"
 
 namespace kvl {
 
@@ -130,7 +131,17 @@ int decodeKey(char32_t first, KeySource& source) {
   if (first == 0) return -1;
   if (first < 0x80) return static_cast<int>(first);
   int b = unicodeToCp437(first);
-  return b > 0 ? b : -1;
+  if (b > 0) return b;
+  // The nearest form, as the editor's text gets it: '-' for a dash, '"'
+  // for a curly quote, "..." as three keys; '?' for none.
+  std::string utf8;
+  appendUtf8(utf8, first);
+  const std::string nearest = utf8TextToCp437(utf8);
+  if (nearest.empty()) return -1;  // a zero-width character
+  if (nearest == "?") return Key::Unconvertible;
+  for (std::size_t i = nearest.size(); i-- > 1;)
+    source.putBack(cp437ToUnicode(static_cast<unsigned char>(nearest[i])));
+  return static_cast<unsigned char>(nearest[0]);
 }
 
 }  // namespace kvl

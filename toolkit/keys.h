@@ -23,6 +23,9 @@ inline constexpr KeyCode CtrlLeft = 1115, CtrlRight = 1116, CtrlEnd = 1117, Ctrl
                          CtrlHome = 1119, CtrlPgUp = 1132;
 inline constexpr KeyCode F11 = 1133, F12 = 1134, ShiftF11 = 1135, ShiftF12 = 1136,
                          CtrlF11 = 1137, CtrlF12 = 1138, AltF11 = 1139, AltF12 = 1140;
+// A typed character with no code page 437 form, not even a near one: the
+// text fields take it as '?' with the refused-key tone, other screens ignore it.
+inline constexpr KeyCode Unconvertible = ExtendedKeyBase + 255;
 }  // namespace Key
 
 constexpr bool isExtendedKey(KeyCode key) { return key >= ExtendedKeyBase; }

@@ -44,6 +44,13 @@ class BasicListBox : public Control {
     items[index][n] = '\0';
   }
 
+  // A new number of rows (the window changed size); the bar stays in view.
+  void setHeight(int rows) {
+    height = static_cast<std::int16_t>(std::max(rows, 1));
+    if (selected >= top + height) top = static_cast<std::int16_t>(selected - height + 1);
+    if (top > selected) top = selected;
+  }
+
   // -2 page up, -1 line up, +1 line down, +2 page down; always redraws.
   void move(std::int16_t step) {
     moveListBar(step, selected, top, count, height);

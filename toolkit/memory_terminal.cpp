@@ -21,18 +21,58 @@ void MemoryTerminal::pushText(std::string_view cp437) {
   for (char c : cp437) script_.push_back(static_cast<unsigned char>(c));
 }
 
+namespace {
+// In the script: the window changes size here.
+constexpr int ResizeMark = -1000;
+}  // namespace
+
 void MemoryTerminal::pushRaw(int value) { script_.push_back(value); }
 
+void MemoryTerminal::setWindowSize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+}
+
+void MemoryTerminal::pushResize(int rows, int columns) {
+  script_.push_back(ResizeMark);
+  resizes_.emplace_back(rows, columns);
+}
+
+void MemoryTerminal::windowSize(int& rows, int& columns) const {
+  rows = rows_;
+  columns = columns_;
+}
+
+void MemoryTerminal::takeResizes() {
+  while (!script_.empty() && script_.front() == ResizeMark) {
+    script_.pop_front();
+    setWindowSize(resizes_.front().first, resizes_.front().second);
+    resizes_.pop_front();
+    changed_ = true;
+  }
+}
+
+bool MemoryTerminal::resizeWaiting() const {
+  return changed_ || (!script_.empty() && script_.front() == ResizeMark);
+}
+
+bool MemoryTerminal::takeWindowChange() {
+  takeResizes();
+  const bool changed = changed_;
+  changed_ = false;
+  return changed;
+}
+
 const Cell& MemoryTerminal::presentedCell(int row, int column) const {
-  row = std::clamp(row, 1, Screen::Rows);
-  column = std::clamp(column, 1, Screen::Columns);
-  return shown_[(row - 1) * Screen::Columns + (column - 1)];
+  row = std::clamp(row, 1, shownRows_);
+  column = std::clamp(column, 1, shownColumns_);
+  return shown_[static_cast<std::size_t>((row - 1) * shownColumns_ + (column - 1))];
 }
 
 std::string MemoryTerminal::presentedRow(int row) const {
-  std::string text(Screen::Columns, ' ');
-  for (int c = 1; c <= Screen::Columns; ++c)
-    text[c - 1] = static_cast<char>(presentedCell(row, c).ch);
+  std::string text(static_cast<std::size_t>(shownColumns_), ' ');
+  for (int c = 1; c <= shownColumns_; ++c)
+    text[static_cast<std::size_t>(c - 1)] = static_cast<char>(presentedCell(row, c).ch);
   return text;
 }
 
@@ -48,22 +88,33 @@ void MemoryTerminal::stop() {
 
 void MemoryTerminal::present(const Screen& screen) {
   ++presents_;
-  for (int r = 1; r <= Screen::Rows; ++r)
-    for (int c = 1; c <= Screen::Columns; ++c)
-      shown_[(r - 1) * Screen::Columns + (c - 1)] = screen.cell(r, c);
+  shownRows_ = screen.rows();
+  shownColumns_ = screen.columns();
+  shown_.resize(static_cast<std::size_t>(shownRows_ * shownColumns_));
+  for (int r = 1; r <= shownRows_; ++r)
+    for (int c = 1; c <= shownColumns_; ++c)
+      shown_[static_cast<std::size_t>((r - 1) * shownColumns_ + (c - 1))] = screen.cell(r, c);
   cursorRow_ = screen.cursorScreenRow();
   cursorColumn_ = screen.cursorScreenColumn();
   cursorVisible_ = cursorShapeVisible(screen.cursorShape());
 }
 
 int MemoryTerminal::readRawKey() {
+  takeResizes();
+  if (changed_) {
+    changed_ = false;
+    return WindowChanged;
+  }
   if (script_.empty()) throw ScriptExhausted();
   int value = script_.front();
   script_.pop_front();
   return value;
 }
 
-bool MemoryTerminal::keyWaiting() { return !script_.empty(); }
+bool MemoryTerminal::keyWaiting() {
+  takeResizes();
+  return !script_.empty();
+}
 
 void MemoryTerminal::tone(unsigned frequency, unsigned tenths) {
   tones_.emplace_back(frequency, tenths);

@@ -1,7 +1,6 @@
 // A terminal in memory for tests: keys from a script, tones recorded.
 #pragma once
 
-#include <array>
 #include <deque>
 #include <initializer_list>
 #include <stdexcept>
@@ -32,6 +31,13 @@ class MemoryTerminal : public Terminal {
   void pushText(std::string_view cp437);
   // Raw values as the keyboard delivers them (for the 0-then-scan-code tests).
   void pushRaw(int value);
+  // The window's size (80 x 25 at first); setWindowSize changes it at once,
+  // pushResize when the script reaches that point, as a window resized
+  // between two keys.
+  void setWindowSize(int rows, int columns);
+  void pushResize(int rows, int columns);
+  // True when the next read reports a change of size rather than a key.
+  bool resizeWaiting() const;
 
   // Every tone as (frequency, tenths), in order.
   const std::vector<std::pair<unsigned, unsigned>>& tones() const { return tones_; }
@@ -45,9 +51,11 @@ class MemoryTerminal : public Terminal {
   bool suspended() const { return suspended_; }
   std::size_t keysLeft() const { return script_.size(); }
 
-  // What the last present showed (screen coordinates, 1-based).
+  // What the last present showed (screen coordinates, 1-based), and its size.
   const Cell& presentedCell(int row, int column) const;
   std::string presentedRow(int row) const;
+  int presentedRows() const { return shownRows_; }
+  int presentedColumns() const { return shownColumns_; }
   // Cursor of the last present: screen position and whether it was visible.
   int presentedCursorRow() const { return cursorRow_; }
   int presentedCursorColumn() const { return cursorColumn_; }
@@ -61,11 +69,20 @@ class MemoryTerminal : public Terminal {
   void tone(unsigned frequency, unsigned tenths) override;
   void suspend() override;
   void resume() override;
+  void windowSize(int& rows, int& columns) const override;
+  bool takeWindowChange() override;
 
  private:
+  // Applies the resizes at the front of the script.
+  void takeResizes();
+
   std::deque<int> script_;
+  std::deque<std::pair<int, int>> resizes_;  // one per ResizeMark in the script
+  int rows_ = Screen::Rows, columns_ = Screen::Columns;
+  bool changed_ = false;
+  int shownRows_ = Screen::Rows, shownColumns_ = Screen::Columns;
   std::vector<std::pair<unsigned, unsigned>> tones_;
-  std::array<Cell, Screen::Rows * Screen::Columns> shown_{};
+  std::vector<Cell> shown_ = std::vector<Cell>(Screen::Rows * Screen::Columns);
   int presents_ = 0;
   bool started_ = false;
   int starts_ = 0, stops_ = 0, suspends_ = 0, resumes_ = 0;

@@ -1,6 +1,8 @@
 #include "toolkit/screen.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/stop_request.h"
@@ -9,22 +11,58 @@ namespace kvl {
 
 Terminal::~Terminal() = default;
 
-Screen::Screen(Terminal& terminal) : terminal_(terminal) {}
+Screen::Screen(Terminal& terminal)
+    : terminal_(terminal), cells_(static_cast<std::size_t>(Rows * Columns)) {}
 
 void Screen::setVideoMode(VideoMode mode) {
-  if (mode == VideoMode::Text80x25)
+  if (mode == VideoMode::Text80x25) {
     terminal_.start();
-  else
+    int rows = Rows, columns = Columns;
+    terminal_.windowSize(rows, columns);
+    // A window too small keeps the last size; the terminal shows its notice.
+    if (rows >= MinRows && columns >= MinColumns) resize(rows, columns);
+  } else {
     terminal_.stop();
+  }
+}
+
+bool Screen::resize(int rows, int columns) {
+  rows = std::max(rows, static_cast<int>(MinRows));
+  columns = std::max(columns, static_cast<int>(MinColumns));
+  if (rows == rows_ && columns == columns_) return false;
+  rows_ = rows;
+  columns_ = columns;
+  cells_.assign(static_cast<std::size_t>(rows_ * columns_), Cell{' ', fg_, bg_});
+  setFullWindow();
+  return true;
+}
+
+Screen::RedrawScope::RedrawScope(Screen& screen, std::function<void()> redraw) : screen_(screen) {
+  screen_.redraws_.push_back(std::move(redraw));
+}
+
+Screen::RedrawScope::~RedrawScope() { screen_.redraws_.pop_back(); }
+
+void Screen::followWindowSize() {
+  int rows = rows_, columns = columns_;
+  terminal_.windowSize(rows, columns);
+  if (rows < MinRows || columns < MinColumns) return;  // the terminal's notice covers it
+  resize(rows, columns);
+  // Also at an unchanged size: the window was too small in between, or the
+  // terminal has lost what it showed.
+  setFullWindow();
+  setBackground(Colour::Black);
+  clearScreen();
+  for (std::size_t i = 0; i < redraws_.size(); ++i) redraws_[i]();
 }
 
 void Screen::setWindow(int top, int left, int bottom, int right) {
   if (bottom < top) std::swap(top, bottom);
   if (right < left) std::swap(left, right);
-  top_ = std::clamp(top, 1, Rows);
-  bottom_ = std::clamp(bottom, 1, Rows);
-  left_ = std::clamp(left, 1, Columns);
-  right_ = std::clamp(right, 1, Columns);
+  top_ = std::clamp(top, 1, rows_);
+  bottom_ = std::clamp(bottom, 1, rows_);
+  left_ = std::clamp(left, 1, columns_);
+  right_ = std::clamp(right, 1, columns_);
   row_ = 1;
   column_ = 1;
 }
@@ -83,7 +121,7 @@ void Screen::writeClipped(std::string_view cp437) {
 }
 
 void Screen::clearScreen() {
-  cells_.fill(Cell{' ', fg_, bg_});
+  std::fill(cells_.begin(), cells_.end(), Cell{' ', fg_, bg_});
   row_ = 1;
   column_ = 1;
 }
@@ -116,14 +154,30 @@ void Screen::setCursorShape(std::uint16_t shape) { cursorShape_ = shape; }
 
 KeyCode Screen::readKey() {
   // After a stop request every key wait answers Esc, whatever the terminal.
-  if (stopRequested()) return Key::Esc;
-  terminal_.present(*this);
-  int key = terminal_.readRawKey();
-  if (key == 0) return static_cast<KeyCode>(ExtendedKeyBase + terminal_.readRawKey());
-  return static_cast<KeyCode>(key);
+  for (;;) {
+    if (stopRequested()) return Key::Esc;
+    terminal_.present(*this);
+    int key = terminal_.readRawKey();
+    if (key == Terminal::WindowChanged) {
+      followWindowSize();
+      continue;
+    }
+    if (key == 0) return static_cast<KeyCode>(ExtendedKeyBase + terminal_.readRawKey());
+    return static_cast<KeyCode>(key);
+  }
 }
 
 bool Screen::keyWaiting() { return terminal_.keyWaiting(); }
+
+void Screen::waitForKey() {
+  for (;;) {
+    if (stopRequested()) return;
+    if (terminal_.takeWindowChange()) followWindowSize();
+    terminal_.present(*this);
+    if (terminal_.keyWaiting()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 void Screen::tone(unsigned frequency, unsigned tenths) {
   terminal_.present(*this);
@@ -138,14 +192,14 @@ void Screen::resume() {
 }
 
 const Cell& Screen::cell(int row, int column) const {
-  row = std::clamp(row, 1, Rows);
-  column = std::clamp(column, 1, Columns);
-  return cells_[(row - 1) * Columns + (column - 1)];
+  row = std::clamp(row, 1, rows_);
+  column = std::clamp(column, 1, columns_);
+  return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
 }
 
 std::string Screen::rowText(int row) const {
-  std::string text(Columns, ' ');
-  for (int c = 1; c <= Columns; ++c) text[c - 1] = static_cast<char>(cell(row, c).ch);
+  std::string text(static_cast<std::size_t>(columns_), ' ');
+  for (int c = 1; c <= columns_; ++c) text[static_cast<std::size_t>(c - 1)] = static_cast<char>(cell(row, c).ch);
   return text;
 }
 

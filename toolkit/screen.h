@@ -1,10 +1,12 @@
-// The in-memory 80 x 25 text screen; every screen of the reader writes only through it.
+// The in-memory text screen; every screen of the reader writes only through it.
+// It is 80 x 25 until the terminal is taken over, then as large as the window.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/colours.h"
 #include "toolkit/keys.h"
@@ -29,12 +31,45 @@ enum class VideoMode { Text80x25, StartupMode };
 
 class Screen {
  public:
+  // The standard screen, and the smallest window the screens are laid out for.
   static constexpr int Rows = 25, Columns = 80;
+  static constexpr int MinRows = 24, MinColumns = 80;
 
   explicit Screen(Terminal& terminal);
 
-  // Text80x25 takes over the terminal, StartupMode gives it back.
+  // Text80x25 takes over the terminal and takes its window's size,
+  // StartupMode gives it back.
   void setVideoMode(VideoMode mode);
+
+  // The model's size: the window's when it is at least 80 x 24.
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  // Half of what the window has over 80 x 25: a box keeps its place on the
+  // standard screen and stands centred on a larger one.
+  int rowShift() const { return rows_ > Rows ? (rows_ - Rows) / 2 : 0; }
+  int columnShift() const { return (columns_ - Columns) / 2; }
+  // Makes the model `rows` x `columns` (at least 80 x 24), blank, with the
+  // whole screen as the window. False when the size was already that.
+  bool resize(int rows, int columns);
+  // Sets the window to the whole screen.
+  void setFullWindow() { setWindow(1, 1, rows_, columns_); }
+
+  // What is open draws itself again after the window has changed size: each
+  // screen and dialog registers while it is open, and after a change every
+  // one registered is called, the oldest first, on the blank model.
+  class RedrawScope {
+   public:
+    RedrawScope(Screen& screen, std::function<void()> redraw);
+    ~RedrawScope();
+    RedrawScope(const RedrawScope&) = delete;
+    RedrawScope& operator=(const RedrawScope&) = delete;
+
+   private:
+    Screen& screen_;
+  };
+  // Takes the terminal's window size and, when it changed, redraws what is
+  // open. Called by readKey when the terminal reports a change.
+  void followWindowSize();
 
   // Screen coordinates, 1-based; reversed bounds are swapped, bounds outside
   // the screen are brought onto it. The cursor goes to (1, 1) of the window.
@@ -87,6 +122,9 @@ class Screen {
   // Presents the model, then reads a key; an extended key comes as one code.
   KeyCode readKey();
   bool keyWaiting();
+  // Until a key can be read (it stays waiting) or a stop is requested;
+  // follows the window's size meanwhile.
+  void waitForKey();
   void tone(unsigned frequency, unsigned tenths);
   // Around a child program; resume redraws everything.
   void suspend();
@@ -94,19 +132,23 @@ class Screen {
 
   // Screen coordinates, 1-based.
   const Cell& cell(int row, int column) const;
-  // The 80 bytes of a screen row.
+  // The bytes of a screen row, columns() of them.
   std::string rowText(int row) const;
 
   Terminal& terminal() { return terminal_; }
 
  private:
-  Cell& at(int row, int column) { return cells_[(row - 1) * Columns + (column - 1)]; }
+  Cell& at(int row, int column) {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+  }
   void blankRow(int screenRow);
   void put(unsigned char ch);
   void newLine();
 
   Terminal& terminal_;
-  std::array<Cell, Rows * Columns> cells_{};
+  int rows_ = Rows, columns_ = Columns;
+  std::vector<Cell> cells_;
+  std::vector<std::function<void()>> redraws_;
   int top_ = 1, left_ = 1, bottom_ = Rows, right_ = Columns;
   int row_ = 1, column_ = 1;
   std::uint8_t fg_ = Colour::LightGray, bg_ = Colour::Black;

@@ -71,10 +71,10 @@ void TextViewer::draw() {
     screen.setTextColor(shown.colour);
     screen.setPosition(row + i, 1);
     std::string cells(shown.text);
-    if (cells.size() < static_cast<std::size_t>(Screen::Columns))
-      cells.append(Screen::Columns - cells.size(), ' ');
-    // The row is filled to column 80 without moving on: a view that reaches
-    // the bottom row must not scroll the screen.
+    const std::size_t columns = static_cast<std::size_t>(screen.columns());
+    if (cells.size() < columns) cells.append(columns - cells.size(), ' ');
+    // The row is filled to the last column without moving on: a view that
+    // reaches the bottom row must not scroll the screen.
     screen.writeClipped(cells);
   }
 }
@@ -85,9 +85,9 @@ void TextViewer::scroll(std::int16_t step) {
       if (top + height <= lineCount) {
         ++top;
         screen.setBackground(Colour::Blue);
-        screen.setWindow(row, 1, row + height - 1, Screen::Columns);
+        screen.setWindow(row, 1, row + height - 1, screen.columns());
         screen.scrollWindow(+1);
-        screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
+        screen.setFullWindow();
         screen.setPosition(row + height - 1, 1);
         writeEntry(top + height - 1);
       } else {
@@ -98,11 +98,11 @@ void TextViewer::scroll(std::int16_t step) {
       if (top > 0) {
         --top;
         screen.setBackground(Colour::Blue);
-        screen.setWindow(row, 1, row + height - 1, Screen::Columns);
+        screen.setWindow(row, 1, row + height - 1, screen.columns());
         screen.scrollWindow(-1);
         screen.setPosition(1, 1);
         writeEntry(top);
-        screen.setWindow(1, 1, Screen::Rows, Screen::Columns);
+        screen.setFullWindow();
       } else {
         screen.tone(880, 2);
       }

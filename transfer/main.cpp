@@ -41,7 +41,7 @@ std::string homeFile(const char* relative) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto status = beginProgram(argc, argv, {TransferStamp, TransferUsage})) return *status;
+  if (auto status = beginProgram(argc, argv, {TransferStamp, TransferUsage, true})) return *status;
   // A board that closes the connection must not end the program.
   std::signal(SIGPIPE, SIG_IGN);
   Config config;

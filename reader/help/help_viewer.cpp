@@ -10,15 +10,25 @@ namespace kvl {
 
 void showHelp(ReaderSession& session, const std::string& fileName) {
   Screen& screen = session.screen;
-  screen.openWindow(1, 1, 25, 80, Colour::Black);
-  screen.setTextColor(Colour::Magenta);
-  screen.setPosition(25, 30);
-  screen.write("Esc - poistu ohjeesta");
+  // The text on every row but the last, which holds the way out.
+  auto frame = [&screen] {
+    screen.openWindow(1, 1, screen.rows(), screen.columns(), Colour::Black);
+    screen.setTextColor(Colour::Magenta);
+    screen.setPosition(screen.rows(), 30 + screen.columnShift());
+    screen.write("Esc - poistu ohjeesta");
+  };
+  frame();
 
   auto view = std::make_unique<TextViewer>(screen);
   view->row = 1;
-  view->height = 24;
-  view->load(fileName);  // a missing file leaves only the line above
+  view->height = static_cast<std::int16_t>(screen.rows() - 1);
+  // A missing file leaves only the line above.
+  const bool loaded = view->load(fileName) == 0;
+  Screen::RedrawScope redraw(screen, [&] {
+    frame();
+    view->height = static_cast<std::int16_t>(screen.rows() - 1);
+    if (loaded) view->draw();
+  });
   for (;;) {
     KeyCode key = screen.readKey();
     if (key == Key::Esc || key == Key::Enter) break;

@@ -1,4 +1,5 @@
 // The composer's two lists: areas for F4 and stored replies for Shift-F5.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -11,15 +12,23 @@ namespace kvl {
 
 namespace {
 
-// Shows `picker` at column 15, row 3, 21 rows high, and returns the chosen
-// row or -1 for Esc or an empty list.
+// Shows `picker` at column 15, row 3, 21 rows high and on a taller screen
+// down to the row two above the last, and returns the chosen row or -1 for
+// Esc or an empty list.
 template <typename List>
 int choose(Screen& screen, List& picker, int rows, int width) {
-  picker.column = 15;
-  picker.row = 3;
-  picker.height = 21;
+  auto place = [&] {
+    picker.column = static_cast<std::int16_t>(15 + screen.columnShift());
+    picker.row = 3;
+    picker.setHeight(std::max(21, screen.rows() - 4));
+  };
   picker.setup(0, static_cast<std::int16_t>(rows), static_cast<std::int16_t>(width));
+  place();
   picker.focus();
+  Screen::RedrawScope redraw(screen, [&] {
+    place();
+    picker.draw();
+  });
   for (;;) {
     KeyCode key = screen.readKey();
     if (key == Key::Esc) return -1;

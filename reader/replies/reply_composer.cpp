@@ -104,6 +104,7 @@ class Composer {
   ComposeResult run() {
     drawScreen();
     loadText();
+    Screen::RedrawScope redraw(screen_, [this] { redrawAll(); });
     for (;;) {
       KeyCode key = session_.note.readKey();
       if (key == Key::Esc || key == Key::F10) {
@@ -168,7 +169,7 @@ class Composer {
 
   void drawPrivacy() {
     screen_.setBackground(Colour::Black);
-    screen_.setPosition(2, 42);
+    screen_.setPosition(2, 42 + screen_.columnShift());
     if (private_) {
       screen_.setTextColor(Colour::Red);
       screen_.write("(F5) YKSITYINEN");
@@ -188,21 +189,25 @@ class Composer {
     screen_.writeClipped(text);
   }
 
+  // The labels on the right keep to the right edge of a wider screen.
+  int right() const { return screen_.columns() - Screen::Columns; }
+
   void drawScreen() {
-    screen_.openWindow(1, 1, 25, 80, Colour::Black);
+    screen_.openWindow(1, 1, screen_.rows(), screen_.columns(), Colour::Black);
     screen_.setTextColor(Colour::LightGray);
-    const std::pair<int, int> at[] = {{1, 1}, {2, 1}, {3, 1}, {2, 59}, {3, 59}, {1, 59}};
+    const std::pair<int, int> at[] = {{1, 1}, {2, 1}, {3, 1}, {2, 59 + right()}, {3, 59 + right()}, {1, 59 + right()}};
     const char* labels[] = {"F2 - Kenelle", "F3 - Aihe", "F4 - Alue", "F11 - Viestin muokkaus",
                             "F10 - Valmis", "Vastaus # "};
     for (int i = 0; i < 6; ++i) {
       screen_.setPosition(at[i].first, at[i].second);
       screen_.write(labels[i]);
     }
-    screen_.setPosition(1, 69);
+    screen_.setPosition(1, 69 + right());
     screen_.write(std::to_string(slot_));
-    // The same commands for a terminal that sends no function keys.
+    // The same commands for a terminal that sends no function keys, on the
+    // last row.
     screen_.setTextColor(Colour::Cyan);
-    screen_.setPosition(25, 1);
+    screen_.setPosition(screen_.rows(), 1);
     screen_.write("Alt-2 Kenelle  Alt-3 Aihe  Alt-4 Alue  Alt-5 (F5)  Alt-T Muokkaus  Alt-0 Valmis");
     screen_.setTextColor(Colour::LightGray);
     drawArea(false);
@@ -214,16 +219,30 @@ class Composer {
   void drawPrompt() {
     screen_.setBackground(Colour::Black);
     screen_.setTextColor(Colour::White);
-    screen_.setPosition(15, 20);
+    screen_.setPosition(15 + screen_.rowShift(), 20 + screen_.columnShift());
     screen_.write("Paina F11 kirjoittaaksesi viestin");
   }
+
+  // The text view: rows 4 to the one above the last.
+  int viewHeight() const { return screen_.rows() - 4; }
 
   void loadText() {
     viewer_ = std::make_unique<TextViewer>(screen_);
     viewer_->row = 4;
-    viewer_->height = 21;
+    viewer_->height = static_cast<std::int16_t>(viewHeight());
     textMissing_ = path_.empty() || viewer_->load(path_) != 0;
     if (textMissing_) drawPrompt();
+  }
+
+  // After a change of the window's size: everything as it stood.
+  void redrawAll() {
+    drawScreen();
+    if (viewer_) {
+      viewer_->height = static_cast<std::int16_t>(viewHeight());
+      viewer_->draw();
+    }
+    if (textMissing_) drawPrompt();
+    if (active_) active_->draw();
   }
 
   void chooseArea() {
@@ -231,8 +250,9 @@ class Composer {
     if (area >= 0) entry_.area = static_cast<std::int16_t>(area);
     drawArea(true);
     if (textMissing_) {
-      screen_.openWindow(4, 15, 24, 46, Colour::Black);
-      screen_.setWindow(1, 1, 25, 80);
+      const int c = screen_.columnShift();
+      screen_.openWindow(4, 15 + c, screen_.rows() - 1, 46 + c, Colour::Black);
+      screen_.setFullWindow();
       drawPrompt();
     } else if (viewer_) {
       viewer_->draw();

@@ -43,16 +43,21 @@ int findFreeSlot(const ReaderSession& session) {
 
 void showFullTableWarning(ReaderSession& session) {
   Screen& screen = session.screen;
-  const std::string blank(32, ' ');
-  screen.setWindow(1, 1, 25, 80);
-  screen.setBackground(Colour::Red);
-  screen.setTextColor(Colour::Yellow);
-  screen.setPosition(11, 22);
-  screen.write(blank);
-  screen.setPosition(12, 22);
-  screen.write("   Vastausviestejä on jo 100    "_cp.c_str());
-  screen.setPosition(13, 22);
-  screen.write(blank);
+  auto box = [&screen] {
+    const std::string blank(32, ' ');
+    const int r = screen.rowShift(), c = screen.columnShift();
+    screen.setFullWindow();
+    screen.setBackground(Colour::Red);
+    screen.setTextColor(Colour::Yellow);
+    screen.setPosition(11 + r, 22 + c);
+    screen.write(blank);
+    screen.setPosition(12 + r, 22 + c);
+    screen.write("   Vastausviestejä on jo 100    "_cp.c_str());
+    screen.setPosition(13 + r, 22 + c);
+    screen.write(blank);
+  };
+  box();
+  Screen::RedrawScope redraw(screen, box);
   screen.tone(880, 2);
   screen.readKey();
 }
@@ -61,22 +66,8 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
   Screen& screen = session.screen;
   std::vector<ReplyRecord> records = readReplyRecords(replyIndexPath(session.currentBbsId));
 
-  screen.openWindow(3, 12, 23, 68, Colour::Green);
-  screen.setTextColor(Colour::Magenta);
-  screen.setPosition(2, 17);
-  screen.write("Löytynyt vastauspaketti:"_cp.c_str());
-
-  // Texts from files go out one cell per byte: a stray CR or LF in them
-  // must not move the cursor within the box.
-  screen.setTextColor(Colour::White);
-  int shown = std::min<int>(static_cast<int>(records.size()), BoxRecords);
-  for (int i = 0; i < shown; ++i) {
-    screen.setPosition(4 + i, 2);
-    screen.writeClipped(records[static_cast<std::size_t>(i)].to);
-    screen.setPosition(4 + i, 30);
-    screen.writeClipped(records[static_cast<std::size_t>(i)].subject);
-  }
-
+  // The first reply's opening lines, read once.
+  std::vector<std::string> preview;
   if (!records.empty() && records.front().slot >= 0) {
     TextReader text;
     if (text.open(replyTextPath(session.currentBbsId, static_cast<int>(records.front().slot)))) {
@@ -84,12 +75,36 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
         std::string line = text.readLine(255);
         if (!text.good() && line.empty()) break;
         if (line.size() > PreviewWidth) line.resize(PreviewWidth);
-        screen.setTextColor(quoteColour(line));
-        screen.setPosition(11 + i, 2);
-        screen.writeClipped(line);
+        preview.push_back(std::move(line));
       }
     }
   }
+
+  // Rows 3-23, columns 12-68 of the standard screen, centred on a larger one.
+  auto box = [&] {
+    screen.openWindow(3 + screen.rowShift(), 12 + screen.columnShift(), 23 + screen.rowShift(),
+                      68 + screen.columnShift(), Colour::Green);
+    screen.setTextColor(Colour::Magenta);
+    screen.setPosition(2, 17);
+    screen.write("Löytynyt vastauspaketti:"_cp.c_str());
+
+    // Texts from files go out one cell per byte: a stray CR or LF in them
+    // must not move the cursor within the box.
+    screen.setTextColor(Colour::White);
+    int shown = std::min<int>(static_cast<int>(records.size()), BoxRecords);
+    for (int i = 0; i < shown; ++i) {
+      screen.setPosition(4 + i, 2);
+      screen.writeClipped(records[static_cast<std::size_t>(i)].to);
+      screen.setPosition(4 + i, 30);
+      screen.writeClipped(records[static_cast<std::size_t>(i)].subject);
+    }
+    for (std::size_t i = 0; i < preview.size(); ++i) {
+      screen.setTextColor(quoteColour(preview[i]));
+      screen.setPosition(11 + static_cast<int>(i), 2);
+      screen.writeClipped(preview[i]);
+    }
+  };
+  box();
 
   ListBox list(screen);
   list.setItem(0, "Vastauspakettia ei ole vielä lähetetty"_cp.c_str());
@@ -99,9 +114,13 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
   list.height = 2;
   list.setup(0, 2, 50);
   list.focus();
+  Screen::RedrawScope redraw(screen, [&] {
+    box();
+    list.draw();
+  });
   // A stop keeps the replies: the packet counts as not yet sent.
   const int choice = list.chooseUntilEnter();
-  screen.setWindow(1, 1, 25, 80);
+  screen.setFullWindow();
   return choice == 1 ? PacketAlreadySent : PacketNotYetSent;
 }
 

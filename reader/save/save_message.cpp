@@ -43,23 +43,32 @@ void saveMessage(ReaderSession& session) {
   if (!entry) return;
   Screen& screen = session.screen;
 
-  screen.openWindow(10, 19, 13, 61, Colour::Cyan);
-  screen.setTextColor(Colour::White);
-  screen.setPosition(1, 2);
-  screen.write("Talleta viesti tiedostoon");
+  // Rows 10-13, columns 19-61 of the standard screen, centred on a larger one.
+  auto box = [&screen] {
+    const int r = screen.rowShift(), c = screen.columnShift();
+    screen.openWindow(10 + r, 19 + c, 13 + r, 61 + c, Colour::Cyan);
+    screen.setTextColor(Colour::White);
+    screen.setPosition(1, 2);
+    screen.write("Talleta viesti tiedostoon");
+  };
+  box();
 
   InputField name(screen);
   name.column = 2;
   name.row = 3;
   name.init(SaveNameLength, std::string_view(session.config.saveDir).substr(0, SaveNameLength));
   name.focus();
+  Screen::RedrawScope redraw(screen, [&] {
+    box();
+    name.draw();
+  });
   KeyCode key = 0;
   for (;;) {
     key = screen.readKey();
     if (key == Key::Esc || key == Key::Enter) break;
     name.handleKey(key);
   }
-  screen.setWindow(1, 1, 25, 80);
+  screen.setFullWindow();
   // The reading screen shows no cursor.
   screen.setCursorShape(CursorHidden);
   if (key == Key::Esc) return;

@@ -15,7 +15,6 @@ namespace kvl {
 using namespace literals;
 
 namespace {
-constexpr int FieldRow = Screen::Rows;
 constexpr std::string_view Prompt = "Etsi: ";
 
 // The notes, code page 437.
@@ -29,16 +28,25 @@ std::string noPersonalNote() { return std::string("Ei sinulle osoitettuja vieste
 
 bool FindKeys::askText(ReaderSession& session, std::string& text) {
   Screen& screen = session.screen;
-  screen.setBackground(Colour::Black);
-  screen.setTextColor(Colour::White);
-  screen.setPosition(FieldRow, 1);
-  screen.writeClipped(std::string(Screen::Columns, ' '));
-  screen.setPosition(FieldRow, 1);
-  screen.write(Prompt);
   InputField field(screen);
   field.init(SearchFieldLength, "");
   field.column = static_cast<std::int16_t>(Prompt.size() + 1);
-  field.row = FieldRow;
+  // On the screen's last row, which follows the window's size.
+  auto draw = [&] {
+    const int fieldRow = screen.rows();
+    screen.setBackground(Colour::Black);
+    screen.setTextColor(Colour::White);
+    screen.setPosition(fieldRow, 1);
+    screen.writeClipped(std::string(static_cast<std::size_t>(screen.columns()), ' '));
+    screen.setPosition(fieldRow, 1);
+    screen.write(Prompt);
+    field.row = static_cast<std::int16_t>(fieldRow);
+  };
+  draw();
+  Screen::RedrawScope redraw(screen, [&] {
+    draw();
+    field.draw();
+  });
   field.focus();
   KeyCode key;
   while ((key = screen.readKey()) != Key::Enter && key != Key::Esc) field.handleKey(key);

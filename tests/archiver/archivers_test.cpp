@@ -158,6 +158,26 @@ TEST_F(ArchiverTest, RoundTripThroughBothPrograms) {
   EXPECT_EQ(extracted(), snapshot(src));
 }
 
+// A path with ä under a UTF-8 locale is printed as it is named, once
+// converted, not as its UTF-8 bytes taken for code page 437.
+TEST_F(ArchiverTest, PathsArePrintedInTheLocalesForm) {
+  const std::string home = dir_ + "K\xc3\xa4ytt\xc3\xa4j\xc3\xa4/";
+  ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((home + "work").c_str(), 0755), 0);
+  test::writeFile(home + "work/CONTROL.DAT", "Kuvelo BBS\r\n");
+  const std::vector<std::string> utf8 = {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"};
+  auto packed = test::runProcess({pkzip(), home + "P.QWK", home + "work/*.*"}, {}, dir_, utf8);
+  ASSERT_EQ(packed.status, 0) << packed.out;
+  EXPECT_NE(packed.out.find("PKZIP: " + home + "P.QWK\r\n"), std::string::npos) << packed.out;
+  auto unpacked = test::runProcess({pkunzip(), home + "P.QWK", home + "work"}, {}, dir_, utf8);
+  ASSERT_EQ(unpacked.status, 0) << unpacked.out;
+  EXPECT_NE(unpacked.out.find("PKUNZIP: puretaan " + home + "P.QWK\r\n"), std::string::npos) << unpacked.out;
+  auto missing = test::runProcess({pkunzip(), home + "EI.QWK", home + "work"}, {}, dir_, utf8);
+  EXPECT_NE(missing.out.find("PKUNZIP: arkistoa " + home + "EI.QWK ei l\xc3\xb6ydy"), std::string::npos) << missing.out;
+  for (const std::string& out : {packed.out, unpacked.out, missing.out})
+    EXPECT_EQ(out.find("\xc3\x83"), std::string::npos) << out;  // no double conversion
+}
+
 TEST_F(ArchiverTest, PkunzipExtractsMembersUpperCased) {
   std::string packet = dir_ + "MYBBS.QWK";
   std::string data("\x00\xE3\x1A\xFF", 4);

@@ -96,6 +96,23 @@ TEST(StartupTest, HelpVersionAndUnknownOptionsOfEveryProgram) {
   }
 }
 
+// An argument a program does not take is refused as an unknown option:
+// the usage on standard error, status 2, nothing touched. Only kvlavaa
+// takes arguments (the packets to import).
+TEST(StartupTest, ArgumentsOfProgramsThatTakeNone) {
+  test::TempInstall install(kPrograms);
+  install.writeIni();
+  for (const ProgramText& p : kTexts) {
+    if (std::string(p.program) == "kvlavaa") continue;
+    for (const char* arg : {"x", "KUVELO.INI", "a b"}) {
+      test::ProcessResult err = runKeeping(install, p.program, arg, "err");
+      EXPECT_EQ(err.status, 2) << p.program << " " << arg;
+      EXPECT_EQ(err.out, std::string(p.usage)) << p.program << " " << arg;
+      EXPECT_EQ(runKeeping(install, p.program, arg, "out").out, "") << p.program << " " << arg;
+    }
+  }
+}
+
 TEST(StartupTest, OptionsTouchNothing) {
   test::TempInstall install(kPrograms);
   install.writeIni();
@@ -132,9 +149,10 @@ TEST(StartupTest, MissingConfigurationMessagesAndStatuses) {
   test::ProcessResult reader = install.run("kvlluku");
   EXPECT_EQ(reader.status, 1);
   EXPECT_EQ(reader.out, std::string("KUVELO ei löydä asennustiedostoa KUVELO.INI\r\n"
-                                    "Asenna KUVELO käyttämällä ASENNA.EXE-ohjelmaa\r\n\r\n"_cp));
+                                    "Kirjoita se komennolla scripts/write-ini.sh HAKEMISTO (tai make install)\r\n\r\n"_cp));
   const std::string missing =
-      "Asennustiedostoa KUVELO.INI ei löydy. Asenna KUVELO uudelleen\r\nKuvelon asennusohjelmalla \r\n\r\n"_cp.str();
+      "Asennustiedostoa KUVELO.INI ei löydy. Kirjoita se ohjelmien hakemistoon\r\n"
+      "komennolla scripts/write-ini.sh HAKEMISTO (tai make install) \r\n\r\n"_cp.str();
   for (const char* program : {"kvlavaa", "kvlvast"}) {
     test::ProcessResult r = install.run(program);
     EXPECT_EQ(r.status, 5) << program;

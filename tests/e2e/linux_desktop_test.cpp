@@ -154,7 +154,10 @@ TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
   const std::vector<LocaleCase> cases = {
       {"C.UTF-8", ">K\xc3\xa4vin kaupassa.\r\n", "T\x84n\x84\x84n - \"hyv\x84\"", "S\xc3\x84IL\xc3\x96",
        "\xc3\xa4\xc3\xb6.txt", "\xc3\xa4\xc3\xb6.txt", "S\xc3\x84IL\xc3\x96/"},
-      {"C", ">K\x84vin kaupassa.\r\n", utf8Line, "S\x8eIL\x99", "ab.txt", "ab.txt", ""},
+      // LANG and LC_ALL C in a UTF-8 terminal: the screen draws UTF-8, and so
+      // does every other edge.
+      {"C", ">K\xc3\xa4vin kaupassa.\r\n", "T\x84n\x84\x84n - \"hyv\x84\"", "S\xc3\x84IL\xc3\x96",
+       "\xc3\xa4\xc3\xb6.txt", "\xc3\xa4\xc3\xb6.txt", "S\xc3\x84IL\xc3\x96/"},
   };
   for (const LocaleCase& c : cases) {
     SCOPED_TRACE(c.locale);
@@ -162,7 +165,8 @@ TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
     r.setIni("S\x8eIL\x99/");  // code page 437, relative to the installation
     ASSERT_EQ(::mkdir(r.install.path(c.saveDirOnDisk).c_str(), 0755), 0);
     // The editor keeps a copy of what it got and adds a line in UTF-8.
-    writeFile(r.install.path("editor.sh"), "cp \"$1\" " + r.install.path("got.txt") + "\nprintf '" + [&] {
+    writeFile(r.install.path("editor.sh"), "locale charmap > " + r.install.path("charmap.txt") + "\ncp \"$1\" " +
+                                               r.install.path("got.txt") + "\nprintf '" + [&] {
       std::string octal;
       for (unsigned char ch : utf8Line) {
         char buf[8];
@@ -208,6 +212,8 @@ TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
     ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
 
     EXPECT_EQ(readFile(r.install.path("got.txt")), c.editorGets);
+    // The editor reads its file as it was written.
+    EXPECT_EQ(readFile(r.install.path("charmap.txt")), "UTF-8\n");
     EXPECT_EQ(readFile(r.install.path("REPLY/TESTBBS.0")), ">K\x84vin kaupassa.\r\n" + c.replyLine + "\r\n");
     const std::string saved = readFile(r.install.path(c.saveDirOnDisk + "/" + c.savedNameOnDisk));
     EXPECT_NE(saved.find("K\x84vin kaupassa.\r\n"), std::string::npos) << saved;
@@ -220,11 +226,9 @@ TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
     ASSERT_EQ(members.size(), 1u);
     EXPECT_NE(members[0].bytes.find(">K\x84vin kaupassa." + E3 + c.replyLine + E3), std::string::npos)
         << members[0].bytes;
-    if (c.locale != "C") {
-      // Nothing of UTF-8 reaches the packet: no lead byte of a letter or punctuation.
-      EXPECT_EQ(members[0].bytes.find("\xc3"), std::string::npos);
-      EXPECT_EQ(members[0].bytes.find("\xe2\x80"), std::string::npos);
-    }
+    // Nothing of UTF-8 reaches the packet: no lead byte of a letter or punctuation.
+    EXPECT_EQ(members[0].bytes.find("\xc3"), std::string::npos);
+    EXPECT_EQ(members[0].bytes.find("\xe2\x80"), std::string::npos);
   }
 }
 
@@ -319,6 +323,84 @@ TEST_F(WriteIni, TheEditorComesFromVisualThenEditorThenTheFirstOfNanoAndViFound)
     ASSERT_EQ(written.status, 0) << written.out;
     const std::string ini = readFile(dir + "KUVELO.INI");
     EXPECT_NE(ini.find("\r\n" + dir + "\r\n" + c.expected + "\r\nTALLENNETUT/\r\n"), std::string::npos) << ini;
+  }
+}
+
+}  // namespace
+}  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// The build tree the programs were built in (bin/ under it).
+std::string buildDir() {
+  std::string bin = binDir();
+  while (!bin.empty() && bin.back() == '/') bin.pop_back();
+  return bin.substr(0, bin.rfind('/') + 1);
+}
+
+class InstallScript : public ::testing::Test {
+ protected:
+  void TearDown() override { removeTree(base); }
+  ProcessResult install(const std::string& prefix) const {
+    return runProcess({"/bin/bash", KVL_SOURCE_DIR "/scripts/install.sh", buildDir(), prefix}, {}, "/",
+                      {"LC_ALL=C.UTF-8", "LANG=C.UTF-8", "VISUAL=nano"});
+  }
+  std::string base = makeTempDir("kvl-install-script");
+};
+
+// A path KUVELO.INI cannot hold is refused before anything is copied.
+TEST_F(InstallScript, ARefusedPathCopiesNothing) {
+  const std::string prefix = base + "Euro\xe2\x82\xac";
+  const ProcessResult r = install(prefix);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("koodisivu 437"), std::string::npos) << r.out;
+  EXPECT_FALSE(fileExists(prefix));
+}
+
+// The last lines say where the packets go and how to start.
+TEST_F(InstallScript, SaysWhereToPutPacketsAndHowToStart) {
+  const std::string prefix = base + "kuvelo";
+  const ProcessResult r = install(prefix);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Lataa QWK-paketit hakemistoon " + prefix + "/PAKETIT/\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(prefix + "/kvlavaa"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(prefix + "/kvlluku"), std::string::npos) << r.out;
+  EXPECT_TRUE(isDirectory(prefix + "/PAKETIT"));
+}
+
+// make demo keeps the base and replies of an earlier demo; --fresh starts over.
+TEST_F(InstallScript, DemoKeepsEarlierRepliesUnlessAskedToStartOver) {
+  const std::string demo = base + "demo";
+  auto runDemo = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> argv{"/bin/bash", KVL_SOURCE_DIR "/scripts/demo.sh", buildDir()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return runProcess(argv, {}, "/", {"LC_ALL=C.UTF-8", "LANG=C.UTF-8", "VISUAL=nano", "KVL_DEMO_DIR=" + demo}, 120);
+  };
+  ProcessResult first = runDemo({});
+  ASSERT_EQ(first.status, 0) << first.out;
+  writeFile(demo + "/REPLY/OMA.TXT", "kirjoitettu\r\n");
+  ProcessResult second = runDemo({});
+  ASSERT_EQ(second.status, 0) << second.out;
+  EXPECT_EQ(readFile(demo + "/REPLY/OMA.TXT"), "kirjoitettu\r\n");
+  ProcessResult fresh = runDemo({"--fresh"});
+  ASSERT_EQ(fresh.status, 0) << fresh.out;
+  EXPECT_FALSE(fileExists(demo + "/REPLY/OMA.TXT"));
+}
+
+// On a terminal --version ends with a line break, so the prompt gets its own line.
+TEST(TmuxVersion, EndsWithALineBreakOnATerminal) {
+  ASSERT_TRUE(TmuxSession::available()) << "tmux is missing";
+  TempInstall inst({"kvlavaa", "kvlvast", "kvlclean", "kvlinfo", "kvlluku"});
+  TmuxSession tmux(inst.path("tmux.sock"));
+  std::string command = "cd " + inst.dir();
+  for (const char* p : {"kvlavaa", "kvlvast", "kvlclean", "kvlinfo", "kvlluku"})
+    command += std::string(" && ./") + p + " --version && echo LOPPU";
+  ASSERT_EQ(tmux.start(command + "; sleep 30").status, 0);
+  ASSERT_TRUE(tmux.waitFor("KUVELON LUKIJA")) << tmux.pane();
+  for (int row = 1; row <= 10; row += 2) {
+    EXPECT_EQ(tmux.line(row + 1), "LOPPU") << tmux.pane();
+    EXPECT_EQ(tmux.line(row).find("LOPPU"), std::string::npos) << tmux.pane();
   }
 }
 

@@ -239,5 +239,120 @@ TEST_F(TmuxEditorNote, TheCommandThatFailedIsShownOnTheLastRowUntilTheNextKey) {
   }
 }
 
+// The window closed while the editor runs: the hang-up reaches the editor,
+// which takes two seconds to save. The reader waits for the editor itself
+// and takes its file back into code page 437 only after it has ended.
+class TmuxEditorHangUp : public StopBoard {};
+
+TEST_F(TmuxEditorHangUp, TheReaderWaitsForAnEditorThatSavesForTwoSeconds) {
+  const std::string editing = install.path("EDITING");
+  writeFile(install.path("editor.sh"),
+            "printf 'Kirjoitettu ennen\\r\\n' >> \"$1\"\n"
+            "trap '/bin/sleep 2; printf \"Tallennettu hyv\\303\\244\\r\\n\" >> \"$1\"; kill $! 2>/dev/null; exit 0' HUP\n"
+            ": > " + editing + "\n"
+            "/bin/sleep 60 & wait $!\n");
+  TmuxSession tmux(install.path("tmux.sock"));
+  openBoard(tmux);
+  if (HasFatalFailure()) return;
+  tmux.keys({"F5"});
+  ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
+  tmux.keys({"F11"});
+  for (int i = 0; i < 200 && !fileExists(editing); ++i) pause(50);
+  ASSERT_TRUE(fileExists(editing)) << tmux.pane();
+  const pid_t pid = readerPid();
+  tmux.kill();
+  for (int i = 0; i < 200 && running(pid); ++i) pause(50);
+  ASSERT_FALSE(running(pid));
+  EXPECT_EQ(readFile(install.path("REPLY/TESTBBS.0")),
+            ">Teksti: Poistettava\r\nKirjoitettu ennen\r\nTallennettu hyv\x84\r\n");
+  // The board was written back: the message shown is read.
+  const std::vector<MessageEntry> index = decodeIndex(readFile(install.path("DATA/TESTBBS.IND")));
+  ASSERT_EQ(index.size(), 2u);
+  EXPECT_TRUE(index[0].flags & MessageFlag::Read);
+}
+
+// Real editors in the foreground of the terminal: an ä typed in nano and
+// in vim under a UTF-8 locale reaches the reply as code page 437.
+struct EditorCase {
+  const char* name;
+  const char* command;
+  std::vector<std::string> keys;  // after the editor has shown the text
+};
+
+void PrintTo(const EditorCase& c, std::ostream* out) { *out << c.name; }
+
+class TmuxRealEditor : public StopBoard, public ::testing::WithParamInterface<EditorCase> {};
+
+TEST_P(TmuxRealEditor, TypedUmlautsReachTheReply) {
+  const EditorCase& c = GetParam();
+  const ProcessResult where = runProcess({"/bin/sh", "-c", std::string("command -v ") + c.name});
+  ASSERT_EQ(where.status, 0) << c.name << " is missing (scripts/install-deps.sh installs it)";
+  auto ini = install.defaultIniLines();
+  ini[5] = c.command;
+  install.writeIni(ini);
+  TmuxSession tmux(install.path("tmux.sock"));
+  tmux.start("env LC_ALL=C.UTF-8 LANG=C.UTF-8 TERM=screen HOME=" + install.dir() + " sh -c 'echo $$ > " +
+             install.path("pid") + "; exec " + install.path("kvlluku") + "'; echo EXIT=$?; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("Teksti: Poistettava")) << tmux.pane();
+  tmux.keys({"F5"});
+  ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
+  tmux.keys({"F11"});
+  ASSERT_TRUE(tmux.waitGone("Vastaus # 0")) << tmux.pane();
+  ASSERT_TRUE(tmux.waitFor(">Teksti: Poistettava")) << tmux.pane();
+  pause(300);
+  for (const std::string& k : c.keys) {
+    if (k.rfind("text:", 0) == 0)
+      tmux.text(k.substr(5));
+    else
+      tmux.keys({k});
+    pause(150);
+  }
+  ASSERT_TRUE(tmux.waitFor("Vastaus # 0")) << tmux.pane();
+  ASSERT_TRUE(tmux.waitFor("Terveisin hyv\xc3\xa4")) << tmux.pane();
+  tmux.keys({"F10"});
+  ASSERT_TRUE(tmux.waitGone("Vastaus # 0")) << tmux.pane();
+  const std::string reply = readFile(install.path("REPLY/TESTBBS.0"));
+  EXPECT_NE(reply.find("Terveisin hyv\x84"), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("\xc3"), std::string::npos) << reply;
+  ASSERT_EQ(::kill(readerPid(), SIGTERM), 0);
+  ASSERT_TRUE(tmux.waitFor("EXIT=143")) << tmux.pane();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, TmuxRealEditor,
+    ::testing::Values(EditorCase{"nano", "nano --ignorercfiles",
+                                 {"text:Terveisin hyv\xc3\xa4", "Enter", "C-o", "Enter", "C-x"}},
+                      EditorCase{"vim", "vim -u NONE -i NONE -n",
+                                 {"G", "o", "text:Terveisin hyv\xc3\xa4", "Escape", "text::wq", "Enter"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// The notice of a base without boards waits for a key; a stop ends that
+// wait as every other: the reader ends with 128 + the signal.
+class EmptyBaseReaderStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(EmptyBaseReaderStop, TheNoticeWaitEndsAtAStop) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
+  TempInstall install({"kvlluku"});
+  install.writeIni();
+  TmuxSession tmux(install.path("tmux.sock"));
+  tmux.start("sh -c 'echo $$ > " + install.path("pid") + "; exec " + install.path("kvlluku") +
+             "'; echo EXIT=$?; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("Yhtään viestipakettia")) << tmux.pane();
+  const pid_t pid = static_cast<pid_t>(std::stol(readFile(install.path("pid"))));
+  ASSERT_EQ(::kill(pid, GetParam()), 0);
+  EXPECT_TRUE(tmux.waitFor("EXIT=" + std::to_string(128 + GetParam()))) << tmux.pane();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EmptyBaseReaderStop, ::testing::Values(SIGHUP, SIGTERM, SIGINT),
+                         [](const auto& p) { return "Signal" + std::to_string(p.param); });
+
 }  // namespace
 }  // namespace kvl::test

@@ -170,7 +170,7 @@ TEST_F(DriverTest, MissingPkunzipIsReportedAndNothingIsImported) {
   EXPECT_EQ(r.out, head + install.path("EI/") + "PKUNZIP  " + packetDir() + "A.QWK " + workDir() +
                        "Virhe: ei pysty purkamaan viestipakettia A.QWK [-1 ] \r\n" +
                        "PKUNZIP ei löydy annetusta polusta "_cp.str() + install.path("EI/") +
-                       " tai PATH-polulta.\r\nKorjaa pkzip-polku asennusohjelmalla\n");
+                       " tai PATH-polulta.\r\nKorjaa pkzip-polku: KUVELO.INI:n rivi 5\n");
   EXPECT_TRUE(fileExists(packetDir() + "A.QWK"));
   EXPECT_FALSE(fileExists(install.path("DATA/AAA.INF")));
   EXPECT_FALSE(fileExists(workDir()));
@@ -304,13 +304,51 @@ TEST_F(DriverTest, MissingPacketDirectoryIsSaid) {
   ProcessResult r = run();
   EXPECT_EQ(r.status, 0);
   const std::string line = "Pakettihakemistoa " + install.path("EIOLE/") +
-                           " ei ole: paketteja ei avata. Korjaa hakemisto asennusohjelmalla\r\n"_cp.str();
+                           " ei ole: paketteja ei avata. Korjaa KUVELO.INI:n rivi 3\r\n"_cp.str();
   ASSERT_GE(r.out.size(), line.size());
   EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line);
   EXPECT_FALSE(fileExists(install.path("EIOLE")));
   // An existing empty directory stays silent.
   install.writeIni();
   EXPECT_EQ(run().out.find("Pakettihakemistoa"), std::string::npos);
+}
+
+// Packets named on the command line are imported where they lie, and only
+// they; one from outside packetDir is never deleted, one inside is as line 9 says.
+TEST_F(DriverTest, NamedPacketsOnlyAndReadWhereTheyAre) {
+  addPacket("A.QWK", packetOf("AAA", 1));
+  addPacket("B.QWK", packetOf("BBB", 2));
+  ASSERT_EQ(::mkdir(install.path("MUUALLA").c_str(), 0755), 0);
+  ASSERT_TRUE(writeQwkZip(install.path("MUUALLA/C.QWK"), packetOf("CCC", 3).files()));
+  ProcessResult r = install.run("kvlavaa", {install.path("MUUALLA/C.QWK"), packetDir() + "B.QWK"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fileExists(install.path("DATA/CCC.BBS")));
+  EXPECT_TRUE(fileExists(install.path("DATA/BBB.BBS")));
+  EXPECT_FALSE(fileExists(install.path("DATA/AAA.BBS")));
+  EXPECT_TRUE(fileExists(install.path("MUUALLA/C.QWK")));
+  EXPECT_FALSE(fileExists(packetDir() + "B.QWK"));
+  EXPECT_TRUE(fileExists(packetDir() + "A.QWK"));
+  EXPECT_NE(r.out.find(install.dir() + "PKUNZIP  " + install.path("MUUALLA/C.QWK") + " " + workDir()), std::string::npos)
+      << r.out;
+
+  // A name relative to the directory the program was started in.
+  ASSERT_TRUE(writeQwkZip(install.path("MUUALLA/D.QWK"), packetOf("DDD", 1).files()));
+  ProcessResult rel = runProcess({"/bin/sh", "-c", "cd \"$1\" && \"$2\" D.QWK", "sh", install.path("MUUALLA"),
+                                  install.path("kvlavaa")});
+  EXPECT_EQ(rel.status, 0) << rel.out;
+  EXPECT_TRUE(fileExists(install.path("DATA/DDD.BBS")));
+  EXPECT_TRUE(fileExists(install.path("MUUALLA/D.QWK")));
+  EXPECT_TRUE(fileExists(packetDir() + "A.QWK"));
+}
+
+// A named packet that is not there is said; with none to import, status 2.
+TEST_F(DriverTest, NamedPacketThatIsMissing) {
+  addPacket("A.QWK", packetOf("AAA", 1));
+  ProcessResult r = install.run("kvlavaa", {install.path("EIOLE.QWK")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Virhe: pakettia " + install.path("EIOLE.QWK") + " ei ole\r\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fileExists(install.path("DATA/AAA.BBS")));
+  EXPECT_TRUE(fileExists(packetDir() + "A.QWK"));
 }
 
 TEST_F(DriverTest, BaseOfTheOldShapeIsWrittenAsBefore) {

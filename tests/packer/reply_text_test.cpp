@@ -61,7 +61,7 @@ TEST(ZipFailure, LinesByHowTheArchiverFailed) {
       {{false, E2BIG, 0}, first + "Komentorivi on liian pitkä. \r\n"_cp.str()},
       {{false, ENOMEM, 0}, first + "Liian vähän muistia PKZIP-ohjelman käynnistämiseen\r\n"_cp.str()},
       {{false, ENOENT, 0}, first + "PKZIP-ohjelmaa ei löydy asetetusta hakemistosta eikä hakupolulta.\r\n"
-                                   "Korjaa PKZIP-ohjelman hakemisto Kuvelon asennusohjelmalla.\r\n"_cp.str()},
+                                   "Korjaa PKZIP-ohjelman hakemisto: KUVELO.INI:n rivi 5.\r\n"_cp.str()},
       {{false, EACCES, 0}, first},
   };
   for (const Case& c : cases) {

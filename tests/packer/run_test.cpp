@@ -57,8 +57,8 @@ TEST_F(KvlvastRun, VersionStampAndMissingIni) {
   oneStore();
   ProcessResult r = inst.run("kvlvast");
   EXPECT_EQ(r.status, 5);
-  const std::string messages = "Asennustiedostoa KUVELO.INI ei löydy. Asenna KUVELO uudelleen\r\n"
-                               "Kuvelon asennusohjelmalla \r\n\r\n"_cp.str();
+  const std::string messages = "Asennustiedostoa KUVELO.INI ei löydy. Kirjoita se ohjelmien hakemistoon\r\n"
+                               "komennolla scripts/write-ini.sh HAKEMISTO (tai make install) \r\n\r\n"_cp.str();
   // One banner line, then the two messages; nothing packed.
   ASSERT_GT(r.out.size(), messages.size());
   std::string banner = r.out.substr(0, r.out.size() - messages.size());
@@ -112,7 +112,7 @@ TEST_F(KvlvastRun, ArchiverNotFound) {
   EXPECT_EQ(r.out, opening() + "\r\n My BBS  .\r\n" +
                        "Virhe: ei pysty pakkaamaan vastauspakettia MYBBS.REP [-1 ] \r\n" +
                        "PKZIP-ohjelmaa ei löydy asetetusta hakemistosta eikä hakupolulta.\r\n"
-                       "Korjaa PKZIP-ohjelman hakemisto Kuvelon asennusohjelmalla.\r\n"_cp.str());
+                       "Korjaa PKZIP-ohjelman hakemisto: KUVELO.INI:n rivi 5.\r\n"_cp.str());
 }
 
 TEST_F(KvlvastRun, BoardsWithoutInfoOrWithABadNameAreSkipped) {

@@ -107,5 +107,20 @@ TEST(ProcessTest, ShellCommandsAndQuoting) {
   EXPECT_EQ(same.status, 0);
 }
 
+// The shell execs the command: the process waited for is the command itself
+// (its parent is the reader), with its arguments, also after settings in
+// front of it.
+TEST(ProcessTest, TheShellBecomesTheCommand) {
+  const std::string dir = test::makeTempDir("kvl-exec");
+  const std::string me = std::to_string(::getpid());
+  RunResult r = runShellCommand("sh -c 'echo $PPID' > " + shellQuote(dir + "ppid"));
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(test::readFile(dir + "ppid"), me + "\n");
+  RunResult set = runShellCommand("KVL_TRY=yes sh -c 'echo $KVL_TRY $PPID' > " + shellQuote(dir + "set"));
+  ASSERT_TRUE(set.started);
+  EXPECT_EQ(test::readFile(dir + "set"), "yes " + me + "\n");
+  test::removeTree(dir);
+}
+
 }  // namespace
 }  // namespace kvl

@@ -1,5 +1,7 @@
 #include "reader/bbs_menu.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "reader/reader_program.h"
 #include "reader_fixture.h"
@@ -53,6 +55,8 @@ TEST_F(BbsMenuTest, TitleScreenAndOneItem) {
   EXPECT_EQ(text(f, 22, 4, 16), "Enter -  Valitse");
   EXPECT_EQ(text(f, 23, 4, 15), "Esc   -  Poistu");
   EXPECT_EQ(cell(f, 22, 4).fg, 15);
+  // The help key of a terminal that keeps F1 to itself is named beside it.
+  EXPECT_EQ(text(f, 20, 6, 19), "Ohje: F1/? lukiessa");
   // Notices at their places, each ending before the list's column 27.
   for (auto [row, column] : {std::pair{10, 11}, {11, 5}, {12, 11}, {14, 8}, {16, 4}, {17, 5}, {18, 4}, {19, 5}, {20, 6}}) {
     EXPECT_NE(text(f, row, column, 1), " ") << row;
@@ -105,6 +109,34 @@ TEST_F(BbsMenuTest, AtMostFiftyItems) {
   EXPECT_EQ(text(60, 23, 27, 8), "Lauta 49");
   EXPECT_EQ(cell(60, 23, 27).bg, 5);
   EXPECT_EQ(terminal.frames[59], terminal.frames[60]);
+}
+
+// The list fills the window from row 4 to the row two above the last, and
+// keeps rows 4-23 of the standard screen on 24 rows.
+TEST_F(BbsMenuTest, TheListFillsTheWindow) {
+  for (int i = 0; i < 50; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "B%02d.INF", i);
+    writeInf(name, {"B" + std::to_string(i), "Lauta " + std::to_string(i), "", "", "01-15-1997,21:45:02"});
+  }
+  for (auto [rows, columns] : {std::pair{24, 80}, {30, 100}, {43, 132}}) {
+    SCOPED_TRACE(rows);
+    terminal.keyRows.clear();
+    terminal.keyCells.clear();
+    terminal.setWindowSize(rows, columns);
+    std::vector<KeyCode> keys(60, Key::Down);
+    keys.push_back(Key::Esc);
+    EXPECT_EQ(runProgram(keys), 0);
+    const auto& shown = terminal.keyCells.at(60);
+    ASSERT_EQ(static_cast<int>(shown.size()), rows);
+    const int lastRow = std::max(23, rows - 2);
+    const std::size_t last = static_cast<std::size_t>(lastRow - 1);
+    EXPECT_EQ(terminal.keyRows.at(60)[last].substr(26, 8), "Lauta 49");
+    EXPECT_EQ(shown[last][26].bg, 5);
+    EXPECT_EQ(terminal.keyRows.at(0)[3].substr(26, 8), "Lauta 0 ");
+    EXPECT_EQ(terminal.keyRows.at(0)[last].substr(26, 8), padded("Lauta " + std::to_string(lastRow - 4), 8));
+    EXPECT_EQ(shown[last + 1][26].bg, 1);
+  }
 }
 
 TEST_F(BbsMenuTest, NoPacketsNoticeLeavesTheKeyWaiting) {

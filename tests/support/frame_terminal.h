@@ -18,10 +18,11 @@ class FrameTerminal : public MemoryTerminal {
     MemoryTerminal::present(screen);
     lastRows_.clear();
     lastCells_.clear();
-    for (int r = 1; r <= Screen::Rows; ++r) {
+    // The rows kept at a key read are as many and as wide as the screen's.
+    for (int r = 1; r <= screen.rows(); ++r) {
       lastRows_.push_back(screen.rowText(r));
       std::vector<Cell> line;
-      for (int c = 1; c <= Screen::Columns; ++c) line.push_back(screen.cell(r, c));
+      for (int c = 1; c <= screen.columns(); ++c) line.push_back(screen.cell(r, c));
       lastCells_.push_back(std::move(line));
     }
     if (!recording) return;
@@ -31,10 +32,11 @@ class FrameTerminal : public MemoryTerminal {
     frames.push_back(std::move(f));
   }
   // A key read keeps the screen last presented (the second half of an
-  // extended key adds nothing; a present not followed by a key read, as
+  // extended key adds nothing, nor does a read that reports a change of the
+  // window's size; a present not followed by a key read, as
   // after the editor, adds no key frame).
   int readRawKey() override {
-    if (!inExtendedKey_) {
+    if (!inExtendedKey_ && !resizeWaiting()) {
       keyRows.push_back(lastRows_);
       keyCells.push_back(lastCells_);
     }
@@ -42,6 +44,7 @@ class FrameTerminal : public MemoryTerminal {
     inExtendedKey_ = value == 0;
     return value;
   }
+
 
   // Every present, while recording.
   bool recording = true;

@@ -78,7 +78,7 @@ wait_for "EXIT=3" || fail "status: $(tm capture-pane -p -t t | head -3)"
 tm capture-pane -p -t t | grep -qF 'tyyppiä "kvl-no-such-terminal" ei tunneta' || fail "unknown-terminal message"
 next_server
 
-expected="1059 1133 1134 1088 1136 1138 1115 1116 1082 1083 1081 132 1072 1080 1075 1077 1073 13 27 8 8 97 1060 1061 1062 1063 1065 1066 1067 1068 43 45 148 98"
+expected="1059 1133 1134 1088 1136 1138 1115 1116 1082 1083 1081 132 1072 1080 1075 1077 1073 13 27 8 8 97 1060 1061 1062 1063 1065 1066 1067 1068 43 45 148 1255 45 34 98"
 # Each terminal type once; one of them with the C locale, where the line
 # characters must still come out as the terminal's UTF-8.
 tested=0
@@ -117,8 +117,9 @@ for run in xterm-256color:C.UTF-8 screen:C tmux-256color:C.UTF-8; do
   tm send-keys -t t Escape
   sleep 0.3
   tm send-keys -t t BSpace C-h a F2 F3 F4 F5 F7 F8 F9 F10 + -
-  # ö is typed; the euro sign has no code page 437 byte and is ignored.
-  tm send-keys -t t -l "ö€b"
+  # ö is typed; the euro sign has no code page 437 form at all (the
+  # no-form key, 1255), the dash and the curly quote their nearest ones.
+  tm send-keys -t t -l "ö€–“b"
   wait_codes "CODES $expected " || fail "decoded: $(code_rows)"
 
   # A pane smaller than 80 x 25 shows the message, a larger one the screen again.

@@ -71,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"finnish_letters", 10, "", 0, {132, 148, 142}, "\x84\x94\x8E", 3, 0},
         EditCase{"ignored_keys", 10, "ab", 0, {127, Key::Enter, Key::Esc, 9, 1, Key::Up, Key::F1, Key::Ins}, "ab", 2, 0},
         EditCase{"path_appends", 40, "C:\\", 0, {'M', 'S'}, "C:\\MS", 5, 0},
-        EditCase{"fill_to_max", 3, "", 0, {'a', 'b', 'c', 'd'}, "abc", 3, 1}),
+        EditCase{"fill_to_max", 3, "", 0, {'a', 'b', 'c', 'd'}, "abc", 3, 1},
+        // A character with no code page 437 form is kept as '?', with the tone.
+        EditCase{"unconvertible_is_a_question_mark", 10, "ab", 1, {Key::Unconvertible}, "a?b", 2, 1},
+        EditCase{"unconvertible_when_full", 2, "ab", 0, {Key::Unconvertible}, "ab", 2, 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 class InputFieldTest : public ::testing::Test {

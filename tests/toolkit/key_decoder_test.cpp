@@ -141,7 +141,11 @@ const std::vector<Row>& rows() {
       {"Enter forms", {"\r\n"}, {13, 13}},
       {"NUL is no key", {std::string(1, '\0')}, {-1}},
       {"UTF-8 to code page 437", {"äöÅé═█"}, {0x84, 0x94, 0x8F, 0x82, 0xCD, 0xDB}},
-      {"a character code page 437 lacks", {"€"}, {-1}},
+      // The nearest form the editor's conversion gives; '?' for none, as a key of its own.
+      {"a character code page 437 lacks", {"€"}, {Key::Unconvertible}},
+      {"dashes and curly quotes", {"–—“”‘"}, {'-', '-', '"', '"', '\''}},
+      {"an ellipsis is three dots", {"…x"}, {'.', '.', '.', 'x'}},
+      {"a zero-width space is no key", {"\u200b" "a"}, {-1, 'a'}},
       {"database keys pass through", {Step::databaseKey(1), "x", Step::databaseKey(2)},
        {DatabaseKeyMark + 1, 'x', DatabaseKeyMark + 2}},
   };

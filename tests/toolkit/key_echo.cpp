@@ -28,29 +28,41 @@ int main(int argc, char** argv) {
     console::write("\n");
     return 3;
   }
-  screen.setCursorShape(CursorHidden);
-  screen.setBackground(1);
-  screen.setTextColor(15);
-  screen.clearScreen();
-  screen.write("╔══╤══╗ ░▒▓█▄▀■ äöÄÖ ½"_cp);
-  screen.setPosition(2, 1);
-  screen.write("║ KEYS ║"_cp);
-  screen.setPosition(3, 1);
-  screen.write("╚══╧══╝"_cp);
-  screen.setBackground(5);
-  screen.setTextColor(30);
-  screen.setPosition(1, 60);
-  screen.write("READY");
-  screen.setBackground(0);
-  screen.setTextColor(7);
-  screen.setPosition(25, 1);
-  screen.write("bottom row");
-  // The last cell of the screen, which a terminal of exactly 80 x 25 must show
-  // without scrolling.
-  screen.setPosition(25, 80);
-  screen.writeClipped("Z");
-  screen.setPosition(5, 1);
   std::string codes;
+  // Drawn again whenever the window changes size.
+  auto draw = [&] {
+    screen.setCursorShape(CursorHidden);
+    screen.setBackground(1);
+    screen.setTextColor(15);
+    screen.clearScreen();
+    screen.write("╔══╤══╗ ░▒▓█▄▀■ äöÄÖ ½"_cp);
+    screen.setPosition(2, 1);
+    screen.write("║ KEYS ║"_cp);
+    screen.setPosition(3, 1);
+    screen.write("╚══╧══╝"_cp);
+    screen.setBackground(5);
+    screen.setTextColor(30);
+    screen.setPosition(1, 60);
+    screen.write("READY");
+    screen.setBackground(0);
+    screen.setTextColor(7);
+    screen.setPosition(25, 1);
+    screen.write("bottom row");
+    // The last cell of the screen, which a terminal of exactly 80 x 25 must show
+    // without scrolling.
+    screen.setPosition(25, 80);
+    screen.writeClipped("Z");
+    screen.setPosition(5, 1);
+    if (!codes.empty()) {
+      screen.setWindow(5, 1, 20, 80);
+      screen.setTextColor(14);
+      screen.clearWindow();
+      screen.write("CODES " + codes);
+      screen.setWindow(1, 1, 25, 80);
+    }
+  };
+  draw();
+  Screen::RedrawScope redraw(screen, draw);
   for (;;) {
     KeyCode key = screen.readKey();
     if (key == 'q') break;
