@@ -2,8 +2,10 @@
 // wait that ran out (nothing came in time), 0xFE a key the terminal
 // database already decoded, 0xFD and two bytes a character above U+00FF,
 // any other byte that character. Every key decoded is a character 1-255
-// or an extended key; each decode takes at least one item; a pause after
-// an Esc makes it a lone Esc.
+// or an extended key (or the key for a character with no form here); a
+// character that stands for several keys ("..." for an ellipsis) puts
+// back no more than two, so the decoding ends; a pause after an Esc makes
+// it a lone Esc.
 #include <deque>
 
 #include "fuzz/fuzz_support.h"
@@ -31,7 +33,9 @@ class Script : public KeySource {
   }
 };
 
-bool isKey(int k) { return (k >= 1 && k <= 255) || (k >= ExtendedKeyBase && k <= ExtendedKeyBase + 255); }
+bool isKey(int k) {
+  return (k >= 1 && k <= 255) || (k >= ExtendedKeyBase && k <= ExtendedKeyBase + 255) || k == Key::Unconvertible;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // ours; anything else starts one.
   std::size_t rounds = 0;
   while (!source.items.empty()) {
-    KVL_FUZZ_CHECK(++rounds <= size + 1);
+    KVL_FUZZ_CHECK(++rounds <= 3 * size + 1);
     const std::size_t before = source.items.size();
     const int first = source.items.front();
     source.items.pop_front();
@@ -61,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool pauseNext = !source.items.empty() && source.items.front() == KeySource::NoInput;
     const int key = decodeKey(static_cast<char32_t>(first), source);
     KVL_FUZZ_CHECK(key == -1 || isKey(key));
-    KVL_FUZZ_CHECK(source.items.size() < before);
+    KVL_FUZZ_CHECK(source.items.size() <= before + 1);
     if (esc && pauseNext) KVL_FUZZ_CHECK(key == Key::Esc);
   }
   return 0;

@@ -59,18 +59,26 @@ RenameFault renameFault = nullptr;
 long stopStep = 0;
 long stepsTaken = 0;
 
+// Takes the variable when it is there: read once, then removed, so that
+// only this process stops and the programs it starts run whole.
+bool armStopHook() {
+  const char* value = std::getenv(StopStepVariable);
+  if (!value) return false;
+  char* end = nullptr;
+  const long n = std::strtol(value, &end, 10);
+  const bool valid = end != value && *end == '\0' && n >= 1;
+  ::unsetenv(StopStepVariable);
+  if (valid) stopStep = n;
+  return valid;
+}
+
+// At the start, before any program is started from here.
+[[maybe_unused]] const bool armedAtStart = armStopHook();
+
 // Counts one step; SIGKILL when it is the one named.
 void stepTaken() {
-  if (stopStep == 0) {
-    const char* value = std::getenv(StopStepVariable);
-    if (!value) return;
-    char* end = nullptr;
-    const long n = std::strtol(value, &end, 10);
-    // Only this process stops: the programs it starts run whole.
-    ::unsetenv(StopStepVariable);
-    if (end == value || *end != '\0' || n < 1) return;
-    stopStep = n;
-  }
+  // Also set later by a test in a forked copy of itself.
+  if (stopStep == 0 && !armStopHook()) return;
   if (++stepsTaken == stopStep) ::kill(::getpid(), SIGKILL);
 }
 }  // namespace

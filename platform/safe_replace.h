@@ -66,11 +66,13 @@ bool finishReplacement(const std::string& journal);
 bool renameFile(const std::string& from, const std::string& to);
 
 // For tests, the stop hook: with the environment variable named here set
-// to a number n >= 1 when the first rename comes, the process kills itself
-// with SIGKILL at step n of its renames, step 2k - 1 being just before its
-// k-th rename and step 2k just after it. The variable is read and removed
-// then, so the programs it starts never see it; without it (or with
-// anything but such a number) renames are plain and nothing is counted.
+// to a number n >= 1, the process kills itself with SIGKILL at step n of
+// its renames, step 2k - 1 being just before its k-th rename and step 2k
+// just after it. The variable is read once, at the start (or, when a test
+// sets it later in a forked copy of itself, at the next rename), and
+// removed, so the programs started from there never see it. Without it
+// (or with anything but such a number) renames are plain and nothing is
+// counted.
 inline constexpr const char* StopStepVariable = "KUVELO_TEST_STOP_AT_STEP";
 
 // For tests: when set, every rename this module makes asks it first and
