@@ -3,21 +3,20 @@
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace kvl {
 
 bool lockWorkDirectory(const std::string& path, FileLock& lock) {
-  // A run killed while it started its archiver leaves the lock for a moment
-  // in the child's copy of its descriptors, until the child is gone: a lock
-  // that stays busy for a second is another program's.
+  // A caller killed a moment ago may still be letting go (its archiver
+  // child ends after it), so a held lock is waited for a little.
   for (int tries = 0;; ++tries) {
     if (lock.tryAcquire(path + ".LCK") || !lock.busy()) return true;
-    if (tries == 40) return false;
-    timespec pause{0, 25'000'000L};
-    ::nanosleep(&pause, nullptr);
+    if (tries == 20) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 

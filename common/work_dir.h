@@ -11,8 +11,8 @@ inline constexpr const char* WorkDirName = "KUVELO$";
 
 // The importer and the packer share the directory, so each holds its lock
 // (its name + ".LCK" beside it: KUVELO$.LCK) while it uses it. False when
-// another program holds it for a second; a lock file that cannot be made
-// is no reason to stop.
+// another program still holds it after about a second; a lock file that
+// cannot be made is no reason to stop.
 bool lockWorkDirectory(const std::string& path, FileLock& lock);
 
 enum class WorkDirState { Ready, Missing, Refused };

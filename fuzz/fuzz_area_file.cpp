@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeScratch("install/TMP/MESSAGES.DAT", std::string(QwkBlockSize, ' '));
   const std::string oldIndex = encodeIndex(stored.entries);
   int result = importPacket("TMP", "FUZZ.QWK");
-  if (result == ImportOk) {
+  if (result == ImportOk || result == ImportKeptPacket) {
     fuzz::checkBaseConsistent();
   } else {
     // A refused import leaves the base as it was.

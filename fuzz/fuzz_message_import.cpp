@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int result = importPacket("TMP", "FUZZ.QWK");
   std::string index;
   KVL_FUZZ_CHECK(readWholeFile(dataFilePath(fuzz::BoardId, ".IND"), index));
-  if (result != ImportOk) {
+  // A packet with messages it could not store is imported all the same.
+  if (result != ImportOk && result != ImportKeptPacket) {
     KVL_FUZZ_CHECK(result == ImportTableFull || result == ImportCannotOpen);
     KVL_FUZZ_CHECK(index == oldIndex);
     return 0;

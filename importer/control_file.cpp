@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 
 #include "common/bbs_id.h"
+#include "common/area_file.h"
 #include "common/bbs_info.h"
 #include "common/board_recovery.h"
 #include "common/side_file.h"
@@ -103,7 +105,7 @@ int loadStoredAreas(ImportState& s) {
   if (!readAreaFileForImporter(s.info.bbsId, s.areas, read)) return ContinueImport;
   if (read.damaged) console::print("Virhe tiedostossa %s.BBS\r\n"_cp.c_str(), s.info.bbsId.c_str());
   const long stored = read.recordCount;
-  const long count = s.packetCount;
+  const long count = s.packetSize;
   if (stored + count > MaxMessages) {
     console::print("KUVELO pystyy käsittelemään kerrallaan enintâän %d viestiä \r\n"_cp.c_str(), MaxMessages);
     console::write("yhtä BBS-järjestelmää kohden\r\n"_cp);
@@ -112,6 +114,64 @@ int loadStoredAreas(ImportState& s) {
     return ImportBaseFull;
   }
   return ContinueImport;
+}
+
+// The conferences with messages, in this packet or stored, go into the
+// area table first, the others after them, each group in the control
+// file's order; those the table cannot hold are skipped.
+void assignAreas(ImportState& s, const ControlFile& c) {
+  std::set<long> wanted;
+  std::set<long> inRange;
+  for (const auto& conference : c.conferences)
+    if (conference.number >= 0 && conference.number <= MaxAreaNumber) inRange.insert(conference.number);
+  if (static_cast<long>(inRange.size()) > MaxAreas) {
+    for (long number : s.packetMessages.conferences()) wanted.insert(number);
+    AreaTable stored = makeAreaTable();
+    if (readAreaFileForReader(s.info.bbsId, stored))
+      for (const AreaTable::Entry& e : stored)
+        if (e.record.totalCount > 0) wanted.insert(e.number);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& conference : c.conferences) {
+      // Every conference in the first pass when the table holds them all.
+      if (!wanted.empty() && (pass == 0) != (wanted.count(conference.number) > 0)) continue;
+      if (wanted.empty() && pass == 1) break;
+      const bool isInRange = inRange.count(conference.number) > 0;
+      AreaRecord* r = isInRange ? s.areas.add(static_cast<int>(conference.number)) : nullptr;
+      if (!r) {
+        s.skipped.push_back({conference.number, conference.name, isInRange});
+        continue;
+      }
+      r->state = AreaState::Defined;
+      r->name = conference.name;
+    }
+  }
+}
+
+// The packet's stamp: its time, and its MESSAGES.DAT's size and digest.
+PacketStamp stampOf(const ImportState& s) {
+  PacketStamp stamp;
+  stamp.packetTime = s.info.packetTime;
+  stamp.size = s.packetMessages.readable() ? s.packetMessages.size() : -1;
+  stamp.digest = s.packetMessages.digest();
+  return stamp;
+}
+
+// A packet was imported before when its time is the one last imported and,
+// where the base keeps the last MESSAGES.DAT's stamp, its MESSAGES.DAT is
+// that one: a host writes the time without seconds, so two packets of one
+// minute differ only in their messages.
+// `notStored`: the messages of it the last import could not store.
+bool seenBefore(const ImportState& s, long& notStored) {
+  notStored = 0;
+  std::string storedTime;
+  if (!readInfoForImporter(s.info.bbsId, storedTime) || storedTime != s.info.packetTime) return false;
+  const std::optional<PacketStamp> last = readPacketStamp(s.info.bbsId);
+  // Without a stamp of that import, the time alone decides.
+  if (!last || last->packetTime != storedTime) return true;
+  if (!last->samePacket(s.stamp)) return false;
+  notStored = last->notStored;
+  return true;
 }
 
 }  // namespace
@@ -146,28 +206,24 @@ int importControlFile(ImportState& s) {
   s.info.userName = c.userName;
   s.packetCount = c.messageCount;
   s.areaTotal = static_cast<long>(c.conferences.size());
-  for (const auto& conference : c.conferences) {
-    const bool inRange = conference.number >= 0 && conference.number <= MaxAreaNumber;
-    AreaRecord* r = inRange ? s.areas.add(static_cast<int>(conference.number)) : nullptr;
-    if (!r) {
-      s.skipped.push_back({conference.number, conference.name, inRange});
-      continue;
-    }
-    r->state = AreaState::Defined;
-    r->name = conference.name;
-  }
+  s.packetMessages.read(s.files);
+  s.stamp = stampOf(s);
+  assignAreas(s, c);
 
   copySideFile(s, c.welcomeFile, ".WEL");
   copySideFile(s, std::optional<std::string>("NEWFILES.DAT"), ".FLS");
   copySideFile(s, c.newsFile, ".NWS");
   copySideFile(s, c.goodbyeFile, ".OFF");
 
-  if (s.packetCount > MaxMessages) {
+  // A host that writes 0 as the count gets the count of its messages.
+  s.packetSize = s.packetCount;
+  if (s.packetCount < 1 && s.packetMessages.readable()) s.packetSize = s.packetMessages.count();
+  if (s.packetSize > MaxMessages) {
     console::write("Liian suuri messupaketti KUVELON käsiteltäväksi! \r\n"_cp);
     console::print("KUVELO pystyy käsittelemään enintään %d viestin paketteja\r\n"_cp.c_str(), MaxMessages);
     return ImportTooLarge;
   }
-  if (s.packetCount < 1) {
+  if (s.packetCount < 1 && !s.packetMessages.readable()) {
     console::write("VAROITUS! "_cp);
     console::write(printableText(s.info.bbsName));
     console::write(" ei ilmoita paketissa olevien viestien määrää\r\n"_cp);
@@ -175,14 +231,18 @@ int importControlFile(ImportState& s) {
     console::write("aiheuttaa odottamattomia seuraamuksia!\r\n"_cp);
     s.unstatedSize = true;
   } else {
-    console::print("%s  %d viestiä paketissa \r\n"_cp.c_str(), printableText(s.info.bbsName).c_str(), static_cast<int>(s.packetCount));
+    console::print("%s  %ld viestiä paketissa \r\n"_cp.c_str(), printableText(s.info.bbsName).c_str(), s.packetSize);
     s.unstatedSize = false;
   }
 
-  std::string storedTime;
-  if (readInfoForImporter(s.info.bbsId, storedTime) && storedTime == s.info.packetTime) {
+  long notStored = 0;
+  if (seenBefore(s, notStored)) {
     console::write("Paketti on jo avattu aiemmin\r\n\r\n"_cp);
-    return ImportOk;
+    if (notStored == 0) return ImportOk;
+    // Kept as it was the first time: its unstored messages stay with it.
+    reportUnlisted(notStored);
+    console::write("\r\n");
+    return ImportKeptPacket;
   }
   return loadStoredAreas(s);
 }

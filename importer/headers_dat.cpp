@@ -84,6 +84,8 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
   sections_.clear();
   values_.clear();
   bytes_ = 0;
+  sectionLines_ = 0;
+  ownSections_ = 0;
   if (path.empty()) return false;
   TextReader in;
   if (!in.open(path)) return false;
@@ -98,11 +100,15 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
       const std::optional<long long> offset = headersSectionOffset(line);
       const bool names = offset && *offset % static_cast<long long>(QwkBlockSize) == 0 && *offset < messagesSize;
       section = nullptr;
-      if (!names) continue;
+      if (!names) {
+        ++sectionLines_;
+        continue;
+      }
       // A repeated section adds to the first: found through a hash of the
       // offsets, so any order of the sections reads in linear time.
       const auto [at, added] = byOffset.try_emplace(*offset, sections_.size());
       if (added) {
+        ++sectionLines_;
         offsets_.push_back(*offset);
         sections_.push_back(Section{});
       }
@@ -122,10 +128,13 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
           keep(section->from, value);
         } else if (sameWord(key, "Utf8")) {
           if (sameWord(value, "true"))
-            section->utf8 = true;
+            section->utf8 = section->utf8Stated = true;
           else if (sameWord(value, "false"))
-            section->utf8 = false;
+            section->utf8 = false, section->utf8Stated = true;
         }
+        break;
+      case 6:
+        if (sameWord(key, "Sender")) keep(section->from, value);
         break;
       case 2:
         if (sameWord(key, "To")) keep(section->to, value);
@@ -167,7 +176,16 @@ std::optional<LongHeaders> HeadersFile::find(long long headerOffset) const {
   if (s.from.set) h.from = text(s.from);
   if (s.to.set) h.to = text(s.to);
   h.utf8 = s.utf8;
+  h.utf8Stated = s.utf8Stated;
   return h;
+}
+
+void HeadersFile::markOwn(long long headerOffset) {
+  const auto at = std::lower_bound(offsets_.begin(), offsets_.end(), headerOffset);
+  if (at == offsets_.end() || *at != headerOffset) return;
+  Section& s = sections_[static_cast<std::size_t>(at - offsets_.begin())];
+  if (!s.own) ++ownSections_;
+  s.own = true;
 }
 
 }  // namespace kvl

@@ -8,6 +8,7 @@ namespace kvl {
 // What importPacket returns; the driver pauses after anything but ImportOk.
 enum ImportResult : int {
   ImportOk = 0,          // imported, or imported before
+  ImportKeptPacket = 1,  // imported, but messages of it were not stored: the packet stays
   ImportDamaged = 2,     // no usable control file
   ImportCannotOpen = 3,  // a file of the packet or the base cannot be opened or written
   ImportNoMemory = 9,

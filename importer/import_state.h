@@ -8,7 +8,9 @@
 #include "common/area_file.h"
 #include "common/bbs_info.h"
 #include "common/message_entry.h"
+#include "common/packet_stamp.h"
 #include "importer/packet_files.h"
+#include "importer/packet_messages.h"
 #include "platform/file_lock.h"
 
 namespace kvl {
@@ -17,6 +19,7 @@ struct ImportState {
   explicit ImportState(const std::string& workDir) : files(workDir) {}
 
   PacketFiles files;
+  PacketMessages packetMessages;      // what MESSAGES.DAT holds and where each goes
   std::string packetName;
   AreaTable areas;                    // room for MaxAreas areas
   // Conferences the table cannot hold: past the first MaxAreas listed, or
@@ -31,7 +34,13 @@ struct ImportState {
   // stored index when the new one is written.
   std::vector<MessageEntry> messages;
   BbsInfo info;                       // the texts; the totals are set when written
+  // The packet's time with its MESSAGES.DAT's size and digest, for the
+  // .PKT; size -1 when MESSAGES.DAT cannot be read.
+  PacketStamp stamp;
   std::int32_t packetCount = 0;       // control file line 10
+  // The packet's size as checked and shown: line 10, or the messages
+  // counted when the host writes 0 there.
+  long packetSize = 0;
   long areaTotal = 0;
   bool unstatedSize = false;
   FileLock boardLock;                 // held from the control file to the end
@@ -44,5 +53,9 @@ int importControlFile(ImportState& state);
 
 // Message phase: returns the import result.
 int importMessages(ImportState& state);
+
+// The line for messages of conferences the control file does not list,
+// which keep their packet.
+void reportUnlisted(long count);
 
 }  // namespace kvl

@@ -15,6 +15,7 @@
 #include "importer/import.h"
 #include "importer/headers_dat.h"
 #include "importer/import_state.h"
+#include "importer/message_encoding.h"
 #include "importer/message_file.h"
 #include "importer/packet_index.h"
 #include "importer/qwk_header.h"
@@ -41,9 +42,11 @@ constexpr std::size_t FieldLength = 25;
 // What adding the packet's new messages works with.
 struct NewMessages {
   MessageFile& packet;
-  const HeadersFile& headers;
+  HeadersFile& headers;
   TextBatch& batch;
   const std::vector<long>& personal;
+  const bool hasPersonalFile;   // else the addressee tells who the mail is for
+  const std::string userName;   // folded, for that
   const std::string& textPath;  // the board's .MSG
   const off_t startOffset;      // of the batch when the import began
   const off_t textBudget;       // what the import may add to the text file
@@ -92,12 +95,13 @@ bool tableFull(const ImportState& s, long carried) {
 
 // The record numbers PERSONAL.NDX lists, at most MaxPersonal; sorted
 // after the count is shown.
-std::vector<long> readPersonalNumbers(const PacketFiles& files) {
+std::vector<long> readPersonalNumbers(const PacketFiles& files, bool& hasFile) {
   std::vector<long> personal;
   QwkIndex index;
   unsigned char record[QwkIndexRecordSize];
   long number = 0;
-  if (index.open(files.find("PERSONAL.NDX"))) {
+  hasFile = index.open(files.find("PERSONAL.NDX"));
+  if (hasFile) {
     while (static_cast<int>(personal.size()) < MaxPersonal && index.next(record, number)) personal.push_back(number);
   }
   if (!personal.empty())
@@ -150,7 +154,7 @@ struct FullHeaders {
 };
 constexpr LongHeader LongHeaderOrder[3] = {LongHeader::Subject, LongHeader::From, LongHeader::To};
 
-FullHeaders fullHeaders(const std::optional<LongHeaders>& fromFile, std::string_view raw) {
+FullHeaders fullHeaders(const LongHeaders* fromFile, std::string_view raw, bool utf8) {
   FullHeaders full;
   if (fromFile) {
     full.value[0] = fromFile->subject;
@@ -159,9 +163,14 @@ FullHeaders fullHeaders(const std::optional<LongHeaders>& fromFile, std::string_
   }
   std::size_t at = 0;
   for (;;) {
-    const std::size_t end = raw.find(static_cast<char>(QwkLineEnd), at);
-    if (end == std::string_view::npos) break;
-    const std::string_view line = raw.substr(at, end - at);
+    // Only a line that begins as a QWKE line needs its end found.
+    bool mayBeQwke = false;
+    for (LongHeader which : LongHeaderOrder)
+      mayBeQwke = mayBeQwke || raw.substr(at).starts_with(qwkeHeaderPrefix(which));
+    if (!mayBeQwke) break;
+    const LineEnd end = findLineEnd(raw, at, utf8);
+    if (end.at == std::string_view::npos) break;
+    const std::string_view line = raw.substr(at, end.at - at);
     bool isQwke = false;
     for (int k = 0; k < 3; ++k) {
       std::optional<std::string_view> v = qwkeHeaderValue(LongHeaderOrder[k], line);
@@ -171,9 +180,43 @@ FullHeaders fullHeaders(const std::optional<LongHeaders>& fromFile, std::string_
       break;
     }
     if (!isQwke) break;
-    at = end + 1;
+    at = end.at + end.length;
   }
   return full;
+}
+
+// The header's subject, sender and addressee, in the order of LongHeaderOrder.
+std::string* headerField(QwkHeader& h, int k) { return k == 0 ? &h.subject : k == 1 ? &h.from : &h.to; }
+
+// True when every field the section names is the message's own: both
+// taken from their own encoding into code page 437, the header's field a
+// prefix of the section's value, without regard to case. A section from
+// another packet, or one message off, names other people and subjects.
+bool sectionIsOwn(const LongHeaders& section, QwkHeader& h) {
+  const std::optional<std::string_view> values[3] = {section.subject, section.from, section.to};
+  for (int k = 0; k < 3; ++k) {
+    if (!values[k]) continue;
+    const std::string_view field = *headerField(h, k);
+    const bool valueUtf8 = section.utf8Stated ? section.utf8 : looksLikeUtf8({}, {*values[k]});
+    const bool fieldUtf8 = section.utf8Stated ? section.utf8 : looksLikeUtf8({}, {field});
+    const std::string value = comparableValue(*values[k], valueUtf8);
+    const std::string own = comparableValue(field, fieldUtf8);
+    if (own.size() > value.size() || value.compare(0, own.size(), own) != 0) return false;
+  }
+  return true;
+}
+
+// A UTF-8 message's record fields in code page 437, blank padded: from the
+// full value when there is one, as the header's 25 bytes may end inside a
+// character; a field that still ends in a cut sequence drops it.
+void convertFields(QwkHeader& h, const FullHeaders& full, std::string& room) {
+  for (int k = 0; k < 3; ++k) {
+    std::string* field = headerField(h, k);
+    const std::string_view source = full.value[k] ? *full.value[k] : withoutCutSequence(*field);
+    std::string converted(convertedValue(source, room));
+    converted.resize(FieldLength, ' ');
+    *field = std::move(converted);
+  }
 }
 
 MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, long offset, int lineCount,
@@ -208,10 +251,11 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
     console::print(" @Virhe@ %d %d %d %d = %ld @ ", record[0], record[1], record[2], record[3], number);
     return ContinueImport;
   }
-  const std::optional<LongHeaders> fromFile = in.headers.find(static_cast<long long>(at));
-  const bool utf8 = fromFile && fromFile->utf8;
-  if (utf8)
-    for (std::string* field : {&h.subject, &h.from, &h.to}) field->assign(convertedValue(*field, in.fieldRoom));
+  // HEADERS.DAT's section counts only when it is the message's own.
+  std::optional<LongHeaders> section = in.headers.find(static_cast<long long>(at));
+  if (section && !sectionIsOwn(*section, h)) section.reset();
+  if (section) in.headers.markOwn(static_cast<long long>(at));
+  const LongHeaders* fromFile = section ? &*section : nullptr;
   // Text blocks that run past the end of the file end with it.
   const off_t textAt = at + static_cast<off_t>(QwkBlockSize);
   const off_t left = std::max<off_t>(0, in.packet.size() - textAt);
@@ -227,7 +271,14 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
   std::string_view longValue[3];
   int headerLines = 0;
   off_t longRoom = 0, prefixRoom = 0;
-  const FullHeaders full = fullHeaders(fromFile, raw);
+  // A board that writes UTF-8 without saying so is known by the bytes.
+  const bool utf8 = fromFile && fromFile->utf8Stated
+                        ? fromFile->utf8
+                        : looksLikeUtf8(raw, {h.subject, h.from, h.to, fromFile && fromFile->subject ? *fromFile->subject : "",
+                                              fromFile && fromFile->from ? *fromFile->from : "",
+                                              fromFile && fromFile->to ? *fromFile->to : ""});
+  const FullHeaders full = fullHeaders(fromFile, raw, utf8);
+  if (utf8) convertFields(h, full, in.fieldRoom);
   for (int k = 0; k < 3; ++k) {
     if (!full.value[k]) continue;
     // Conversion never lengthens a value: one that fits as it came fits.
@@ -251,7 +302,8 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
     in.tooLarge = true;
     return ImportCannotOpen;
   }
-  const bool isPersonal = std::binary_search(in.personal.begin(), in.personal.end(), number);
+  const bool isPersonal = in.hasPersonalFile ? std::binary_search(in.personal.begin(), in.personal.end(), number)
+                                             : comparableValue(h.to, false) == in.userName;
   const long offset = in.batch.offset();
   const std::string date = h.indexDate();
   in.batch.line({h.number, " ", date, " ", h.indexTime()});
@@ -271,52 +323,65 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
   return ContinueImport;
 }
 
-// The new messages area i's NDX lists, when the packet has one.
+// The new messages of area i: those its index files name, then those of
+// MESSAGES.DAT that no index names.
 int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, std::uint8_t firstMark,
                     long carried) {
-  QwkIndex index;
-  if (!index.open(s.files.find(qwkIndexFileName(i)))) return ContinueImport;
+  const std::vector<PlannedMessage>& planned = s.packetMessages.of(i);
+  if (planned.empty()) return ContinueImport;
   console::write("\r\n "_cp);
   console::write(printableText(area.name));
   console::write("  "_cp);
   area.state |= AreaState::HasNew;
   const std::string areaNumber = std::to_string(i);
-  unsigned char record[QwkIndexRecordSize];
-  long number = 0;
-  while (index.next(record, number)) {
-    const int result = addNewMessage(s, in, area, i, areaNumber, record, number, firstMark, carried);
+  for (const PlannedMessage& m : planned) {
+    if (m.misplaced) {
+      console::print(" @Virhe@ %d %d %d %d = %ld @ ", m.record[0], m.record[1], m.record[2], m.record[3], m.number);
+      continue;
+    }
+    const int result = addNewMessage(s, in, area, i, areaNumber, m.record, m.number, firstMark, carried);
     if (result != ContinueImport) return result;
   }
   return ContinueImport;
 }
 
-// The messages an index file lists, counted as an import would take them.
-long countIndexed(const PacketFiles& files, long conference) {
-  if (conference < INT_MIN || conference > INT_MAX) return 0;
-  QwkIndex index;
-  if (!index.open(files.find(qwkIndexFileName(static_cast<int>(conference))))) return 0;
-  unsigned char record[QwkIndexRecordSize];
-  long number = 0;
-  long count = 0;
-  while (index.next(record, number)) ++count;
-  return count;
+bool isSkipped(const ImportState& s, long number) {
+  for (const ImportState::SkippedConference& c : s.skipped)
+    if (c.number == number) return true;
+  return false;
 }
 
-// A line for each conference the table could not hold, so that its
-// messages are not lost without a word.
+// A line for each conference the table could not hold that has messages,
+// so that they are not lost without a word, and one for the empty ones.
 void reportSkipped(const ImportState& s) {
   std::vector<long> reported;
+  long empty = 0;
   for (const ImportState::SkippedConference& c : s.skipped) {
     if (std::find(reported.begin(), reported.end(), c.number) != reported.end()) continue;
     reported.push_back(c.number);
-    const long count = countIndexed(s.files, c.number);
-    if (c.pastLimit)
+    const long count = s.packetMessages.countOf(c.number);
+    if (count == 0) {
+      ++empty;
+    } else if (c.pastLimit) {
       console::print("\r\n Alue %ld (%s) ohitetaan: enintään %d aluetta, %ld viestiä jää tallentamatta"_cp.c_str(),
                      c.number, printableText(c.name).c_str(), MaxAreas, count);
-    else
+    } else {
       console::print("\r\n Alue %ld (%s) ohitetaan: numero ei ole välillä 0-%d, %ld viestiä jää tallentamatta"_cp.c_str(),
                      c.number, printableText(c.name).c_str(), MaxAreaNumber, count);
+    }
   }
+  if (empty > 0) console::print("\r\n Ohitetaan %ld aluetta, joissa ei ole viestejä"_cp.c_str(), empty);
+}
+
+// The messages of conferences the control file does not list: not stored,
+// and not named as skipped.
+long unlistedMessages(const ImportState& s) {
+  long count = 0;
+  for (long number : s.packetMessages.conferences()) {
+    const bool held = number >= 0 && number <= MaxAreaNumber && s.areas.find(static_cast<int>(number));
+    if (!held && !isSkipped(s, number)) count += s.packetMessages.countOf(number);
+  }
+  return count;
 }
 
 // Subjects of two records, compared as subjectBefore compares entries.
@@ -435,12 +500,16 @@ std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const
 // Renames the staged files into place as one change; the info file is
 // left out when it could not be staged.
 int commitBase(const std::string& id, StagedFile& indexFile, StagedFile& areaFile, StagedFile& infFile,
-               bool infStaged) {
+               bool infStaged, StagedFile& stampFile, bool stampStaged) {
   // One change: a stop between the renames is finished by the next start.
   const std::string journal = boardJournalPath(id);
   // The info file has its own rule: when it alone cannot be replaced the
   // new index and area file stay.
-  if (infStaged)
+  // The stamp goes after the info file: a stamp left from the import before
+  // names another time, and the time alone then decides.
+  if (infStaged && stampStaged)
+    commitTogether(journal, {&indexFile, &areaFile}, {&infFile, &stampFile});
+  else if (infStaged)
     commitTogether(journal, {&indexFile, &areaFile}, {&infFile});
   else
     commitTogether(journal, {&indexFile, &areaFile});
@@ -490,7 +559,10 @@ int writeBase(ImportState& s, const std::vector<AreaPlan>& plans, const MappedFi
     reportUnwritable(indexFile.target());
     ok = false;
   }
-  const int result = ok ? commitBase(id, indexFile, areaFile, infFile, infStaged) : ImportCannotOpen;
+  StagedFile stampFile(dataFilePath(id, ".PKT"));
+  const bool stampStaged = s.stamp.size >= 0 && stampFile.write(formatPacketStamp(s.stamp));
+  const int result =
+      ok ? commitBase(id, indexFile, areaFile, infFile, infStaged, stampFile, stampStaged) : ImportCannotOpen;
   console::write("Lajittelee viestejä "_cp);
   console::write(std::string(static_cast<std::size_t>(sorted), '.'));
   console::write("\r\n");
@@ -499,13 +571,19 @@ int writeBase(ImportState& s, const std::vector<AreaPlan>& plans, const MappedFi
 
 }  // namespace
 
+void reportUnlisted(long count) {
+  console::print(" %ld viestiä alueilta, joita CONTROL.DAT ei luettele, jää tallentamatta: paketti säilytetään"_cp.c_str(),
+                 count);
+}
+
 int importMessages(ImportState& s) {
   const std::string& id = s.info.bbsId;
   const std::string textPath = dataFilePath(id, ".MSG");
   MessageTextAppender text;
   bool textOpen = text.open(textPath);
-  MessageFile packet;
-  if (!packet.open(s.files.find("MESSAGES.DAT"))) {
+  // Opened when the packet's messages were found.
+  MessageFile& packet = s.packetMessages.file();
+  if (!packet.isOpen()) {
     console::write("Ei avaa: MESSAGES.DAT\n"_cp);
     return ImportCannotOpen;
   }
@@ -513,7 +591,8 @@ int importMessages(ImportState& s) {
     console::print("Ei avaa: %s.MSG\r\n"_cp.c_str(), id.c_str());
     return ImportCannotOpen;
   }
-  const std::vector<long> personal = readPersonalNumbers(s.files);
+  bool hasPersonalFile = false;
+  const std::vector<long> personal = readPersonalNumbers(s.files, hasPersonalFile);
 
   // Mapped: the stored records are carried over without being held twice.
   MappedFile stored;
@@ -526,6 +605,8 @@ int importMessages(ImportState& s) {
                  headers,
                  batch,
                  personal,
+                 hasPersonalFile,
+                 comparableValue(s.info.userName, false),
                  textPath,
                  batch.offset(),
                  // Header lines for as many messages as the packet can hold.
@@ -534,7 +615,7 @@ int importMessages(ImportState& s) {
   // Room for the messages the packet states, as far as MESSAGES.DAT can
   // hold them (a header block each).
   const long canHold = static_cast<long>(packet.size() / static_cast<off_t>(QwkBlockSize));
-  s.messages.reserve(static_cast<std::size_t>(std::clamp<long>(std::min<long>(s.packetCount, canHold), 0, MaxMessages)));
+  s.messages.reserve(static_cast<std::size_t>(std::clamp<long>(std::min<long>(s.packetSize, canHold), 0, MaxMessages)));
   // No area is added from here on: the references hold.
   std::vector<AreaPlan> plans(static_cast<std::size_t>(s.areas.size()));
   long carried = 0;
@@ -568,15 +649,24 @@ int importMessages(ImportState& s) {
   if (result != ContinueImport) return result;
 
   reportSkipped(s);
-  console::print("\r\n %ld viestiä, joista %d uutta \r\n"_cp.c_str(), entryCount(s, carried),
-                 static_cast<int>(s.packetCount));
+  if (const long foreign = headers.foreignSections(); foreign > 0)
+    console::print("\r\n HEADERS.DAT: %ld osiota ei kuulu tämän paketin viesteille, niitä ei käytetty"_cp.c_str(),
+                   foreign);
+  const long unlisted = unlistedMessages(s);
+  if (unlisted > 0) {
+    console::write("\r\n");
+    reportUnlisted(unlisted);
+  }
+  s.stamp.notStored = unlisted;
+  console::print("\r\n %ld viestiä, joista %ld uutta \r\n"_cp.c_str(), entryCount(s, carried), s.packetSize);
   batch.flush();
   if (!text.close()) {
     // The new texts are not all there: the base keeps its old files.
     reportUnwritable(textPath);
     return ImportCannotOpen;
   }
-  return writeBase(s, plans, stored, carried);
+  const int written = writeBase(s, plans, stored, carried);
+  return written == ImportOk && unlisted > 0 ? ImportKeptPacket : written;
 }
 
 }  // namespace kvl

@@ -24,4 +24,27 @@ std::string PacketFiles::find(std::string_view name) const {
   return path + it->second;
 }
 
+std::vector<std::pair<long, std::string>> PacketFiles::indexFiles() const {
+  std::vector<std::pair<long, std::string>> out;
+  constexpr std::string_view Suffix = ".NDX";
+  for (const auto& [upper, name] : byUpperName_) {
+    if (upper.size() <= Suffix.size() || !upper.ends_with(Suffix)) continue;
+    const std::string_view digits = std::string_view(upper).substr(0, upper.size() - Suffix.size());
+    long number = 0;
+    bool ok = true;
+    for (char c : digits) {
+      if (c < '0' || c > '9') {
+        ok = false;
+        break;
+      }
+      number = number >= IndexNumberTooLarge / 10 ? IndexNumberTooLarge : number * 10 + (c - '0');
+    }
+    if (!ok) continue;
+    std::string path = dir_;
+    if (!path.empty() && path.back() != '/') path += '/';
+    out.push_back({number, path + name});
+  }
+  return out;
+}
+
 }  // namespace kvl

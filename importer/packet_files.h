@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kvl {
 
@@ -14,6 +16,8 @@ bool isPlainFileName(std::string_view name);
 // The regular files of the work directory, listed once. Names are matched
 // regardless of letter case, as DOS does, and links or directories are
 // never offered, so nothing outside the directory is read.
+inline constexpr long IndexNumberTooLarge = 1000000000;
+
 class PacketFiles {
  public:
   explicit PacketFiles(std::string dir);
@@ -21,6 +25,10 @@ class PacketFiles {
   const std::string& dir() const { return dir_; }
   // The path of the file named `name` (any case), or empty when there is none.
   std::string find(std::string_view name) const;
+  // The conference index files: every name that is digits then ".NDX", in
+  // any case ("5.NDX", "012.ndx", "00005.NDX"), with the conference its
+  // digits name (IndexNumberTooLarge past nine digits), in name order.
+  std::vector<std::pair<long, std::string>> indexFiles() const;
 
  private:
   std::string dir_;

@@ -147,21 +147,123 @@ char* storeLines(char* w, std::string_view raw, int& lineCount, Body body, Rest 
   return w;
 }
 
-char* storeSpecialOf(char* w, char c, void* lineCount) { return storeSpecial(w, c, *static_cast<int*>(lineCount)); }
+}  // namespace
+
+bool isUtf8Lead(std::string_view raw, std::size_t i) {
+  char32_t cp = 0;
+  return utf8SequenceAt(raw, i, cp) == 3;
+}
+
+LineEnd findLineEnd(std::string_view raw, std::size_t from, bool utf8) {
+  for (std::size_t i = from; i < raw.size(); ++i) {
+    // Eight bytes at a time up to the next that may end a line.
+    while (i + 8 <= raw.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, raw.data() + i, 8);
+      if (holds(word, static_cast<unsigned char>(QwkLineEnd)) || holds(word, '\n')) break;
+      i += 8;
+    }
+    if (i >= raw.size()) break;
+    const char c = raw[i];
+    if (c == '\n') {
+      const std::size_t start = i > from && raw[i - 1] == '\r' ? i - 1 : i;
+      return {start, i + 1 - start};
+    }
+    if (c != QwkLineEnd) continue;
+    if (utf8 && isUtf8Lead(raw, i)) {
+      i += 2;
+      continue;
+    }
+    std::size_t length = 1;
+    if (i + 1 < raw.size() && raw[i + 1] == '\n')
+      length = 2;
+    else if (i + 2 < raw.size() && raw[i + 1] == '\r' && raw[i + 2] == '\n')
+      length = 3;
+    return {i, length};
+  }
+  return {};
+}
+
+namespace {
+
+// One line's bytes without its end: converted from UTF-8 or copied, a lone
+// CR and 0x1A (and what a conversion made of the characters that stand for
+// them) blanked.
+char* storeLine(char* w, std::string_view line, bool utf8) {
+  char* const start = w;
+  if (utf8) {
+    w = utf8TextToCp437(line, w);
+  } else if (!line.empty()) {
+    std::memcpy(w, line.data(), line.size());
+    w += line.size();
+  }
+  blankOut(start, static_cast<std::size_t>(w - start));
+  return w;
+}
+
+// The text line by line, for the texts whose line ends are more than lone
+// 0xE3 bytes: those with an LF, and UTF-8 ones.
+char* storeLineByLine(char* w, std::string_view raw, int& lineCount, bool utf8) {
+  std::size_t at = 0;
+  for (LineEnd e = findLineEnd(raw, 0, utf8); e.at != std::string_view::npos; e = findLineEnd(raw, at, utf8)) {
+    w = storeLine(w, raw.substr(at, e.at - at), utf8);
+    if (lineCount < MaxLineCount) {
+      *w++ = '\r';
+      *w++ = '\n';
+      ++lineCount;
+    } else {
+      // Past the count the text runs on in the closing line.
+      std::memset(w, ' ', e.length);
+      w += e.length;
+    }
+    at = e.at + e.length;
+  }
+  const std::string_view tail = raw.substr(at);
+  std::size_t textLength = tail.size();
+  while (textLength > 0 && (tail[textLength - 1] == ' ' || tail[textLength - 1] == '\0')) --textLength;
+  if (textLength > 0 && lineCount < MaxLineCount) {
+    w = storeLine(w, tail.substr(0, textLength), utf8);
+    std::memcpy(w, "\r\n\r\n", 4);
+    w += 4;
+    ++lineCount;
+  } else {
+    w = storeLine(w, tail, utf8);
+    *w++ = '\r';
+    *w++ = '\n';
+  }
+  return w;
+}
 
 }  // namespace
 
 char* storeText(char* w, std::string_view raw, int& lineCount) {
+  // Without an LF every line end is a lone 0xE3 and a CR is always lone.
+  if (raw.find('\n') != std::string_view::npos) return storeLineByLine(w, raw, lineCount, false);
   return storeLines(
       w, raw, lineCount,
       [&](char* out, std::string_view body) { return storeBody(out, body.data(), body.data() + body.size(), lineCount); },
       [](char* out, std::string_view rest) { return copyStored(out, rest.data(), rest.size()); });
 }
 
+namespace {
+
+char* storeSpecialOf(char* w, char c, void* lineCount) { return storeSpecial(w, c, *static_cast<int*>(lineCount)); }
+
+// True when every line end of the UTF-8 text is a lone 0xE3: no LF, and no
+// 0xE3 that begins a character.
+bool onlyLoneLineEnds(std::string_view raw) {
+  if (raw.find('\n') != std::string_view::npos) return false;
+  for (std::size_t i = raw.find(QwkLineEnd); i != std::string_view::npos; i = raw.find(QwkLineEnd, i + 1))
+    if (isUtf8Lead(raw, i)) return false;
+  return true;
+}
+
+}  // namespace
+
 char* storeUtf8Text(char* w, std::string_view raw, int& lineCount) {
-  // The line ends are found in the bytes as they came, so a 0xE3 ends a
-  // line even where it would lead a sequence; none of the four bytes can
-  // be inside one.
+  if (!onlyLoneLineEnds(raw)) return storeLineByLine(w, raw, lineCount, true);
+  // Then the text is converted and its line ends stored in one pass; none
+  // of the four bytes can be inside a sequence.
   const OwnBytes special{{static_cast<char>(QwkLineEnd), '\r', '\n', '\x1a'}, storeSpecialOf, &lineCount};
   auto convert = [&](char* out, std::string_view text) { return utf8TextToCp437(text, out, special); };
   return storeLines(w, raw, lineCount, convert, convert);

@@ -1,6 +1,7 @@
 // Code page 437: the one table between the system's bytes and Unicode.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,6 +78,20 @@ std::string cp437ToUtf8(std::string_view bytes);
 void appendUtf8(std::string& out, char32_t cp);
 // Characters code page 437 lacks are dropped.
 std::string utf8ToCp437(std::string_view utf8);
+
+// The lower-case form of a code page 437 byte for comparing without case:
+// ASCII letters and ä/Ä, ö/Ö, å/Å; every other byte is itself.
+constexpr std::array<unsigned char, 256> makeCp437FoldTable() {
+  std::array<unsigned char, 256> t{};
+  for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 'A' + 'a');
+  t[0x8E] = 0x84;  // Ä ä
+  t[0x99] = 0x94;  // Ö ö
+  t[0x8F] = 0x86;  // Å å
+  return t;
+}
+inline constexpr std::array<unsigned char, 256> Cp437FoldTable = makeCp437FoldTable();
+inline unsigned char foldCp437(unsigned char c) { return Cp437FoldTable[c]; }
 
 // A literal written in UTF-8 in the source, held as code page 437 bytes.
 template <std::size_t N>

@@ -1,7 +1,5 @@
 #include "process.h"
 
-#include <algorithm>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -94,12 +92,10 @@ int spawnEndingWithUs(const std::vector<char*>& args, pid_t& pid) {
   const pid_t parent = ::getpid();
   pid = ::fork();
   if (pid == 0) {
-    // The caller's files go at once, not at the exec: a lock of a caller
-    // killed meanwhile must not live on in this copy of its descriptors.
-    ::close(report[0]);
-    const unsigned keep = static_cast<unsigned>(report[1]);
-    if (keep > 3) ::close_range(3, keep - 1, 0);
-    ::close_range(std::max(3U, keep + 1), ~0U, 0);
+    // Let go at once of what the caller holds open (its locks above all):
+    // a caller killed now must not leave its locks held by this child.
+    if (report[1] > 3) ::close_range(3, report[1] - 1, 0);
+    ::close_range(report[1] + 1, ~0U, 0);
     int error = 0;
     // Dead already, the parent would never send the signal: stop here.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {

@@ -11,12 +11,8 @@
 #endif
 
 namespace kvl {
-namespace {
 
-// Length and code point of a valid UTF-8 sequence at text[i]; 0 when the
-// bytes there are not one (overlong forms, surrogates and values past
-// U+10FFFF included).
-std::size_t validSequence(std::string_view text, std::size_t i, char32_t& cp) {
+std::size_t utf8SequenceAt(std::string_view text, std::size_t i, char32_t& cp) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char lead = byte(i);
   std::size_t length;
@@ -38,6 +34,10 @@ std::size_t validSequence(std::string_view text, std::size_t i, char32_t& cp) {
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return length;
 }
+
+namespace {
+
+std::size_t validSequence(std::string_view text, std::size_t i, char32_t& cp) { return utf8SequenceAt(text, i, cp); }
 
 // The nearest ASCII of punctuation code page 437 lacks; nullptr for others.
 constexpr const char* asciiStandIn(char32_t cp) {

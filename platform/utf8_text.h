@@ -7,6 +7,11 @@
 
 namespace kvl {
 
+// Length and code point of a valid UTF-8 sequence of more than one byte at
+// text[i]; 0 when the bytes there are not one (ASCII, overlong forms,
+// surrogates and values past U+10FFFF included).
+std::size_t utf8SequenceAt(std::string_view text, std::size_t i, char32_t& cp);
+
 // Sequence by sequence: a character code page 437 has becomes its byte,
 // common punctuation it lacks (curly quotes, dashes, ellipsis, no-break
 // space ...) its nearest ASCII, any other character '?'. A byte that is not

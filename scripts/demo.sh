@@ -4,7 +4,9 @@
 # self-signed certificate made here and pinned): kvlsiirto fetches the
 # sample packet, kvlavaa imports it, the reader opens on a terminal, kvlvast
 # packs the replies and kvlsiirto sends them; then the host is stopped. The
-# base and the replies of an earlier demo are kept; --fresh starts over.
+# base and the replies of an earlier demo are kept; --fresh starts over. A
+# second sample packet, exactly as today's hosts write it, lies in the
+# packet folder as if downloaded and is imported beside it.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +32,7 @@ stop_host() {
 }
 trap stop_host EXIT
 
-sample=$(ls "$build"/sample/*.QWK 2>/dev/null | head -n 1 || true)
+sample=$(ls "$build"/sample/DEMOBBS.QWK 2>/dev/null || true)
 [ -n "$sample" ] || { echo "Näytepakettia ei ole: aja make build"; exit 1; }
 id=$(basename "$sample" .QWK)
 cp "$sample" "$host/kansio/"
@@ -60,6 +62,11 @@ export HOME="$host/koti"
 
 echo "== Haetaan posti (kvlsiirto)"
 "$demo/kvlsiirto" </dev/null
+todays="$build/sample/NYKYBBS.QWK"
+if [ -f "$todays" ]; then
+  cp "$todays" "$demo/PAKETIT/"
+  echo "== Näytepaketti $(basename "$todays") pakettikansioon"
+fi
 echo "== Tuodaan paketit (kvlavaa)"
 "$demo/kvlavaa" </dev/null
 

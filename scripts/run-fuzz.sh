@@ -57,13 +57,15 @@ declare -A Reaches=(
 coverage_flag=OFF
 [ "$mode" = coverage ] && coverage_flag=ON
 if [ ! -f "$build/build.ninja" ]; then
+  # Unity batches, as the sanitizer build of make test: half the compiling.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DKVL_FUZZ=ON -DKVL_FUZZ_COVERAGE=$coverage_flag >/dev/null || exit 1
+    -DKVL_FUZZ=ON -DKVL_FUZZ_COVERAGE=$coverage_flag -DCMAKE_UNITY_BUILD=ON >/dev/null || exit 1
 fi
 cmake --build "$build" --target kvl_fuzzers -j "$(nproc)" >/dev/null || {
   cmake --build "$build" --target kvl_fuzzers -j 1 2>&1 | tail -40
   exit 1
 }
+echo "fuzz: harnesses built after $SECONDS s"
 [ "$mode" = build ] && exit 0
 
 # The harnesses write and remove files at every execution: in memory, when

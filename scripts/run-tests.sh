@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the normal build, the ASan + UBSan build and the fuzz harnesses side
 # by side; the harnesses run (a fixed number of executions each, seed 1) once
-# built, every test of both builds once those are built. The tests labelled `terminal`
-# (tmux sessions, processes killed at a moment, lock waits) run last, once
-# the other tests are done, so that they never meet a machine loaded by them.
+# built, and the tests of each build once that build is done. The tests
+# labelled `terminal` (tmux sessions, processes killed at a moment, lock
+# waits) run last, once everything else but the fuzzers is done, so that they
+# never meet a machine loaded by compiling. Prints the time of each phase.
 # Usage: scripts/run-tests.sh <build> <asan build> [fuzz build]
 set -uo pipefail
 build=$1
@@ -11,6 +12,10 @@ asan=$2
 fuzz=${3:-build/fuzzers}
 here=$(dirname "$0")
 jobs=${JOBS:-$(nproc)}
+# Terminal tests at once: they mostly wait (on tmux, on timeouts, on the
+# test hosts), so several share a core; the slower sanitizer build gets more
+# of them, so that both builds' end together.
+normal_terminal_jobs=6 asan_terminal_jobs=10
 export LC_ALL=C
 # The sanitizers' options; the normal build's programs ignore them.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -18,6 +23,9 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/kvl-make-test.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
+
+# The moment of each phase, and the machine's load (other work slows it).
+phase() { echo "   ($SECONDS s: $1; kuormitus $(cut -d' ' -f1 /proc/loadavg 2>/dev/null))"; }
 
 # Configures and builds one tree; its output is shown only when it fails.
 build_tree() {
@@ -31,21 +39,6 @@ build_tree() {
   fi
 }
 
-echo "== Käännös: $build ja $asan (ASan + UBSan); $fuzz (libFuzzer) käännetään ja ajetaan samalla"
-build_tree "$build" RelWithDebInfo & normal_pid=$!
-build_tree "$asan" Debug -DKVL_SANITIZE=ON & asan_pid=$!
-# The harnesses run (a fixed number of executions each, seed 1) as soon as
-# they are built, beside the other builds and the tests.
-"$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
-status=0
-wait $normal_pid || status=1
-wait $asan_pid || status=1
-if [ $status -ne 0 ]; then
-  wait $fuzz_pid
-  exit 1
-fi
-echo "   ($SECONDS s)"
-
 # ctest fails when a selection finds no test, so that a broken discovery
 # is not taken for a pass.
 run_ctest() {
@@ -54,22 +47,44 @@ run_ctest() {
   ctest --test-dir "$dir" --output-on-failure --no-tests=error "$@" >"$out" 2>&1
 }
 
-echo "== Testit (tavallinen ja ASan + UBSan) yhtä aikaa"
-run_ctest "$build" "$logs/normal" -j "$jobs" -LE terminal & normal_pid=$!
-run_ctest "$asan" "$logs/asan" -j "$jobs" -LE terminal & asan_pid=$!
-normal=0 asanStatus=0
-wait $normal_pid || normal=1
-wait $asan_pid || asanStatus=1
-echo "   ($SECONDS s: muut testit valmiit, terminaalitestit alkavat)"
+# One tree built, then its other tests: ends 2 when the build failed, 1 when
+# a test failed.
+build_and_test() {
+  local dir=$1 out=$2
+  shift 2
+  build_tree "$dir" "$@" || return 2
+  phase "$dir käännetty, sen muut testit alkavat"
+  run_ctest "$dir" "$out" -j "$jobs" -LE terminal || return 1
+  phase "$dir: muut testit valmiit"
+}
+
+echo "== Käännös: $build ja $asan (ASan + UBSan); $fuzz (libFuzzer) käännetään ja ajetaan samalla"
+phase "alku"
+build_and_test "$build" "$logs/normal" RelWithDebInfo & normal_pid=$!
+# The sanitizer build compiles the code under test as unity batches too:
+# half the work of a file at a time. The normal build, the one installed,
+# compiles each file alone.
+build_and_test "$asan" "$logs/asan" Debug -DKVL_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON & asan_pid=$!
+# The harnesses run (a fixed number of executions each, seed 1) as soon as
+# they are built, beside the other builds and the tests.
+"$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
+wait $normal_pid; normal=$?
+wait $asan_pid; asanStatus=$?
+status=0
+if [ $normal -eq 2 ] || [ $asanStatus -eq 2 ]; then
+  wait $fuzz_pid
+  exit 1
+fi
+phase "terminaalitestit alkavat"
 # The terminal tests of both builds, while only the fuzzers still run.
-run_ctest "$build" "$logs/normal-terminal" -j 4 -L terminal & normal_pid=$!
-run_ctest "$asan" "$logs/asan-terminal" -j 4 -L terminal & asan_pid=$!
+run_ctest "$build" "$logs/normal-terminal" -j $normal_terminal_jobs -L terminal & normal_pid=$!
+run_ctest "$asan" "$logs/asan-terminal" -j $asan_terminal_jobs -L terminal & asan_pid=$!
 wait $normal_pid || normal=1
 wait $asan_pid || asanStatus=1
-echo "   ($SECONDS s: terminaalitestit valmiit)"
+phase "terminaalitestit valmiit"
 fuzzStatus=0
 wait $fuzz_pid || fuzzStatus=1
-echo "   ($SECONDS s: sumeistus valmis)"
+phase "sumeistus valmis"
 
 summary() { grep -E 'tests passed|Total Test time' "$1"; }
 echo "== Testit (tavallinen käännös)"
@@ -81,4 +96,7 @@ else cat "$logs/asan" "$logs/asan-terminal"; status=1; fi
 echo "== Sumeistus (libFuzzer, siemen 1)"
 cat "$logs/fuzz"
 [ $fuzzStatus -eq 0 ] || status=1
+# The processor time of everything above (user, system), beside the wall time.
+times >"$logs/times"
+echo "== Aika: $SECONDS s; suoritinaika (käyttäjä, järjestelmä): $(tail -1 "$logs/times")"
 exit $status

@@ -1,5 +1,7 @@
 #include "reader/search/folded_text.h"
 
+#include "platform/cp437.h"
+
 #include <array>
 #include <cstring>
 #include <emmintrin.h>
@@ -8,27 +10,12 @@ namespace kvl {
 
 namespace {
 
-// Upper case -> lower case; every other byte maps to itself.
-constexpr std::array<unsigned char, 256> makeFoldTable() {
-  std::array<unsigned char, 256> t{};
-  for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
-  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 'A' + 'a');
-  t[0x8E] = 0x84;  // Ä ä
-  t[0x99] = 0x94;  // Ö ö
-  t[0x8F] = 0x86;  // Å å
-  return t;
-}
-constexpr std::array<unsigned char, 256> FoldTable = makeFoldTable();
-
 // The upper-case partner of a folded byte, or the byte itself.
 unsigned char otherCase(unsigned char folded) {
   for (int i = 0; i < 256; ++i)
-    if (i != folded && FoldTable[static_cast<std::size_t>(i)] == folded) return static_cast<unsigned char>(i);
+    if (i != folded && Cp437FoldTable[static_cast<std::size_t>(i)] == folded) return static_cast<unsigned char>(i);
   return folded;
 }
-
-// The lower-case form of a code page 437 byte for comparing.
-unsigned char foldCp437(unsigned char c) { return FoldTable[c]; }
 
 }  // namespace
 
@@ -53,7 +40,7 @@ bool FoldedText::foundIn(std::string_view haystack) const {
   // The rest of the text from its byte `from` on, at `at`.
   auto restMatches = [&](std::size_t at, std::size_t from) {
     for (std::size_t k = from; k < m; ++k)
-      if (FoldTable[data[at + k]] != want[k]) return false;
+      if (Cp437FoldTable[data[at + k]] != want[k]) return false;
     return true;
   };
   const std::size_t checked = m > 1 ? 2 : 1;  // bytes the scan has compared

@@ -1,6 +1,7 @@
 // Where the programs meet a Linux desktop, through the real programs: the
-// reader in tmux on a terminal whose description has no F5-F12, the
-// text and names that cross into a UTF-8 locale, and write-ini.sh.
+// reader in tmux on a terminal whose description has no F5-F12, and the
+// text and names that cross into a UTF-8 locale (write-ini.sh:
+// write_ini_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,161 +233,11 @@ TEST(TmuxCodePage, TextAndNamesAreConvertedAtTheEdgesOnlyUnderAUtf8Locale) {
   }
 }
 
-
-// scripts/write-ini.sh run on `dir` with the extra environment entries.
-ProcessResult writeIni(const std::string& dir, const std::vector<std::string>& env) {
-  return runProcess({"/bin/bash", KVL_SOURCE_DIR "/scripts/write-ini.sh", dir}, {}, "/", env);
-}
-
-void copyProgram(const std::string& name, const std::string& dir) {
-  writeFile(dir + name, readFile(binDir() + name));
-  ::chmod((dir + name).c_str(), 0755);
-}
-
-class WriteIni : public ::testing::Test {
- protected:
-  void TearDown() override { removeTree(base); }
-  std::string base = makeTempDir("kvl-ini");
-};
-
-TEST_F(WriteIni, AnInstallationPathWithCp437LettersRoundTripsAndTheProgramsFindTheirFiles) {
-  const std::string dir = base + "K\xc3\xa4ytt\xc3\xa4j\xc3\xa4/";
-  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
-  for (const char* sub : {"DATA", "REPLY"}) ::mkdir((dir + sub).c_str(), 0755);
-  copyProgram("kvlavaa", dir);
-  copyProgram("PKUNZIP", dir);
-
-  const ProcessResult written = writeIni(dir, {"LC_ALL=C.UTF-8", "LANG=C.UTF-8", "VISUAL=joe -nobackups", "EDITOR="});
-  ASSERT_EQ(written.status, 0) << written.out;
-  const std::string cp437Dir = base + "K\x84ytt\x84j\x84/";
-  EXPECT_EQ(readFile(dir + "KUVELO.INI"),
-            crlfLines({"KUVELO", "1.0", cp437Dir + "PAKETIT/", cp437Dir + "VASTAUKSET/", cp437Dir, "joe -nobackups",
-                       "TALLENNETUT/", cp437Dir, "Ei", "Linux-asennus", ""}));
-  for (const char* sub : {"PAKETIT", "VASTAUKSET", "TALLENNETUT"}) EXPECT_TRUE(isDirectory(dir + sub)) << sub;
-
-  // kvlavaa finds the packet, PKUNZIP and its work directory through them.
-  QwkPacket packet;
-  packet.messages.resize(1);
-  packet.messages[0].lines = {"Tervehdys"};
-  ASSERT_TRUE(writeQwkZip(dir + "PAKETIT/TESTBBS.QWK", packet.files()));
-  const ProcessResult imported = runProcess({dir + "kvlavaa"}, {}, "/", {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
-  ASSERT_EQ(imported.status, 0) << imported.out;
-  EXPECT_EQ(readIndex(dir + "DATA/TESTBBS.IND").size(), 1u) << imported.out;
-}
-
-TEST_F(WriteIni, APathCodePage437CannotHoldIsRefusedInFinnish) {
-  const std::string dir = base + "Euro\xe2\x82\xac/";
-  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
-  const ProcessResult written = writeIni(dir, {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
-  EXPECT_NE(written.status, 0);
-  EXPECT_NE(written.out.find("Polussa on merkki, jota KUVELO.INI-tiedoston merkist\xc3\xb6 (koodisivu 437) ei tunne: " +
-                             dir + "PAKETIT/"),
-            std::string::npos)
-      << written.out;
-  EXPECT_FALSE(fileExists(dir + "KUVELO.INI"));
-  EXPECT_EQ(entryNames(dir), std::vector<std::string>());
-}
-
-TEST_F(WriteIni, TheEditorComesFromVisualThenEditorThenTheFirstOfNanoAndViFound) {
-  // A PATH of its own: the tools the script needs and the editors a case has.
-  const std::string tools = base + "tools/";
-  ASSERT_EQ(::mkdir(tools.c_str(), 0755), 0);
-  for (const char* tool : {"mkdir", "wc", "locale", "iconv"}) {
-    const ProcessResult where = runProcess({"/bin/sh", "-c", std::string("command -v ") + tool});
-    ASSERT_EQ(where.status, 0) << tool;
-    ASSERT_EQ(::symlink(where.out.substr(0, where.out.find('\n')).c_str(), (tools + tool).c_str()), 0) << tool;
-  }
-  struct Case {
-    std::string visual, editor;
-    std::vector<std::string> found;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"gvim -f", "emacs", {"nano", "vi"}, "gvim -f"},
-      {"", "emacs -nw", {"nano", "vi"}, "emacs -nw"},
-      {"", "", {"nano", "vi"}, "nano"},
-      {"", "", {"vi"}, "vi"},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
-    const std::string path = base + "path" + std::to_string(n) + "/";
-    const std::string dir = base + "install" + std::to_string(n++) + "/";
-    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
-    for (const std::string& e : c.found) {
-      writeFile(path + e, "#!/bin/sh\n");
-      ::chmod((path + e).c_str(), 0755);
-    }
-    const ProcessResult written =
-        writeIni(dir, {"LC_ALL=C", "PATH=" + path + ":" + tools, "VISUAL=" + c.visual, "EDITOR=" + c.editor});
-    ASSERT_EQ(written.status, 0) << written.out;
-    const std::string ini = readFile(dir + "KUVELO.INI");
-    EXPECT_NE(ini.find("\r\n" + dir + "\r\n" + c.expected + "\r\nTALLENNETUT/\r\n"), std::string::npos) << ini;
-  }
-}
-
 }  // namespace
 }  // namespace kvl::test
 
 namespace kvl::test {
 namespace {
-
-// The build tree the programs were built in (bin/ under it).
-std::string buildDir() {
-  std::string bin = binDir();
-  while (!bin.empty() && bin.back() == '/') bin.pop_back();
-  return bin.substr(0, bin.rfind('/') + 1);
-}
-
-class InstallScript : public ::testing::Test {
- protected:
-  void TearDown() override { removeTree(base); }
-  ProcessResult install(const std::string& prefix) const {
-    return runProcess({"/bin/bash", KVL_SOURCE_DIR "/scripts/install.sh", buildDir(), prefix}, {}, "/",
-                      {"LC_ALL=C.UTF-8", "LANG=C.UTF-8", "VISUAL=nano"});
-  }
-  std::string base = makeTempDir("kvl-install-script");
-};
-
-// A path KUVELO.INI cannot hold is refused before anything is copied.
-TEST_F(InstallScript, ARefusedPathCopiesNothing) {
-  const std::string prefix = base + "Euro\xe2\x82\xac";
-  const ProcessResult r = install(prefix);
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.out.find("koodisivu 437"), std::string::npos) << r.out;
-  EXPECT_FALSE(fileExists(prefix));
-}
-
-// The last lines say where the packets go and how to start.
-TEST_F(InstallScript, SaysWhereToPutPacketsAndHowToStart) {
-  const std::string prefix = base + "kuvelo";
-  const ProcessResult r = install(prefix);
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("Lataa QWK-paketit hakemistoon " + prefix + "/PAKETIT/\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(prefix + "/kvlavaa"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(prefix + "/kvlluku"), std::string::npos) << r.out;
-  EXPECT_TRUE(isDirectory(prefix + "/PAKETIT"));
-}
-
-// make demo keeps the base and replies of an earlier demo; --fresh starts over.
-TEST_F(InstallScript, DemoKeepsEarlierRepliesUnlessAskedToStartOver) {
-  const std::string demo = base + "demo";
-  auto runDemo = [&](const std::vector<std::string>& extra) {
-    std::vector<std::string> argv{"/bin/bash", KVL_SOURCE_DIR "/scripts/demo.sh", buildDir()};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    return runProcess(argv, {}, "/", {"LC_ALL=C.UTF-8", "LANG=C.UTF-8", "VISUAL=nano", "KVL_DEMO_DIR=" + demo}, 120);
-  };
-  ProcessResult first = runDemo({});
-  ASSERT_EQ(first.status, 0) << first.out;
-  writeFile(demo + "/REPLY/OMA.TXT", "kirjoitettu\r\n");
-  ProcessResult second = runDemo({});
-  ASSERT_EQ(second.status, 0) << second.out;
-  EXPECT_EQ(readFile(demo + "/REPLY/OMA.TXT"), "kirjoitettu\r\n");
-  ProcessResult fresh = runDemo({"--fresh"});
-  ASSERT_EQ(fresh.status, 0) << fresh.out;
-  EXPECT_FALSE(fileExists(demo + "/REPLY/OMA.TXT"));
-}
 
 // On a terminal --version ends with a line break, so the prompt gets its own line.
 TEST(TmuxVersion, EndsWithALineBreakOnATerminal) {

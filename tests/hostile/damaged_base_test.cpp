@@ -14,7 +14,6 @@
 namespace kvl::test {
 namespace {
 
-const std::string StoredTime = "03-17-1997,21:05:00";
 const std::vector<std::string> AnyProgramMayChange = {"DATA/", "REPLY/", "PAKETIT/", "VASTAUS/", "TMP/KUVELO$"};
 
 std::string knd(const std::vector<std::string>& lines) { return crlfLines(lines); }

@@ -23,7 +23,6 @@ namespace {
 
 using namespace kvl::literals;
 
-const std::string StoredTime = "03-17-1997,21:05:00";
 // Every record's text block reads back whole from the text file.
 void expectBlocksReadable(const std::string& dataDir) {
   TextReader text;

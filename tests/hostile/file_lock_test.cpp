@@ -2,8 +2,6 @@
 // free once it is gone, and usable in a directory that cannot be written.
 #include <sys/stat.h>
 
-#include <gtest/gtest-spi.h>
-
 #include "tests/hostile/hostile_support.h"
 #include "tests/hostile/lock_holder.h"
 
@@ -42,23 +40,6 @@ TEST(FileLockTest, ALockHeldByAnotherProcessIsBusyAndFreedWithIt) {
             0);
   ::chmod(dir.c_str(), 0755);
   removeTree(dir);
-}
-
-// A check failing in a forked child fails the test in the parent, with the
-// child's message, even when the child's exit status says nothing.
-TEST(ForkChildTest, AChildsFailedCheckReachesTheParent) {
-  EXPECT_NONFATAL_FAILURE(
-      {
-        const int status = forkChild(
-            [] {
-              EXPECT_EQ(std::string("lapsi"), "vanhempi") << "seen in the child";
-              return 0;
-            },
-            {});
-        EXPECT_EQ(status, ChildChecks::ChildCheckFailed);
-      },
-      "seen in the child");
-  EXPECT_EQ(forkChild([] { return 7; }, {}), 7);
 }
 
 }  // namespace

@@ -138,4 +138,7 @@ std::vector<std::string> subjects(const std::vector<MessageEntry>& entries);
 // "<stem>0001"...
 QwkPacket packetOf(int count, const std::string& stem, const std::string& packetTime);
 
+// The packet time of the first packet the tests import into a board.
+inline const std::string StoredTime = "03-17-1997,21:05:00";
+
 }  // namespace kvl::test

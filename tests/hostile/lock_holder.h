@@ -1,6 +1,7 @@
 // A process holding a board lock, for the tests of two programs at once.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +18,9 @@ class LockHolder {
  public:
   explicit LockHolder(const std::string& path) {
     int fds[2];
-    if (::pipe(fds) != 0) return;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
     FdHandle readyIn(fds[0]), readyOut(fds[1]);
-    if (::pipe(fds) != 0) return;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
     FdHandle releaseIn(fds[0]);
     release_.reset(fds[1]);
     pid_ = ::fork();

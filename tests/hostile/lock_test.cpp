@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "common/bbs_id.h"
 #include "common/reply_store.h"
@@ -256,6 +258,23 @@ TEST_F(LockTest, TheImporterAndThePackerDoNotShareTheWorkDirectoryAtOnce) {
     ProcessResult imported = run("kvlavaa");
     EXPECT_NE(imported.out.find("paketteja ei avata"), std::string::npos) << imported.out;
   }
+}
+
+// A program that has just ended may not have let go of the work directory
+// yet (its archiver ends a moment after it): the next one waits a little.
+TEST_F(LockTest, AWorkDirectoryLockLetGoWithinASecondIsWaitedFor) {
+  putPacket("TESTBBS.QWK", packetOf(3, "Uusi", "03-18-1997,08:00:00").files());
+  LockHolder other(install().path("TMP/KUVELO$.LCK"));
+  ASSERT_TRUE(other.held());
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.letGo();
+  });
+  ProcessResult imported = run("kvlavaa");
+  letGo.join();
+  EXPECT_EQ(imported.status, 0) << imported.out;
+  EXPECT_EQ(imported.out.find("paketteja ei avata"), std::string::npos) << imported.out;
+  EXPECT_FALSE(fileExists(install().path("PAKETIT/TESTBBS.QWK")));
 }
 
 }  // namespace

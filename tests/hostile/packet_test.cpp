@@ -14,7 +14,6 @@
 namespace kvl::test {
 namespace {
 
-const std::string StoredTime = "03-17-1997,21:05:00";
 const std::string NewTime = "03-18-1997,08:00:00";
 // What an import may change: the base, the packet directory, the work directory.
 const std::vector<std::string> ImportMayChange = {"DATA/", "PAKETIT/", "TMP/KUVELO$"};
@@ -234,9 +233,8 @@ TEST_F(PacketTest, IndexRecordsWithOddExponentsAndNumbersBeyondTheEnd) {
   expectOnlyChanged(ImportMayChange);
   expectStoredKept();
   std::vector<MessageEntry> now = readIndexFile(dataFile("TESTBBS.IND"));
-  // One message of conference 0 before the zero; at most the good ones of 1.
-  EXPECT_GE(now.size(), stored_.size() + 1);
-  EXPECT_LE(now.size(), stored_.size() + 3);
+  // Every message of MESSAGES.DAT once, whatever the indexes name.
+  EXPECT_EQ(now.size(), stored_.size() + 4);
 }
 
 TEST_F(PacketTest, HeaderBlockCountsOfZeroOneHugeAndLetters) {

@@ -156,33 +156,43 @@ TEST_F(ImportTest, ConferencesOutsideTheNumberRangeAreSkippedWithTheirMessagesNa
   const std::string range = "ohitetaan: numero ei ole välillä 0-32767, ";
   EXPECT_NE(out.find(utf8ToCp437("\r\n Alue 32768 (Liian suuri) " + range + "2 viestiä jää tallentamatta")),
             std::string::npos) << out;
-  EXPECT_NE(out.find(utf8ToCp437("\r\n Alue -3 (Negatiivinen) " + range + "0 viestiä jää tallentamatta")),
-            std::string::npos) << out;
-  EXPECT_NE(out.find(utf8ToCp437("\r\n Alue 99999 (Tyhja) " + range + "0 viestiä jää tallentamatta")),
-            std::string::npos) << out;
+  // The empty ones in one line.
+  EXPECT_EQ(out.find("Negatiivinen"), std::string::npos) << out;
+  EXPECT_NE(out.find(utf8ToCp437("\r\n Ohitetaan 2 aluetta, joissa ei ole viestejä")), std::string::npos) << out;
 }
 
-TEST_F(ImportTest, ConferencesPastTheThousandthAreSkippedWithTheirMessagesNamed) {
-  // 1200 conferences numbered 1001, 1002, ...: the first thousand are held.
-  QwkPacket p = smallPacket(3);
+// 1203 conferences numbered 1001, 1002, ...: the table's 1000 areas go
+// first to those with messages, in the packet or stored, even the last
+// ones listed; the empty ones left over are named in one line.
+TEST_F(ImportTest, ConferencesWithMessagesGetTheTableFirst) {
+  QwkPacket p = smallPacket(4);
   p.conferences.clear();
-  for (int k = 0; k < 1200; ++k) p.conferences.push_back({1001 + k, "Alue " + std::to_string(1001 + k)});
-  p.messages[0].conference = 1001;
-  p.messages[1].conference = 2000;  // the thousandth
-  p.messages[2].conference = 2001;  // the first not held
+  for (int k = 0; k < 1203; ++k) p.conferences.push_back({1001 + k, "Alue " + std::to_string(1001 + k)});
+  const int areas[] = {1001, 2201, 2202, 2203};
+  for (int i = 0; i < 4; ++i) p.messages[static_cast<std::size_t>(i)].conference = areas[i];
   std::string out;
   ASSERT_EQ(import(p, &out), ImportOk);
-  const std::string bbs = dataFile("TESTBBS.BBS");
+  std::string bbs = dataFile("TESTBBS.BBS");
   EXPECT_TRUE(bbs.starts_with("1000\r\n\r\n\r\n1001 1 1 0 0 0 Alue 1001\r\n")) << bbs.substr(0, 80);
-  EXPECT_NE(bbs.find("\r\n2000 1 1 0 0 1 Alue 2000\r\n2\r\n"), std::string::npos);
-  EXPECT_EQ(bbs.find("2001 "), std::string::npos);
-  EXPECT_EQ(index().size(), 2u);
-  EXPECT_NE(out.find(utf8ToCp437("\r\n Alue 2001 (Alue 2001) ohitetaan: enintään 1000 aluetta, 1 viestiä jää "
-                                 "tallentamatta")),
-            std::string::npos) << out.substr(0, 400);
-  EXPECT_NE(out.find(utf8ToCp437("\r\n Alue 2200 (Alue 2200) ohitetaan: enintään 1000 aluetta, 0 viestiä")),
-            std::string::npos);
-  EXPECT_EQ(out.find("Alue 2000 (Alue 2000) ohitetaan"), std::string::npos);
+  EXPECT_NE(bbs.find("\r\n1997 0 0 0 0 1 Alue 1997\r\n2201 1 1 0 0 1 Alue 2201\r\n2202 1 1 0 0 2 Alue 2202\r\n"
+                     "2203 1 1 0 0 3 Alue 2203\r\n4\r\n"),
+            std::string::npos)
+      << bbs.substr(bbs.size() - 200);
+  EXPECT_EQ(bbs.find("1998 "), std::string::npos);
+  EXPECT_EQ(index().size(), 4u);
+  EXPECT_NE(out.find(utf8ToCp437("\r\n Ohitetaan 203 aluetta, joissa ei ole viestejä")), std::string::npos) << out;
+  EXPECT_EQ(out.find("ohitetaan:"), std::string::npos);
+  // The next packet has mail only in the last area: the stored ones keep theirs.
+  QwkPacket next = p;
+  next.packetTime = "03-18-1997,08:00:00";
+  next.messages.resize(1);
+  next.messages[0].conference = 2203;
+  ASSERT_EQ(import(next, &out), ImportOk);
+  bbs = dataFile("TESTBBS.BBS");
+  EXPECT_NE(bbs.find("\r\n2201 1 1 0 0 1 Alue 2201\r\n2202 1 1 0 0 2 Alue 2202\r\n2203 2 2 0 0 3 Alue 2203\r\n5\r\n"),
+            std::string::npos)
+      << bbs.substr(bbs.size() - 200);
+  EXPECT_EQ(index().size(), 5u);
 }
 
 TEST_F(ImportTest, ConferencesNumberedPast999AreImportedWithTheirIndexFiles) {

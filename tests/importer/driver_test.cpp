@@ -146,6 +146,37 @@ TEST_F(DriverTest, PacketSeenBeforeIsDeletedWithoutAPause) {
   EXPECT_FALSE(fileExists(packetDir() + "T.QWK"));
 }
 
+// A packet is deleted only when every message in it was stored or named as
+// skipped because its conference cannot be held.
+TEST_F(DriverTest, PacketWithMessagesNotStoredStays) {
+  QwkPacket unlisted = packetOf("AAA", 2);
+  unlisted.messages[1].conference = 9;  // no such conference in CONTROL.DAT
+  addPacket("A.QWK", unlisted);
+  QwkPacket skipped = packetOf("BBB", 2);
+  skipped.conferences.push_back({40000, "Liian suuri"});
+  skipped.messages[1].conference = 40000;
+  addPacket("B.QWK", skipped);
+  ProcessResult r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\r\n 1 viestiä alueilta, joita CONTROL.DAT ei luettele, jää tallentamatta: paketti säilytetään"_cp.str()),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find(Pause), std::string::npos) << r.out;
+  EXPECT_TRUE(fileExists(packetDir() + "A.QWK"));
+  EXPECT_EQ(readFile(install.path("DATA/AAA.BBS")), "1\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n1\r\n");
+  EXPECT_NE(r.out.find("Alue 40000 (Liian suuri) ohitetaan"), std::string::npos) << r.out;
+  EXPECT_FALSE(fileExists(packetDir() + "B.QWK"));
+  // The next run knows it and keeps it still, importing nothing twice.
+  r = run();
+  EXPECT_NE(r.out.find("Paketti on jo avattu aiemmin\r\n\r\n 1 viestiä alueilta, joita CONTROL.DAT ei luettele, "
+                       "jää tallentamatta: paketti säilytetään\r\n"_cp.str()),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find(Pause), std::string::npos) << r.out;
+  EXPECT_TRUE(fileExists(packetDir() + "A.QWK"));
+  EXPECT_EQ(readFile(install.path("DATA/AAA.BBS")), "1\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n1\r\n");
+}
+
 TEST_F(DriverTest, PacketsStayWhenDeletingIsOff) {
   auto ini = install.defaultIniLines();
   ini[8] = "kyll\x84";
@@ -295,6 +326,34 @@ TEST_F(DriverTest, SamplePacketImports) {
         "\r\nLähettäjä: Retrokerhon sihteeri Annukka Äänekoski\r\n"_cp.str(),
         "kaikki näkyvät oikein...\r\nYmpyrän kehä on 2πr.\r\n"_cp.str()})
     EXPECT_NE(msg.find(line), std::string::npos) << line;
+}
+
+// The demo's packet as today's hosts write it: every message stored, so
+// the packet is deleted; run again, it is not imported twice.
+TEST_F(DriverTest, TodaysSamplePacketImports) {
+  const std::string sample = readFile(KVL_TODAYS_SAMPLE_PACKET);
+  ASSERT_FALSE(sample.empty());
+  writeFile(packetDir() + "NYKYBBS.QWK", sample);
+  ProcessResult r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("Paina"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Nykypäivän BBS  5 viestiä paketissa \r\n"_cp.str()), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" Ohitetaan 203 aluetta, joissa ei ole viestejä"_cp.str()), std::string::npos) << r.out;
+  EXPECT_FALSE(fileExists(packetDir() + "NYKYBBS.QWK"));
+  const std::string bbs = readFile(install.path("DATA/NYKYBBS.BBS"));
+  for (const char* line : {"\r\n1001 2 2 0 0 0 Yleinen\r\n", "\r\n2202 1 1 0 0 2 Japani\r\n", "\r\n2203 2 2 1 0 3 Taide\r\n"})
+    EXPECT_NE(bbs.find(line), std::string::npos) << line;
+  const std::string msg = readFile(install.path("DATA/NYKYBBS.MSG"));
+  for (const std::string& line :
+       {"\r\nTämä viesti tuli UTF-8:na ilman merkintää, rivit päättyvät pelkkään LF:ään.\r\n\r\n"_cp.str(),
+        "\r\n??????????????\r\n"_cp.str(), std::string("\r\n\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0 KUVELO "),
+        "\r\nLähettäjä: Taidekerhon puheenjohtaja Aino Äänismaa\r\n"_cp.str(),
+        "\r\nAihe: Ylläpitäjän tiedote: äänestys päättyy\r\n"_cp.str(),
+        "(1001:Yleinen) Ylläpitäjän tiedote: ääne\r\n"_cp.str()})
+    EXPECT_NE(msg.find(line), std::string::npos) << line;
+  writeFile(packetDir() + "NYKYBBS.QWK", sample);
+  r = run();
+  EXPECT_NE(r.out.find("Paketti on jo avattu aiemmin"), std::string::npos) << r.out;
 }
 
 TEST_F(DriverTest, MissingPacketDirectoryIsSaid) {

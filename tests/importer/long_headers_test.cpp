@@ -257,14 +257,16 @@ TEST_F(ImportTest, KludgeLinesAndLongLinesAreStoredWhole) {
 }
 
 TEST_F(ImportTest, DamagedHeadersDatLeavesEveryMessageStored) {
+  const std::string longSubject = "Aihe jonka pituus ylittää 25 merkkiä"_cp.str();
   QwkPacket p = packetOf({message({"Yksi"}), message({"Kaksi"}), message({"Kolme"})});
+  // The header's subject is the full one cut, so each section is its message's own.
+  for (QwkMessage& m : p.messages) m.subject = longSubject;
   const std::vector<long> n = p.recordNumbers();
   auto offset = [&](int i) {
     char s[16];
     std::snprintf(s, sizeof s, "%lx", (n[static_cast<std::size_t>(i)] - 1) * 128);
     return std::string(s);
   };
-  const std::string longSubject = "Aihe jonka pituus ylittää 25 merkkiä"_cp.str();
   struct Case {
     const char* name;
     std::string bytes;

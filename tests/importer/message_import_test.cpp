@@ -102,15 +102,19 @@ TEST(StoredTextTest, LinesAndClosingLine) {
       // The last line without a terminator is still a line.
       {"Ilman loppumerkki\xe4  " + std::string("\0\0", 2), 1, "Ilman loppumerkki\xe4\r\n\r\n"},
       {"Eka\xe3Toka ilman" + blanks(4), 2, "Eka\r\nToka ilman\r\n\r\n"},
-      // CR, LF and 0x1A would change the lines read back.
-      {"a\rb\nc\x1a" "d\xe3", 1, "a b c d\r\n\r\n"},
+      // A lone LF and CR LF end a line; a lone CR and 0x1A would change the
+      // lines read back.
+      {"a\rb\nc\x1a" "d\xe3", 2, "a b\r\nc d\r\n\r\n"},
+      {"a\r\nb\nc", 3, "a\r\nb\r\nc\r\n\r\n"},
+      // 0xE3 followed by LF or CR LF is one line end.
+      {"a\xe3\nb\xe3\r\nc\xe3\rd\n\n", 5, "a\r\nb\r\nc\r\n d\r\n\r\n\r\n"},
       {"", 0, "\r\n"},
       // Long lines, with the special bytes on both sides of 16-byte boundaries.
       {std::string(15, 'a') + "\r" + std::string(16, 'b') + "\xe3" + std::string(31, 'c') + "\x1a\xe3" +
            std::string(40, 'd') + "\n" + std::string(3, 'e') + "\xe3" + blanks(20),
-       3,
+       4,
        std::string(15, 'a') + " " + std::string(16, 'b') + "\r\n" + std::string(31, 'c') + " \r\n" +
-           std::string(40, 'd') + " eee\r\n" + blanks(20) + "\r\n"},
+           std::string(40, 'd') + "\r\neee\r\n" + blanks(20) + "\r\n"},
       {std::string(16, '\xe3') + std::string(33, 'x'), 17, repeat("\r\n", 16) + std::string(33, 'x') + "\r\n\r\n"},
   };
   for (const auto& c : cases) {
@@ -223,6 +227,7 @@ TEST_F(ImportTest, AreasStayInAscendingNumberWithTheirRuns) {
             "3\r\n\r\n\r\n1 1 1 0 0 0 Yksi\r\n7 2 2 0 0 1 Seitsem\x84n\r\n200 1 1 0 0 3 Kaksisataa\r\n4\r\n");
 }
 
+// The message is then stored once, in its own conference, with its flags.
 TEST_F(ImportTest, MessageOfAnotherConferenceIsSkippedWithoutItsFlags) {
   QwkPacket p;
   p.conferences = {{5, "Viisi"}, {6, "Kuusi"}};
@@ -239,9 +244,11 @@ TEST_F(ImportTest, MessageOfAnotherConferenceIsSkippedWithoutItsFlags) {
                 static_cast<unsigned char>(b[1]), static_cast<unsigned char>(b[2]), static_cast<unsigned char>(b[3]));
   EXPECT_NE(out.find("\r\n Viisi  " + std::string(line) + ".\r\n"), std::string::npos) << out;
   auto e = index();
-  ASSERT_EQ(e.size(), 1u);
+  ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0].flags, MessageFlag::Present | MessageFlag::FirstInArea);
-  EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n5 1 1 0 0 0 Viisi\r\n6 0 0 0 0 1 Kuusi\r\n1\r\n");
+  EXPECT_EQ(e[1].area, 6);
+  EXPECT_EQ(e[1].flags, MessageFlag::Present | MessageFlag::FirstInArea | MessageFlag::Personal | MessageFlag::Private);
+  EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n5 1 1 0 0 0 Viisi\r\n6 1 1 1 0 1 Kuusi\r\n2\r\n");
 }
 
 TEST_F(ImportTest, PersonalTableHoldsAsManyNumbersAsTheBase) {
@@ -329,10 +336,10 @@ TEST_F(ImportTest, MendedFaultsKeepTextsVisible) {
   ASSERT_EQ(import(p), ImportOk);
   auto e = index();
   EXPECT_EQ(e[0].lineCount, 1);
-  EXPECT_EQ(e[1].lineCount, 1);
+  EXPECT_EQ(e[1].lineCount, 2);
   std::string text = dataFile("TESTBBS.MSG");
   EXPECT_NE(text.find(") a" + blanks(24) + "\r\nEi loppumerkki\xe4 lainkaan\r\n\r\n"), std::string::npos);
-  EXPECT_NE(text.find(") b" + blanks(24) + "\r\nRivi  kaksi \r\n"), std::string::npos);
+  EXPECT_NE(text.find(") b" + blanks(24) + "\r\nRivi\r\nkaksi \r\n"), std::string::npos);
 }
 
 TEST_F(ImportTest, FullTableEndsTheImportWithResult20) {
@@ -371,13 +378,10 @@ TEST_F(ImportTest, SizeLimits) {
       {1000, 999001, ImportBaseFull,
        "KUVELO pystyy käsittelemään kerrallaan enintâän 1000000 viestiä \r\n"
        "yhtä BBS-järjestelmää kohden\r\nSinun on poistettava 1 viestiä voidaksesi avata\r\ntämän paketin.\r\n"},
-      // A packet that states no count is imported whatever the base holds;
-      // only the table's room (result 20) bounds it.
-      {305, 0, ImportOk,
-       "VAROITUS! Testi-BBS ei ilmoita paketissa olevien viestien määrää\r\n"
-       "Liian suuri kyseisen BBS-järjestelmän viestipaketti saattaa\r\n"
-       "aiheuttaa odottamattomia seuraamuksia!\r\n"},
-      {2000, 0, ImportOk, "aiheuttaa odottamattomia seuraamuksia!\r\n"},
+      // A host that writes 0 gets its messages counted: the count is shown
+      // and checked against the room, whatever the base holds.
+      {305, 0, ImportOk, "Testi-BBS  3 viestiä paketissa \r\n"},
+      {2000, 0, ImportOk, "Testi-BBS  3 viestiä paketissa \r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.stored) + " + " + std::to_string(c.stated));
@@ -592,26 +596,18 @@ TEST_F(ImportTest, IndexThatCannotBeRenamedLeavesTheOldAreaFile) {
 namespace kvl::test {
 namespace {
 
-TEST_F(ImportTest, PacketNamingOneLongMessageOverAndOverIsRefused) {
+TEST_F(ImportTest, PacketNamingOneLongMessageOverAndOverStoresItOnce) {
   QwkPacket p;
   p.messages = {msg(0, "Pitk\x84", std::vector<std::string>(200, std::string(60, 'x')))};
   std::vector<QwkFile> files = p.files();
   std::string ndx;
   for (int i = 0; i < 1000; ++i) ndx += ndxRecord(p.recordNumbers()[0]);
   setFile(files, "000.NDX", ndx);
+  const long datSize = static_cast<long>(findFile(files, "MESSAGES.DAT")->bytes.size());
   std::string out;
-  EXPECT_EQ(import(files, &out), ImportCannotOpen);
-  EXPECT_NE(out.find("VIRHE! Tiedosto DATA/TESTBBS.MSG kasvaisi liian suureksi, paketti jätetään tuomatta\r\n"_cp.str()),
-            std::string::npos)
-      << out;
-  EXPECT_FALSE(dataExists("TESTBBS.IND"));
-  EXPECT_FALSE(dataExists("TESTBBS.INF"));
-  // Refused whole: the texts appended before the refusal are cut off again.
-  EXPECT_EQ(dataFile("TESTBBS.MSG"), "");
-  // The same message listed a few times is still imported.
-  setFile(files, "000.NDX", ndxRecord(p.recordNumbers()[0]) + ndxRecord(p.recordNumbers()[0]));
-  EXPECT_EQ(import(files), ImportOk);
-  EXPECT_EQ(index().size(), 2u);
+  EXPECT_EQ(import(files, &out), ImportOk);
+  EXPECT_EQ(index().size(), 1u);
+  EXPECT_LE(static_cast<long>(dataFile("TESTBBS.MSG").size()), 2 * datSize + 128);
 }
 
 }  // namespace
@@ -622,19 +618,30 @@ namespace {
 
 // The storing rules byte by byte, to check the block-wise routine.
 StoredText storedTextModel(const std::string& raw) {
-  StoredText t;
-  auto put = [&t](char c) { t.bytes += (c == '\r' || c == '\n' || c == '\x1a') ? ' ' : c; };
-  std::size_t last = raw.rfind('\xe3');
-  std::size_t tailStart = last == std::string::npos ? 0 : last + 1;
-  for (std::size_t i = 0; i < tailStart; ++i) {
+  // The line ends: 0xE3 (with an LF or CR LF after it), CR LF, LF.
+  std::vector<std::pair<std::size_t, std::size_t>> ends;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '\xe3') {
-      t.bytes += "\r\n";
-      ++t.lineCount;
-    } else {
-      put(raw[i]);
+      std::size_t length = raw.compare(i + 1, 1, "\n") == 0 ? 2 : raw.compare(i + 1, 2, "\r\n") == 0 ? 3 : 1;
+      ends.push_back({i, length});
+      i += length - 1;
+    } else if (raw[i] == '\n') {
+      if (i > 0 && raw[i - 1] == '\r' && (ends.empty() || ends.back().first + ends.back().second < i))
+        ends.push_back({i - 1, 2});
+      else
+        ends.push_back({i, 1});
     }
   }
-  std::string tail = raw.substr(tailStart);
+  StoredText t;
+  auto put = [&t](char c) { t.bytes += (c == '\r' || c == '\n' || c == '\x1a') ? ' ' : c; };
+  std::size_t at = 0;
+  for (auto [end, length] : ends) {
+    for (std::size_t i = at; i < end; ++i) put(raw[i]);
+    t.bytes += "\r\n";
+    ++t.lineCount;
+    at = end + length;
+  }
+  std::string tail = raw.substr(at);
   if (tail.find_first_not_of(std::string(" \0", 2)) == std::string::npos) {
     t.bytes += tail + "\r\n";
   } else {
@@ -679,8 +686,10 @@ TEST(StoredTextTest, BlockWiseStoringAgreesWithTheByteRules) {
 }
 
 // A UTF-8 body stored and converted in one pass gives what storing it and
-// then converting the stored bytes gives: line ends, blanked bytes and
-// sequences (whole, cut, invalid, led by 0xE3) at every place of a block.
+// then converting the stored bytes gives, once each character led by 0xE3
+// (a character, not a line end, and one code page 437 lacks) stands as
+// '?': line ends, blanked bytes and sequences (whole, cut, invalid, led by
+// 0xE3) at every place of a block.
 TEST(StoredTextTest, Utf8BodyStoresAsStoringThenConvertingWould) {
   const std::string pieces[] = {"a",        "\xe3",         "\r",         "\n",           "\x1a",        " ",
                                 std::string(1, '\0'), "\xc3\xa4", "\xc3\xb6",  "\xc2\xa0",     "\xe2\x80\x9c", "\xc3",
@@ -703,10 +712,19 @@ TEST(StoredTextTest, Utf8BodyStoresAsStoringThenConvertingWould) {
   }
   inputs.push_back(repeat("\xc3\xa4\xe3", 40000));
   for (const std::string& raw : inputs) {
+    std::string plain;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\xe3' && isUtf8Lead(raw, i)) {
+        plain += '?';
+        i += 2;
+      } else {
+        plain += raw[i];
+      }
+    }
     for (int before : {0, 2}) {
-      std::string stored(storedTextRoom(raw), '\0');
+      std::string stored(storedTextRoom(plain), '\0');
       int expectedLines = before;
-      stored.resize(static_cast<std::size_t>(storeText(stored.data(), raw, expectedLines) - stored.data()));
+      stored.resize(static_cast<std::size_t>(storeText(stored.data(), plain, expectedLines) - stored.data()));
       std::string got(storedTextRoom(raw), '\0');
       int lines = before;
       got.resize(static_cast<std::size_t>(storeUtf8Text(got.data(), raw, lines) - got.data()));

@@ -5,10 +5,13 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "info_fixture.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl {
 namespace {
+
+using test::kPrompt;
 
 // Code page 437 bytes of the frame.
 const std::string V = "\xBA", H = "\xCD", S = "\xB0";
@@ -176,8 +179,6 @@ struct FakeConsole {
     };
   }
 };
-
-const std::string kPrompt = "\r\n                    - Jatkuu, paina jotain n\x84pp\x84int\x84 -";
 
 class PagerTest : public InfoScreenTest {
  protected:

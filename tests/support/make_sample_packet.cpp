@@ -211,11 +211,94 @@ void addTodaysBoard(QwkPacket& p) {
   p.messages.push_back(longFrom);
 }
 
+// A packet exactly as today's hosts write it: the time without seconds, 0
+// as the message count, index files named by the plain number (1001.NDX)
+// and a message no index names, 1203 conferences of which the last ones
+// have mail, UTF-8 with LF line ends and no flag, Japanese with 0xE3 inside
+// its characters, code page 437 block art beside it, the Sender key and a
+// header field cut inside a character.
+QwkPacket todaysHostPacket() {
+  QwkPacket p;
+  p.bbsName = utf8ToCp437("Nykypäivän BBS");
+  p.sysopLine = "Sysop Nykynen,Sysop";
+  p.doorLine = "0,NYKYBBS";
+  p.packetTime = "12-25-2026,21:05";
+  p.userName = User;
+  p.statedCount = 0;
+  p.indexNames = QwkPacket::IndexNames::Plain;
+  p.conferences.clear();
+  for (int k = 0; k < 1203; ++k) p.conferences.push_back({1001 + k, "Alue " + std::to_string(1001 + k)});
+  p.conferences[0].second = "Yleinen";
+  p.conferences[1201].second = "Japani";
+  p.conferences[1202].second = "Taide";
+
+  QwkMessage lf;
+  lf.conference = 1001;
+  lf.from = "Jussi Jokinen";
+  lf.to = "Kaikki";
+  lf.subject = "Rivinvaihdot";
+  lf.date = "12-25-26";
+  lf.time = "20:58";
+  lf.lineEnd = "\n";
+  lf.lines = {"Subject: Rivinvaihdot toimivat nyt oikein kaikissa viesteissä", "@MSGID: 1:2/3 6a7b8c9d",
+              "Tämä viesti tuli UTF-8:na ilman merkintää, rivit päättyvät pelkkään LF:ään.", "",
+              "Jokainen rivi näkyy omana rivinään – ja ääkköset oikein."};
+  p.messages.push_back(lf);
+
+  QwkMessage japanese;
+  japanese.conference = 2202;
+  japanese.from = "Kenji";
+  japanese.to = "Kaikki";
+  japanese.subject = "Konnichiwa";
+  japanese.date = "12-25-26";
+  japanese.time = "21:00";
+  japanese.utf8 = "true";
+  japanese.lines = {"こんにちは。「テスト」です。", "Japanin merkit näkyvät kysymysmerkkeinä, rivit pysyvät ehjinä."};
+  p.messages.push_back(japanese);
+
+  QwkMessage art;
+  art.conference = 2203;
+  art.from = utf8ToCp437("Taiteilija Äijälä");
+  art.to = "Kaikki";
+  art.subject = "Lohkotaidetta";
+  art.date = "12-25-26";
+  art.time = "21:01";
+  art.lines = {"\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0 KUVELO \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB",
+               utf8ToCp437("Koodisivun 437 lohkot pysyvät lohkoina.")};
+  p.messages.push_back(art);
+
+  QwkMessage sender;
+  sender.conference = 2203;
+  sender.from = "";
+  sender.fullFrom = utf8ToCp437("Taidekerhon puheenjohtaja Aino Äänismaa");
+  sender.senderKey = true;
+  sender.to = User;
+  sender.personal = true;
+  sender.subject = "Kokous";
+  sender.date = "12-25-26";
+  sender.time = "21:02";
+  sender.lines = {utf8ToCp437("Lähettäjän koko nimi tuli HEADERS.DAT:n Sender-rivillä.")};
+  p.messages.push_back(sender);
+
+  QwkMessage cut;
+  cut.conference = 1001;
+  cut.from = "Sysop Nykynen";
+  cut.to = "Kaikki";
+  cut.fullSubject = "Ylläpitäjän tiedote: äänestys päättyy";  // its 25th byte is inside a character
+  cut.utf8 = "true";
+  cut.date = "12-25-26";
+  cut.time = "21:03";
+  cut.indexed = false;  // no index names it: read from MESSAGES.DAT
+  cut.lines = {"Aihe katkesi otsikossa kesken merkin; koko aihe on HEADERS.DAT:ssa."};
+  p.messages.push_back(cut);
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kvl_make_sample_packet OUTPUT.QWK\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: kvl_make_sample_packet OUTPUT.QWK [TODAYS.QWK]\n");
     return 2;
   }
   QwkPacket p;
@@ -244,6 +327,10 @@ int main(int argc, char** argv) {
   p.sideFiles = {{"WELCOME", welcome}, {"NEWS", news}, {"GOODBYE", goodbye}, {"NEWFILES.DAT", newFiles}};
   if (!kvl::test::writeQwkZip(argv[1], p.files())) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    return 1;
+  }
+  if (argc == 3 && !kvl::test::writeQwkZip(argv[2], todaysHostPacket().files())) {
+    std::fprintf(stderr, "cannot write %s\n", argv[2]);
     return 1;
   }
   return 0;

@@ -28,7 +28,7 @@ std::string messageText(const QwkMessage& m) {
   std::string text;
   for (const auto& line : m.lines) {
     text += line;
-    text += QwkLineEnd;
+    text += m.lineEnd;
   }
   return text;
 }
@@ -111,12 +111,14 @@ std::string QwkPacket::headersDat() const {
   for (std::size_t i = 0; i < messages.size(); ++i) {
     const QwkMessage& m = messages[i];
     if (!m.fullSubject && !m.fullFrom && !m.fullTo && !m.utf8) continue;
+    const std::size_t named = i + static_cast<std::size_t>(headersShift);
+    const long number = named < numbers.size() ? numbers[named] : numbers.back() + static_cast<long>(named - i) * 2;
     char section[32];
-    std::snprintf(section, sizeof section, "[%lx]\r\n", static_cast<unsigned long>((numbers[i] - 1) * QwkBlockSize));
+    std::snprintf(section, sizeof section, "[%lx]\r\n", static_cast<unsigned long>((number - 1) * QwkBlockSize));
     out += section;
     if (m.utf8) out += "Utf8: " + *m.utf8 + "\r\n";
     if (m.fullSubject) out += "Subject: " + *m.fullSubject + "\r\n";
-    if (m.fullFrom) out += "From = " + *m.fullFrom + "\r\n";  // both forms boards write
+    if (m.fullFrom) out += (m.senderKey ? "Sender: " : "From = ") + *m.fullFrom + "\r\n";  // both forms boards write
     if (m.fullTo) out += "To: " + *m.fullTo + "\r\n";
     out += "\r\n";
   }
@@ -136,7 +138,8 @@ std::vector<QwkFile> QwkPacket::files() const {
     if (m.personal) personal += ndxRecord(numbers[i], m.conference);
   }
   for (const auto& [conference, bytes] : indexes) {
-    out.push_back({qwkIndexFileName(conference), bytes});
+    if (indexNames == IndexNames::ThreeDigits) out.push_back({qwkIndexFileName(conference), bytes});
+    if (indexNames == IndexNames::Plain) out.push_back({std::to_string(conference) + ".NDX", bytes});
   }
   if (!personal.empty()) out.push_back({"PERSONAL.NDX", personal});
   if (std::string headers = headersDat(); !headers.empty()) out.push_back({"HEADERS.DAT", headers});

@@ -23,7 +23,8 @@ struct QwkMessage {
   std::string to = "KAIKKI";
   std::string from = "Matti Meik\x84l\x84inen";
   std::string subject = "Testi";
-  std::vector<std::string> lines;  // body lines, each written with its 0xE3
+  std::vector<std::string> lines;  // body lines, each written with `lineEnd`
+  std::string lineEnd = "\xE3";    // "\n" as hosts end UTF-8 lines, "\xE3\r\n" ...
   std::optional<std::string> rawText;  // the exact text bytes instead of `lines`
   bool personal = false;               // listed in PERSONAL.NDX
   bool indexed = true;                 // listed in its conference's NDX
@@ -33,6 +34,7 @@ struct QwkMessage {
   // ("true", "false" or anything else) when set. Fields given here and
   // longer than 25 are cut to 25 in the header block.
   std::optional<std::string> fullSubject, fullFrom, fullTo, utf8;
+  bool senderKey = false;  // the sender's key is "Sender", as the most-run host writes it
 };
 
 struct QwkFile {
@@ -58,6 +60,11 @@ struct QwkPacket {
   std::vector<QwkFile> sideFiles;  // extra files of the packet
   std::vector<QwkMessage> messages;
   std::optional<std::string> headersFile;  // HEADERS.DAT's exact bytes instead of the sections
+  // Sections named this many messages on (1: each section names the next
+  // message's header, as a HEADERS.DAT shifted by one).
+  int headersShift = 0;
+  // The conference index files: NNN.NDX, as the plain number (5.NDX), or none.
+  enum class IndexNames { ThreeDigits, Plain, None } indexNames = IndexNames::ThreeDigits;
 
   // The HEADERS.DAT sections of the messages that have one ("" for none).
   std::string headersDat() const;

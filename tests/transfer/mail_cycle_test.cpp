@@ -10,8 +10,6 @@
 namespace kvl::test {
 namespace {
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST(MailRun, WholeCycleFetchImportReplyPackSendAndTheHostHasTheRepByteForByte) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux missing";
   MailInstall m;

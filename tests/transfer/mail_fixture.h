@@ -36,6 +36,9 @@ struct MailInstall {
   std::string replies() const { return install.path("REPLY/"); }
 };
 
+// Whether `text` holds `part`.
+inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // A small packet of board TESTBBS with `count` messages.
 inline QwkPacket testPacket(int count = 3, const std::string& subject = "Testi") {
   QwkPacket p;

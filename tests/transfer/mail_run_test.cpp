@@ -23,8 +23,6 @@ HostOptions hostMode(const std::string& mode, std::vector<std::string> extra = {
   return o;
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 long fileSize(const std::string& path) {

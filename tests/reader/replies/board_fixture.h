@@ -20,6 +20,9 @@
 
 namespace kvl::test {
 
+// The byte that ends each line of a reply's text.
+inline const std::string E3 = "\xe3";
+
 class BoardTest : public ::testing::Test {
  protected:
   BoardTest() : screen(terminal), session(screen) {}

@@ -24,8 +24,6 @@ class ComposerTest : public BoardTest {
   std::string index() const { return readFile(dir + "REPLY/TESTBBS.KND"); }
 };
 
-const std::string E3 = "\xe3";
-
 struct PrivacyCase {
   std::vector<KeyCode> keys;
   const char* label;

@@ -19,8 +19,6 @@ namespace {
 
 using namespace kvl::literals;
 
-const std::string E3 = "\xe3";
-
 class StoreTest : public BoardTest {
  protected:
   void SetUp() override {
