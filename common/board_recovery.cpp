@@ -83,7 +83,15 @@ bool finishInterruptedChanges(std::string_view bbsId) {
   if (!isValidBbsId(bbsId)) return true;
   // A journal that had to stay keeps its files for the next try.
   if (!finishReplacement(boardJournalPath(bbsId))) return false;
-  for (const char* ext : {".IND", ".BBS", ".INF", ".JRN"}) removeStagedLeftovers(dataFilePath(bbsId, ext));
+  // Every file of the board an import or a write-back stages, side files
+  // included, in one pass over DATA/.
+  const std::string any = dataFilePath(bbsId, "");
+  const std::string dir = any.substr(0, any.rfind('/') + 1), stem = any.substr(dir.size());
+  removeStagedLeftovers(dir, [&](std::string_view name) {
+    for (const char* ext : {".IND", ".BBS", ".INF", ".JRN", ".PKT", ".WEL", ".FLS", ".NWS", ".OFF"})
+      if (name == stem + ext) return true;
+    return false;
+  });
   removeReplyStoreLeftovers(bbsId);
   return finishInterruptedCompaction(bbsId);
 }
