@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/console.h"
@@ -15,6 +17,7 @@
 #include "platform/cp437.h"
 #include "platform/file_handle.h"
 #include "platform/file_io.h"
+#include "platform/mapped_file.h"
 #include "platform/paths.h"
 
 namespace kvl {
@@ -213,6 +216,68 @@ Copy writeMember(zip_file_t* in, int dirFd, const Member& m, std::size_t cap, st
   return copied;
 }
 
+struct DecompressorFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// A member the headers describe fully (sizes and CRC, stored or deflated)
+// is read raw and inflated in one piece with libdeflate, about twice as
+// fast as libzip's streaming inflate, and written with one write. Only a
+// member whose data inflates to exactly the stated size with the stated
+// CRC is taken this way; any other is left to libzip's stream, which then
+// finds and reports its fault as before. False when it was not taken (no
+// file made).
+bool unpackWhole(zip_t* za, const Member& m, int dirFd, std::size_t& written, Copy& copied) {
+  constexpr zip_uint64_t Needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+  if ((m.stat.valid & Needed) != Needed) return false;
+  if (m.stat.comp_method != ZIP_CM_DEFLATE && m.stat.comp_method != ZIP_CM_STORE) return false;
+  if (m.stat.comp_method == ZIP_CM_STORE && m.stat.comp_size != m.stat.size) return false;
+  // Deflate never grows data by more than a few bytes a block: a larger
+  // stated compressed size is forged, and is not to size a buffer.
+  if (m.stat.comp_size > m.stat.size + m.stat.size / 8 + 1024) return false;
+  std::unique_ptr<zip_file_t, FileCloser> raw(zip_fopen_index(za, m.index, ZIP_FL_COMPRESSED));
+  if (!raw) return false;
+  const auto compSize = static_cast<std::size_t>(m.stat.comp_size);
+  const auto size = static_cast<std::size_t>(m.stat.size);
+  // Unzeroed room in large pages: a packet's MESSAGES.DAT is tens of
+  // megabytes, and taking it in 4 KiB faults costs more than inflating it.
+  const auto in = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(compSize, 1));
+  askForLargePages(in.get(), compSize);
+  std::size_t got = 0;
+  while (got < compSize) {
+    const zip_int64_t n = zip_fread(raw.get(), in.get() + got, compSize - got);
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  std::unique_ptr<char[]> inflated;
+  const char* data = in.get();
+  if (m.stat.comp_method == ZIP_CM_DEFLATE) {
+    const std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(libdeflate_alloc_decompressor());
+    if (!d) return false;
+    inflated = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+    askForLargePages(inflated.get(), size);
+    std::size_t used = 0, out = 0;
+    // Bytes after the end of the deflate stream are ignored, as zlib does.
+    if (libdeflate_deflate_decompress_ex(d.get(), in.get(), compSize, inflated.get(), size, &used, &out) !=
+            LIBDEFLATE_SUCCESS ||
+        out != size)
+      return false;
+    data = inflated.get();
+  }
+  if (libdeflate_crc32(0, data, size) != m.stat.crc) return false;
+  FdHandle file(createMemberFile(dirFd, m.name));
+  written = 0;
+  if (!file) {
+    copied = Copy::CannotCreate;
+    return true;
+  }
+  copied = writeAll(file.get(), std::string_view(data, size)) ? Copy::Done : Copy::WriteFailed;
+  if (!file.close() && copied == Copy::Done) copied = Copy::WriteFailed;
+  if (copied != Copy::Done) ::unlinkat(dirFd, m.name.c_str(), 0);
+  else written = size;
+  return true;
+}
+
 void reportFailedCopy(UnpackResult& result, const std::string& stored, Copy copied) {
   switch (copied) {
     case Copy::Done: break;
@@ -241,14 +306,23 @@ void unpackMember(zip_t* za, zip_uint64_t index, int dirFd, const UnpackLimits& 
   if (!nameMember(za, m, result)) return;
   const std::size_t cap = std::min(limits.memberBytes, limits.totalBytes - total);
   if (!checkMemberHeaders(za, m, cap, result)) return;
-  std::unique_ptr<zip_file_t, FileCloser> in(zip_fopen_index(za, index, 0));
-  if (!in) {
-    skipped(result, m.stored, "ei voi lukea");
-    fail(result, UnpackStatus::Damaged);
-    return;
-  }
   std::size_t written = 0;
-  const Copy copied = writeMember(in.get(), dirFd, m, cap, written);
+  Copy copied = Copy::Done;
+  bool whole = false;
+  try {
+    whole = unpackWhole(za, m, dirFd, written, copied);
+  } catch (const std::bad_alloc&) {
+    whole = false;  // no room to hold it whole: the stream needs none
+  }
+  if (!whole) {
+    std::unique_ptr<zip_file_t, FileCloser> in(zip_fopen_index(za, index, 0));
+    if (!in) {
+      skipped(result, m.stored, "ei voi lukea");
+      fail(result, UnpackStatus::Damaged);
+      return;
+    }
+    copied = writeMember(in.get(), dirFd, m, cap, written);
+  }
   if (copied != Copy::Done) {
     reportFailedCopy(result, m.stored, copied);
     return;

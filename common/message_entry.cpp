@@ -59,6 +59,11 @@ void encodeIndexRecord(const MessageEntry& e, unsigned char out[IndexRecordSize]
 
 MessageEntry decodeIndexRecord(const unsigned char in[IndexRecordSize]) {
   MessageEntry e;
+  decodeIndexRecord(in, e);
+  return e;
+}
+
+void decodeIndexRecord(const unsigned char in[IndexRecordSize], MessageEntry& e) {
   e.flags = in[FlagsAt];
   e.flags2 = in[Flags2At];
   std::memcpy(e.from, in + FromAt, NameWidth);
@@ -69,7 +74,6 @@ MessageEntry decodeIndexRecord(const unsigned char in[IndexRecordSize]) {
   e.area = get16(in + AreaAt);
   e.msgOffset = get32(in + IndexMsgOffsetAt);
   e.lineCount = get16(in + IndexLineCountAt);
-  return e;
 }
 
 std::string encodeIndex(const MessageEntry* entries, std::size_t count) {

@@ -73,6 +73,8 @@ void setField(char (&field)[N], std::string_view text) {
 
 void encodeIndexRecord(const MessageEntry& entry, unsigned char out[IndexRecordSize]);
 MessageEntry decodeIndexRecord(const unsigned char in[IndexRecordSize]);
+// The same into `e`, every field written (the loader's table is filled so).
+void decodeIndexRecord(const unsigned char in[IndexRecordSize], MessageEntry& e);
 
 // The bytes of an index file holding `entries` in order.
 std::string encodeIndex(const MessageEntry* entries, std::size_t count);

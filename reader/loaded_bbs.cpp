@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <sys/mman.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "common/bbs_id.h"
@@ -18,11 +23,54 @@ LoadAreasResult loadAreas(ReaderSession& session) {
   return readAreaFileForReader(session.currentBbsId, session.areas) ? AreasLoaded : AreasUnreadable;
 }
 
+namespace {
+
+// A board this large is decoded on several threads: its table is about
+// 100 bytes an entry, and taking in and filling 100 MB of fresh memory on
+// one thread costs several times reading the index.
+constexpr std::size_t ParallelFrom = std::size_t(1) << 16;
+constexpr unsigned MaxLoadThreads = 8;
+
+// Asks the kernel to map the index's pages of [begin, end) now, on the
+// calling thread, in one call rather than a fault per few pages.
+void populate(const void* begin, const void* end) {
+#ifdef MADV_POPULATE_READ
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
+  const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+#else
+  (void)begin, (void)end;
+#endif
+}
+
+// Entries [64 * firstWord, 64 * endWord) (the last ends at the count)
+// decoded from their records, with their finder words; true when one of
+// them has an area numbered 1000 or more.
+bool decodeWords(const unsigned char* records, MessageList& list, std::size_t firstWord, std::size_t endWord) {
+  const std::size_t count = list.entries.size();
+  const std::size_t end = std::min(count, endWord * 64);
+  bool anyWideArea = false;
+  populate(records + firstWord * 64 * IndexRecordSize, records + end * IndexRecordSize);
+  // A word's bits are taken while its 64 entries are still in the cache.
+  for (std::size_t word = firstWord; word < endWord; ++word) {
+    for (std::size_t i = word * 64; i < std::min(end, word * 64 + 64); ++i) {
+      MessageEntry& e = list.entries[i];
+      decodeIndexRecord(records + i * IndexRecordSize, e);
+      anyWideArea |= e.area >= 1000;
+    }
+    list.finder.buildWords(list.entries.data(), word, word + 1);
+  }
+  return anyWideArea;
+}
+
+}  // namespace
+
 LoadIndexResult loadIndex(const std::string& bbsId, MessageList& list) {
   // One read of the whole file (mapped), decoded into a table of the
   // size it needs.
   MappedFile in;
-  if (!in.open(dataFilePath(bbsId, ".IND"), true, true)) {
+  if (!in.open(dataFilePath(bbsId, ".IND"), false, true)) {
     list.entries.clear();
     list.setLoaded(0);
     return IndexUnreadable;
@@ -36,9 +84,34 @@ LoadIndexResult loadIndex(const std::string& bbsId, MessageList& list) {
   list.entries.shrink_to_fit();
   list.entries.reserve(count);
   askForLargePages(list.entries.data(), count * sizeof(MessageEntry));
-  const auto* record = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (std::size_t i = 0; i < count; ++i, record += IndexRecordSize) list.entries.push_back(decodeIndexRecord(record));
-  list.setLoaded(static_cast<int>(count));
+  const auto* records = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t words = (count + 63) / 64;
+  const unsigned threads =
+      count >= ParallelFrom ? std::clamp(std::thread::hardware_concurrency(), 1u, MaxLoadThreads) : 1;
+  // Thread t's slice: whole words of the finder, so no two write one word.
+  const std::size_t perThread = (words + threads - 1) / threads;
+  auto firstWord = [&](unsigned t) { return std::min(words, t * perThread); };
+  auto endWord = [&](unsigned t) { return std::min(words, firstWord(t) + perThread); };
+  // Each thread writes its own slice of the table whole, taking in its
+  // fresh pages as it goes: nothing writes the table before.
+  {
+    TableFill fill;
+    list.entries.resize(count);
+  }
+  list.finder.reset(static_cast<int>(count));
+  std::vector<char> wide(threads, 0);
+  auto decodeSlice = [&](unsigned t) { wide[t] = decodeWords(records, list, firstWord(t), endWord(t)); };
+  std::vector<std::thread> others;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      others.emplace_back(decodeSlice, t);
+    } catch (const std::system_error&) {
+      decodeSlice(t);  // no thread to be had: this one does it
+    }
+  }
+  decodeSlice(0);
+  for (std::thread& other : others) other.join();
+  list.setLoaded(static_cast<int>(count), std::find(wide.begin(), wide.end(), 1) != wide.end());
   return IndexLoaded;
 }
 

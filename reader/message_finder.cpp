@@ -32,28 +32,36 @@ int MessageBits::previousFrom(int from) const {
   return static_cast<int>(w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(bits)));
 }
 
-void MessageFinder::build(const std::vector<MessageEntry>& entries, int messageCount) {
+void MessageFinder::reset(int messageCount) {
   count = messageCount;
   firstInArea.reset(count);
   unread.reset(count);
   personal.reset(count);
+}
+
+void MessageFinder::buildWords(const MessageEntry* entries, std::size_t firstWord, std::size_t endWord) {
   // Sixty-four entries to a word, each word stored once.
-  for (int base = 0; base < count; base += 64) {
+  for (std::size_t word = firstWord; word < endWord; ++word) {
+    const int base = static_cast<int>(word * 64);
     std::uint64_t first = 0, unreadBits = 0, personalBits = 0;
     const int n = std::min(64, count - base);
     for (int k = 0; k < n; ++k) {
-      const std::uint8_t f = entries[static_cast<std::size_t>(base + k)].flags;
+      const std::uint8_t f = entries[base + k].flags;
       const std::uint64_t bit = std::uint64_t(1) << k;
       if (f & MessageFlag::FirstInArea) first |= bit;
       if ((f & (MessageFlag::Present | MessageFlag::Read)) == MessageFlag::Present) unreadBits |= bit;
       if ((f & (MessageFlag::Present | MessageFlag::Personal)) == (MessageFlag::Present | MessageFlag::Personal))
         personalBits |= bit;
     }
-    const std::size_t word = static_cast<std::size_t>(base) / 64;
     firstInArea.setWord(word, first);
     unread.setWord(word, unreadBits);
     personal.setWord(word, personalBits);
   }
+}
+
+void MessageFinder::build(const MessageEntry* entries, int messageCount) {
+  reset(messageCount);
+  buildWords(entries, 0, static_cast<std::size_t>((count + 63) / 64));
 }
 
 void MessageFinder::update(int index, const MessageEntry& e) {

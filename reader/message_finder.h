@@ -36,7 +36,11 @@ struct MessageFinder {
   MessageBits personal;     // present and addressed to the user
   int count = 0;
 
-  void build(const std::vector<MessageEntry>& entries, int messageCount);
+  void build(const MessageEntry* entries, int messageCount);
+  // build() in two steps, so that slices of whole words can be filled on
+  // several threads: reset, then the bits of words [firstWord, endWord).
+  void reset(int messageCount);
+  void buildWords(const MessageEntry* entries, std::size_t firstWord, std::size_t endWord);
   // After entry `index`'s flags changed.
   void update(int index, const MessageEntry& entry);
 };

@@ -27,12 +27,17 @@ MessageList::MessageList(Screen& s, ReaderSession& session)
 }
 
 void MessageList::setLoaded(int count) {
+  bool anyWideArea = false;
+  for (int i = 0; i < count && !anyWideArea; ++i)
+    if (entries[static_cast<std::size_t>(i)].area >= 1000) anyWideArea = true;
+  finder.build(entries.data(), count);
+  setLoaded(count, anyWideArea);
+}
+
+void MessageList::setLoaded(int count, bool anyWideArea) {
   messageCount = count;
   countText = std::to_string(count);
-  wideAreas = false;
-  for (int i = 0; i < count && !wideAreas; ++i)
-    if (entries[static_cast<std::size_t>(i)].area >= 1000) wideAreas = true;
-  finder.build(entries, count);
+  wideAreas = anyWideArea;
   currentIndex = 0;
   topIndex = 0;
 }

@@ -7,6 +7,7 @@
 
 #include "common/message_entry.h"
 #include "reader/message_finder.h"
+#include "reader/message_table.h"
 #include "toolkit/control.h"
 #include "toolkit/keys.h"
 
@@ -20,7 +21,7 @@ class MessageList : public Control {
   // commands of the reader find them; the list is their view.
   MessageList(Screen& screen, ReaderSession& session);
 
-  std::vector<MessageEntry>& entries;  // messageCount of them
+  MessageTable& entries;  // messageCount of them
   int& messageCount;
   int& currentIndex;
   MessageFinder& finder;
@@ -34,6 +35,9 @@ class MessageList : public Control {
   // After an index load: the count, its text, the area column's width,
   // position at the start.
   void setLoaded(int count);
+  // The same when the loader has already built the finder and seen
+  // whether an area is numbered 1000 or more.
+  void setLoaded(int count, bool anyWideArea);
 
   // +1 next, -1 previous, +2 page down, -2 page up; ends with draw().
   void move(int step);

@@ -9,6 +9,7 @@
 #include "common/message_entry.h"
 #include "common/reply_store.h"
 #include "reader/message_finder.h"
+#include "reader/message_table.h"
 #include "reader/row_note.h"
 
 namespace kvl {
@@ -24,7 +25,7 @@ struct ReaderSession {
   Config config;               // version, editorCommand, saveDir
   std::string currentBbsId;    // passed the identifier check
   AreaTable areas;             // by area number; state 1 = present
-  std::vector<MessageEntry> messages;  // as many as the index holds, at most MaxMessages
+  MessageTable messages;       // as many as the index holds, at most MaxMessages
   int messageCount = 0;
   int current = 0;             // index of the current message
   MessageFinder finder;        // built with each load, kept with the flags

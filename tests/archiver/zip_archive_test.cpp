@@ -1,5 +1,6 @@
 // The ZIP helpers and the unpacker's defences, called in process.
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "archiver/zip_archive.h"
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
+#include "platform/file_io.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl {
@@ -145,6 +147,87 @@ TEST_F(ZipArchiveTest, UnpackCountsRealBytesNotTheClaimedSize) {
   r = unpackArchive(dir_ + "LIAR.ZIP", dir_ + "out");
   EXPECT_EQ(r.status, UnpackStatus::Damaged);
   EXPECT_EQ(findFiles(dir_ + "out", "*"), std::vector<std::string>{"OK.TXT"});
+}
+
+// A ZIP of one member stored as it is (method 0), which libzip's writer
+// never makes.
+std::string storedZip(const std::string& name, const std::string& bytes) {
+  auto le = [](std::string& out, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  const auto crc = static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
+  const auto size = static_cast<std::uint32_t>(bytes.size());
+  const auto nameSize = static_cast<std::uint32_t>(name.size());
+  std::string zip = "PK\x03\x04";
+  le(zip, 20, 2), le(zip, 0, 2), le(zip, 0, 2), le(zip, 0, 2), le(zip, 0x21, 2);
+  le(zip, crc, 4), le(zip, size, 4), le(zip, size, 4), le(zip, nameSize, 2), le(zip, 0, 2);
+  zip += name + bytes;
+  const auto central = static_cast<std::uint32_t>(zip.size());
+  zip += "PK\x01\x02";
+  le(zip, 20, 2), le(zip, 20, 2), le(zip, 0, 2), le(zip, 0, 2), le(zip, 0, 2), le(zip, 0x21, 2);
+  le(zip, crc, 4), le(zip, size, 4), le(zip, size, 4), le(zip, nameSize, 2);
+  le(zip, 0, 2), le(zip, 0, 2), le(zip, 0, 2), le(zip, 0, 2), le(zip, 0, 4), le(zip, 0, 4);
+  zip += name;
+  const auto centralSize = static_cast<std::uint32_t>(zip.size()) - central;
+  zip += "PK\x05\x06";
+  le(zip, 0, 2), le(zip, 0, 2), le(zip, 1, 2), le(zip, 1, 2), le(zip, centralSize, 4), le(zip, central, 4);
+  le(zip, 0, 2);
+  return zip;
+}
+
+// Members unpacked whole (deflated, and stored) give their bytes; one whose CRC in both headers is wrong is damaged
+// and leaves no file, whichever way it is read.
+TEST_F(ZipArchiveTest, UnpackChecksTheDataOfEveryMethodAgainstItsCrc) {
+  std::string text, noise;
+  for (int i = 0; i < 40000; ++i) text += "Rivi " + std::to_string(i) + " t\x84ss\x84 viestiss\x84\r\n";
+  unsigned state = 7;
+  for (int i = 0; i < 70000; ++i) {
+    state = state * 1103515245u + 12345u;
+    noise += static_cast<char>(state >> 24);
+  }
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    int method;  // as the local header names it
+  };
+  for (const Case& c : {Case{"deflated", text, 8}, Case{"stored", noise, 0}}) {
+    SCOPED_TRACE(c.name);
+    std::string archive;
+    if (c.method == 8)
+      ASSERT_TRUE(buildZip({{"MESSAGES.DAT", c.bytes}}, archive));
+    else
+      archive = storedZip("MESSAGES.DAT", c.bytes);
+    ASSERT_EQ(static_cast<unsigned char>(archive[8]), c.method);
+    test::writeFile(dir_ + "A.ZIP", archive);
+    const std::string out = dir_ + "out-" + c.name;
+    ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+    UnpackResult r = unpackArchive(dir_ + "A.ZIP", out);
+    EXPECT_EQ(r.status, UnpackStatus::Ok);
+    std::string got;
+    ASSERT_TRUE(readWholeFile(out + "/MESSAGES.DAT", got));
+    EXPECT_TRUE(got == c.bytes);
+
+    put32(archive, 14, 0x12345678);  // the CRC in the local header
+    const std::size_t central = archive.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    put32(archive, central + 16, 0x12345678);  // and in the central directory
+    test::writeFile(dir_ + "A.ZIP", archive);
+    ASSERT_EQ(::unlink((out + "/MESSAGES.DAT").c_str()), 0);
+    r = unpackArchive(dir_ + "A.ZIP", out);
+    EXPECT_EQ(r.status, UnpackStatus::Damaged);
+    EXPECT_EQ(r.extracted, 0);
+    EXPECT_TRUE(findFiles(out, "*").empty());
+
+    // A compressed size forged to 4 GB sizes no buffer: the member is
+    // still only damaged.
+    put32(archive, 18, 0xFFFFFFF0);
+    put32(archive, central + 20, 0xFFFFFFF0);
+    test::writeFile(dir_ + "A.ZIP", archive);
+    r = unpackArchive(dir_ + "A.ZIP", out);
+    EXPECT_NE(r.status, UnpackStatus::Ok);
+    EXPECT_EQ(r.extracted, 0);
+    EXPECT_TRUE(findFiles(out, "*").empty());
+  }
 }
 
 TEST_F(ZipArchiveTest, UnpackKeepsToTheTotalAndMemberCountLimits) {

@@ -106,6 +106,52 @@ TEST_F(LoadedBbsTest, IndexStopsAtAMillionRecords) {
   EXPECT_EQ(entry(MaxMessages - 1).area, 10);
 }
 
+// The bits of `bits` in order, for comparing two finders.
+std::vector<int> setBits(const MessageBits& bits) {
+  std::vector<int> out;
+  for (int i = bits.nextFrom(0); i >= 0; i = bits.nextFrom(i + 1)) out.push_back(i);
+  return out;
+}
+
+// A board large enough to be decoded in slices on several threads: every
+// record comes out whole (each slice's edges too), the finder matches one
+// built over the table afterwards, and an area of 1000 or more is seen
+// in the last slice alone.
+TEST_F(LoadedBbsTest, LargeIndexIsDecodedWholeInEverySlice) {
+  constexpr int Records = 200003;
+  for (const bool wideLast : {false, true}) {
+    SCOPED_TRACE(wideLast);
+    std::vector<MessageEntry> written(Records);
+    for (int i = 0; i < Records; ++i) {
+      MessageEntry& e = written[static_cast<std::size_t>(i)];
+      const unsigned r = static_cast<unsigned>(i) * 2654435761u;
+      e.flags = static_cast<std::uint8_t>(r >> 24);
+      e.flags2 = static_cast<std::uint8_t>(r >> 16);
+      setField(e.from, "L\x84hett\x84j\x84 " + std::to_string(i));
+      setField(e.to, std::string(25, static_cast<char>('A' + i % 26)));
+      setField(e.subject, "Aihe " + std::to_string(r));
+      setField(e.date, "24.12.26");
+      e.area = static_cast<std::int16_t>(i % 999);
+      e.msgOffset = i * 300;
+      e.lineCount = static_cast<std::int16_t>(i % 40);
+    }
+    if (wideLast) written.back().area = 1000;
+    const std::string bytes = encodeIndex(written);
+    writeFile(dataFile(".IND"), bytes);
+    ASSERT_EQ(loadIndex(board.id, *list), 0);
+    ASSERT_EQ(session->messageCount, Records);
+    EXPECT_TRUE(encodeIndex(session->messages.data(), Records) == bytes);
+    for (const MessageEntry& e : session->messages)
+      ASSERT_TRUE(e.from[25] == 0 && e.to[25] == 0 && e.subject[25] == 0 && e.date[8] == 0);
+    EXPECT_EQ(list->wideAreas, wideLast);
+    MessageFinder expected;
+    expected.build(written.data(), Records);
+    EXPECT_EQ(setBits(session->finder.firstInArea), setBits(expected.firstInArea));
+    EXPECT_EQ(setBits(session->finder.unread), setBits(expected.unread));
+    EXPECT_EQ(setBits(session->finder.personal), setBits(expected.personal));
+  }
+}
+
 TEST_F(LoadedBbsTest, MissingIndexEmptiesTheTable) {
   board.add(0, 1);
   board.write(dir);
