@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "archiver/zip_handle.h"
 #include "platform/console.h"
 #include "platform/locale_text.h"
 #include "platform/cp437.h"
@@ -49,14 +50,6 @@ void fail(UnpackResult& result, UnpackStatus status) {
   };
   if (rank(status) > rank(result.status)) result.status = status;
 }
-
-struct ArchiveCloser {
-  void operator()(zip_t* za) const { zip_discard(za); }
-};
-struct FileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
 enum class Kind { Regular, Directory, Link, Other };
 
@@ -101,7 +94,7 @@ Copy copyMember(zip_file_t* f, int fd, std::size_t cap, std::size_t& written) {
 }
 
 // Opens the archive for libzip; when it cannot, tells why and sets the status.
-Archive openArchive(const std::string& archive, UnpackResult& result) {
+ZipArchive openArchive(const std::string& archive, UnpackResult& result) {
   FdHandle fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
     if (errno == ENOENT || errno == ENOTDIR)
@@ -111,7 +104,7 @@ Archive openArchive(const std::string& archive, UnpackResult& result) {
     result.status = UnpackStatus::Missing;
     return nullptr;
   }
-  Archive za;
+  ZipArchive za;
   struct stat st{};
   // libzip would take a zero-length file for an empty archive.
   if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= MinArchiveSize) {
@@ -235,7 +228,7 @@ bool unpackWhole(zip_t* za, const Member& m, int dirFd, std::size_t& written, Co
   // Deflate never grows data by more than a few bytes a block: a larger
   // stated compressed size is forged, and is not to size a buffer.
   if (m.stat.comp_size > m.stat.size + m.stat.size / 8 + 1024) return false;
-  std::unique_ptr<zip_file_t, FileCloser> raw(zip_fopen_index(za, m.index, ZIP_FL_COMPRESSED));
+  ZipMemberFile raw(zip_fopen_index(za, m.index, ZIP_FL_COMPRESSED));
   if (!raw) return false;
   const auto compSize = static_cast<std::size_t>(m.stat.comp_size);
   const auto size = static_cast<std::size_t>(m.stat.size);
@@ -315,7 +308,7 @@ void unpackMember(zip_t* za, zip_uint64_t index, int dirFd, const UnpackLimits& 
     whole = false;  // no room to hold it whole: the stream needs none
   }
   if (!whole) {
-    std::unique_ptr<zip_file_t, FileCloser> in(zip_fopen_index(za, index, 0));
+    ZipMemberFile in(zip_fopen_index(za, index, 0));
     if (!in) {
       skipped(result, m.stored, "ei voi lukea");
       fail(result, UnpackStatus::Damaged);
@@ -357,7 +350,7 @@ UnpackResult unpackArchive(const std::string& archive, const std::string& direct
   UnpackResult result;
   // Output follows the caller's command line on the console: begin a new line.
   console::write("\r\n");
-  const Archive za = openArchive(archive, result);
+  const ZipArchive za = openArchive(archive, result);
   if (!za) return result;
   const FdHandle dir = openTargetDirectory(directory, result);
   if (!dir) return result;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "archiver/zip_handle.h"
 #include "platform/safe_replace.h"
 
 namespace kvl {
@@ -38,10 +39,6 @@ bool addMember(zip_t* za, const ZipMember& m) {
   mode_t mode = m.symlink ? (S_IFLNK | 0777) : (S_IFREG | 0644);
   return zip_file_set_external_attributes(za, index, 0, ZIP_OPSYS_UNIX, unixAttributes(mode)) == 0;
 }
-
-struct ArchiveCloser {
-  void operator()(zip_t* za) const { zip_discard(za); }
-};
 
 }  // namespace
 
@@ -102,7 +99,7 @@ bool writeZip(const std::string& path, const std::vector<ZipMember>& members) {
 bool readZip(const std::string& path, std::vector<ZipMember>& out, std::size_t limit) {
   out.clear();
   int err = 0;
-  std::unique_ptr<zip_t, ArchiveCloser> za(zip_open(path.c_str(), ZIP_RDONLY, &err));
+  ZipArchive za(zip_open(path.c_str(), ZIP_RDONLY, &err));
   if (!za) return false;
   // libzip takes a zero-length file for an empty archive; a ZIP it is not.
   struct stat st{};

@@ -58,7 +58,7 @@ std::string formatAreaLine(int area, const AreaRecord& r) {
 std::string formatAreaFile(long areaCount, const AreaTable& table, long recordCount) {
   std::string out = std::to_string(areaCount) + "\r\n\r\n\r\n";
   for (const AreaTable::Entry& e : table) {
-    if (e.record.state == 0) continue;
+    if (e.record.state == AreaState::None) continue;
     out += formatAreaLine(e.number, e.record);
     out += "\r\n";
   }
@@ -77,7 +77,7 @@ constexpr std::size_t ReaderNameLength = 25;
 constexpr std::size_t ReaderLineLimit = 79;
 constexpr std::size_t ImporterLineLimit = 255;
 
-std::string areaFilePath(std::string_view bbsId) { return dataFilePath(bbsId, ".BBS"); }
+std::string areaFilePath(std::string_view bbsId) { return boardFilePath(bbsId, BoardFile::Areas); }
 
 }  // namespace
 
@@ -122,7 +122,7 @@ bool readAreaFileForReader(std::string_view bbsId, AreaTable& areas) {
     std::int32_t* fields[5] = {&r.totalCount, &r.unreadCount, &r.personalCount, &r.markedCount,
                                &r.firstIndex};
     for (int f = 1; f < v.read; ++f) *fields[f - 1] = areaFieldValue(v.value[f]);
-    r.state = 1;
+    r.state = AreaState::Defined;
     r.name = rest.size() > 1 ? rest.substr(1, ReaderNameLength) : std::string();
   }
   areas = std::move(read);
@@ -157,7 +157,7 @@ bool readAreaFileForImporter(std::string_view bbsId, AreaTable& areas, ImporterA
   if (damaged || !in.readInt(result.recordCount)) {
     // The last line is lost: count what the stored index really holds.
     IndexReader index;
-    result.recordCount = index.open(dataFilePath(bbsId, ".IND")) ? index.recordCount() : 0;
+    result.recordCount = index.open(boardFilePath(bbsId, BoardFile::Index)) ? index.recordCount() : 0;
   }
   return true;
 }

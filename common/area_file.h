@@ -12,9 +12,13 @@ class TextReader;
 
 inline constexpr int MaxAreas = 1000;
 
-// Importer-only state bits, never stored.
+// An area record's state: Defined for an area of the board (a line of the
+// area file, a conference of the packet), None for a number that has a
+// record but no area. HasStored and HasNew are the importer's own bits,
+// never stored.
 namespace AreaState {
-inline constexpr std::uint8_t Defined = 0x01, HasStored = 0x04, HasNew = 0x08;
+inline constexpr std::uint8_t None = 0, Defined = 0x01;
+inline constexpr std::uint8_t HasStored = 0x04, HasNew = 0x08;
 }  // namespace AreaState
 
 struct AreaRecord {

@@ -14,8 +14,27 @@ bool isValidBbsId(std::string_view id) {
   return true;
 }
 
-std::string dataFilePath(std::string_view bbsId, std::string_view extension) {
-  return std::string(DataDir) + upperAscii(bbsId) + std::string(extension);
+std::string_view boardFileExtension(BoardFile file) {
+  switch (file) {
+    case BoardFile::Info: return ".INF";
+    case BoardFile::Areas: return ".BBS";
+    case BoardFile::Index: return ".IND";
+    case BoardFile::Text: return ".MSG";
+    case BoardFile::Journal: return ".JRN";
+    case BoardFile::Lock: return ".LCK";
+    case BoardFile::NewText: return ".MSX";
+    case BoardFile::NewIndex: return ".INX";
+    case BoardFile::Stamp: return ".PKT";
+    case BoardFile::Welcome: return ".WEL";
+    case BoardFile::NewFiles: return ".FLS";
+    case BoardFile::News: return ".NWS";
+    case BoardFile::Goodbye: return ".OFF";
+  }
+  return {};
+}
+
+std::string boardFilePath(std::string_view bbsId, BoardFile file) {
+  return std::string(DataDir) + upperAscii(bbsId) + std::string(boardFileExtension(file));
 }
 
 }  // namespace kvl

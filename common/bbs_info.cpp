@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t InfoLineLimit = 79;
 constexpr std::size_t MaintenanceLineLimit = 127;
 
-std::string infoPath(std::string_view bbsId) { return dataFilePath(bbsId, ".INF"); }
+std::string infoPath(std::string_view bbsId) { return boardFilePath(bbsId, BoardFile::Info); }
 }  // namespace
 
 std::string formatBbsInfo(const BbsInfo& info) {

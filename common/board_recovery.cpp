@@ -1,5 +1,6 @@
 #include "board_recovery.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <utility>
+#include <vector>
 
 #include "bbs_id.h"
 #include "message_entry.h"
@@ -19,7 +21,7 @@
 
 namespace kvl {
 
-std::string boardJournalPath(std::string_view bbsId) { return dataFilePath(bbsId, ".JRN"); }
+std::string boardJournalPath(std::string_view bbsId) { return boardFilePath(bbsId, BoardFile::Journal); }
 
 namespace {
 // Every record's text block is where it points: there whole, its second
@@ -52,31 +54,47 @@ bool newIndexFits(std::string_view id, const std::string& newIndex, const std::s
 // .MSG already new) and is put in place; one that does not fit is a stray
 // left-over, removed when the current index fits the current text file.
 bool finishInterruptedCompaction(std::string_view id) {
-  const std::string newIndexPath = dataFilePath(id, ".INX");
+  const std::string newIndexPath = boardFilePath(id, BoardFile::NewIndex);
+  const std::string indexPath = boardFilePath(id, BoardFile::Index);
   struct stat st{};
-  if (fileExists(dataFilePath(id, ".MSX")) || ::lstat(newIndexPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (fileExists(boardFilePath(id, BoardFile::NewText)) || ::lstat(newIndexPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return true;
   // Without an index there is nothing to check it against; the missing
   // index is reported as such and the .INX is left alone.
-  if (!fileExists(dataFilePath(id, ".IND"))) return true;
+  if (!fileExists(indexPath)) return true;
   std::string newIndex, oldIndex;
-  if (!readWholeFile(newIndexPath, newIndex) || !readWholeFile(dataFilePath(id, ".IND"), oldIndex)) return false;
+  if (!readWholeFile(newIndexPath, newIndex) || !readWholeFile(indexPath, oldIndex)) return false;
   oldIndex.resize(oldIndex.size() - oldIndex.size() % IndexRecordSize);
-  if (newIndexFits(id, newIndex, oldIndex))
-    return renameFile(newIndexPath, dataFilePath(id, ".IND"));
+  if (newIndexFits(id, newIndex, oldIndex)) return renameFile(newIndexPath, indexPath);
   // Neither fits: the board is damaged and is left as it is.
   if (!indexFitsText(id, oldIndex)) return false;
   return ::unlink(newIndexPath.c_str()) == 0;
 }
 }  // namespace
 
+BoardReplacement::BoardReplacement(std::string_view bbsId)
+    : journal_(boardJournalPath(bbsId)),
+      index_(boardFilePath(bbsId, BoardFile::Index)),
+      areas_(boardFilePath(bbsId, BoardFile::Areas)),
+      info_(boardFilePath(bbsId, BoardFile::Info)),
+      stamp_(boardFilePath(bbsId, BoardFile::Stamp)) {}
+
+BoardWrite BoardReplacement::commit() {
+  bool done;
+  if (infoStaged_ && stampStaged_)
+    done = commitTogether(journal_, {&index_, &areas_}, {&info_, &stamp_});
+  else if (infoStaged_)
+    done = commitTogether(journal_, {&index_, &areas_}, {&info_});
+  else
+    done = commitTogether(journal_, {&index_, &areas_});
+  return done ? BoardWrite::Done : BoardWrite::CommitFailed;
+}
+
 BoardWrite replaceIndexAndAreaFile(std::string_view bbsId, std::string_view index, std::string_view areaFile) {
-  StagedFile ind(dataFilePath(bbsId, ".IND"));
-  if (!ind.write(index)) return BoardWrite::IndexFailed;
-  StagedFile bbs(dataFilePath(bbsId, ".BBS"));
-  if (!bbs.write(areaFile)) return BoardWrite::AreaFileFailed;
-  if (!commitTogether(boardJournalPath(bbsId), {&ind, &bbs})) return BoardWrite::CommitFailed;
-  return BoardWrite::Done;
+  BoardReplacement board(bbsId);
+  if (!board.stageIndex(index)) return BoardWrite::IndexFailed;
+  if (!board.stageAreaFile(areaFile)) return BoardWrite::AreaFileFailed;
+  return board.commit();
 }
 
 bool finishInterruptedChanges(std::string_view bbsId) {
@@ -85,12 +103,14 @@ bool finishInterruptedChanges(std::string_view bbsId) {
   if (!finishReplacement(boardJournalPath(bbsId))) return false;
   // Every file of the board an import or a write-back stages, side files
   // included, in one pass over DATA/.
-  const std::string any = dataFilePath(bbsId, "");
-  const std::string dir = any.substr(0, any.rfind('/') + 1), stem = any.substr(dir.size());
+  const std::string any = boardFilePath(bbsId, BoardFile::Index);
+  const std::string dir = any.substr(0, any.rfind('/') + 1);
+  std::vector<std::string> staged;
+  for (BoardFile f : {BoardFile::Index, BoardFile::Areas, BoardFile::Info, BoardFile::Journal, BoardFile::Stamp,
+                      BoardFile::Welcome, BoardFile::NewFiles, BoardFile::News, BoardFile::Goodbye})
+    staged.push_back(boardFilePath(bbsId, f).substr(dir.size()));
   removeStagedLeftovers(dir, [&](std::string_view name) {
-    for (const char* ext : {".IND", ".BBS", ".INF", ".JRN", ".PKT", ".WEL", ".FLS", ".NWS", ".OFF"})
-      if (name == stem + ext) return true;
-    return false;
+    return std::find(staged.begin(), staged.end(), name) != staged.end();
   });
   removeReplyStoreLeftovers(bbsId);
   return finishInterruptedCompaction(bbsId);
@@ -117,7 +137,9 @@ FileHandle createNew(const std::string& path, const std::string& replaces) {
 }  // namespace
 
 CompactionFiles::CompactionFiles(std::string bbsId)
-    : bbsId_(std::move(bbsId)), textPath_(dataFilePath(bbsId_, ".MSX")), indexPath_(dataFilePath(bbsId_, ".INX")) {}
+    : bbsId_(std::move(bbsId)),
+      textPath_(boardFilePath(bbsId_, BoardFile::NewText)),
+      indexPath_(boardFilePath(bbsId_, BoardFile::NewIndex)) {}
 
 CompactionFiles::~CompactionFiles() {
   closeAll();
@@ -133,13 +155,13 @@ bool CompactionFiles::createText() {
   // A stale new index goes before the text file is made: alone it would
   // read as a run stopped between its renames.
   ::unlink(indexPath_.c_str());
-  text_ = createNew(textPath_, dataFilePath(bbsId_, ".MSG"));
+  text_ = createNew(textPath_, boardFilePath(bbsId_, BoardFile::Text));
   textCreated_ = static_cast<bool>(text_);
   return textCreated_;
 }
 
 bool CompactionFiles::createIndex() {
-  index_ = createNew(indexPath_, dataFilePath(bbsId_, ".IND"));
+  index_ = createNew(indexPath_, boardFilePath(bbsId_, BoardFile::Index));
   indexCreated_ = static_cast<bool>(index_);
   return indexCreated_;
 }
@@ -156,9 +178,9 @@ bool CompactionFiles::closeAll(bool toDisk) {
 }
 
 bool CompactionFiles::commit() {
-  if (!renameFile(textPath_, dataFilePath(bbsId_, ".MSG"))) return false;
+  if (!renameFile(textPath_, boardFilePath(bbsId_, BoardFile::Text))) return false;
   kept_ = true;
-  return renameFile(indexPath_, dataFilePath(bbsId_, ".IND"));
+  return renameFile(indexPath_, boardFilePath(bbsId_, BoardFile::Index));
 }
 
 }  // namespace kvl

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/file_handle.h"
+#include "platform/safe_replace.h"
 
 namespace kvl {
 
@@ -24,9 +25,46 @@ bool finishInterruptedChanges(std::string_view bbsId);
 
 enum class BoardWrite { Done, IndexFailed, AreaFileFailed, CommitFailed };
 
-// Replaces DATA/<bbsId>.IND and .BBS with these bytes as one change: both
-// are staged first, and the old pair stays unless both were written. After
-// a stop between the renames the next start finishes them.
+// A board's DATA/<bbsId>.IND and .BBS, and its .INF when one is staged,
+// written beside the old ones and then replaced as one change: the old pair
+// stays unless both were written and renamed. After a stop between the
+// renames the next start finishes them. The info file has its own rule: it
+// is renamed after the pair, on its own, so when it alone cannot be written
+// or replaced the new index and area file stay, with the old info file.
+// The packet stamp (.PKT) goes after the info file and only with it: a
+// stamp left from the import before names another time, and the time alone
+// then decides.
+class BoardReplacement {
+ public:
+  explicit BoardReplacement(std::string_view bbsId);
+
+  // Each writes its file beside the old one; false when it could not be
+  // written whole.
+  bool stageInfo(std::string_view bytes) { return infoStaged_ = info_.write(bytes); }
+  bool stageAreaFile(std::string_view bytes) { return areas_.write(bytes); }
+  bool stageIndex(std::string_view bytes) { return index_.write(bytes); }
+  bool stageStamp(std::string_view bytes) { return stampStaged_ = stamp_.write(bytes); }
+
+  // Done when the index and the area file were replaced, whatever became
+  // of the info file; CommitFailed otherwise. Both must be staged.
+  BoardWrite commit();
+
+  bool indexReplaced() const { return index_.committed(); }
+  bool areaFileReplaced() const { return areas_.committed(); }
+  bool infoStaged() const { return infoStaged_; }
+  bool infoReplaced() const { return info_.committed(); }
+  const std::string& indexPath() const { return index_.target(); }
+  const std::string& areaFilePath() const { return areas_.target(); }
+  const std::string& infoPath() const { return info_.target(); }
+
+ private:
+  std::string journal_;
+  StagedFile index_, areas_, info_, stamp_;
+  bool infoStaged_ = false, stampStaged_ = false;
+};
+
+// The reader's write-back: DATA/<bbsId>.IND and .BBS replaced with these
+// bytes as one change (BoardReplacement without an info file).
 BoardWrite replaceIndexAndAreaFile(std::string_view bbsId, std::string_view index, std::string_view areaFile);
 
 // The new text and index files of a compaction, DATA/<bbsId>.MSX and .INX.

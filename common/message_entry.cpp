@@ -116,6 +116,6 @@ long IndexReader::recordCount() const {
   return static_cast<long>(st.st_size / static_cast<off_t>(IndexRecordSize));
 }
 
-bool openBoardIndex(IndexReader& in, std::string_view bbsId) { return in.open(dataFilePath(bbsId, ".IND")); }
+bool openBoardIndex(IndexReader& in, std::string_view bbsId) { return in.open(boardFilePath(bbsId, BoardFile::Index)); }
 
 }  // namespace kvl

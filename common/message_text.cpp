@@ -14,8 +14,7 @@ namespace kvl {
 
 std::string storedLine(std::string_view bytes) {
   std::string out(bytes);
-  for (char& c : out)
-    if (c == '\r' || c == '\n' || c == '\x1a') c = ' ';
+  blankOut(out.data(), out.size());
   return out;
 }
 
@@ -59,7 +58,7 @@ bool MessageTextAppender::close() {
   return ok_;
 }
 
-bool openBoardText(TextReader& in, std::string_view bbsId) { return in.open(dataFilePath(bbsId, ".MSG")); }
+bool openBoardText(TextReader& in, std::string_view bbsId) { return in.open(boardFilePath(bbsId, BoardFile::Text)); }
 
 bool readTextBlock(TextReader& in, long offset, int lineCount, std::size_t maxLine, TextBlock& block) {
   block = TextBlock{};
@@ -92,7 +91,7 @@ std::string readerLine(std::string line) {
 ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int lineCount, int maxLines,
                                    ReaderBlock& block) {
   block = ReaderBlock{};
-  const std::string path = dataFilePath(bbsId, ".MSG");
+  const std::string path = boardFilePath(bbsId, BoardFile::Text);
   TextReader in;
   if (!in.open(path)) return ReaderBlockRead::CannotOpen;
   // The position must lie within the file; seeking past its end would

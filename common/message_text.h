@@ -1,7 +1,9 @@
 // Text blocks of the .MSG message text file.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,34 @@ class MessageTextAppender {
   long offset_ = 0;
   bool ok_ = true;
 };
+
+// The bytes a stored line cannot hold as they are: a CR or LF would end it
+// and 0x1A end the file where it stands. Each is stored as a blank.
+constexpr bool storedAsBlank(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
+
+// True when one of the eight bytes of `word` is `byte`: the scans of text
+// look at eight bytes at a time.
+constexpr bool wordHolds(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t EachByte = 0x0101010101010101ULL, HighBits = 0x8080808080808080ULL;
+  const std::uint64_t x = word ^ (EachByte * byte);
+  return ((x - EachByte) & ~x & HighBits) != 0;
+}
+
+// Every storedAsBlank byte of `n` bytes at `p` made a blank. They are rare,
+// so eight bytes at a time are only looked at.
+inline void blankOut(char* p, std::size_t n) {
+  auto blankBytes = [](char* q, std::size_t m) {
+    for (std::size_t i = 0; i < m; ++i)
+      if (storedAsBlank(q[i])) q[i] = ' ';
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (wordHolds(word, '\r') || wordHolds(word, '\n') || wordHolds(word, 0x1a)) blankBytes(p + i, 8);
+  }
+  blankBytes(p + i, n - i);
+}
 
 // The bytes a body line is stored as.
 std::string storedLine(std::string_view bytes);

@@ -63,7 +63,7 @@ bool nextLine(std::string_view text, std::size_t& at, std::string_view& line) {
 }  // namespace
 
 std::optional<PacketStamp> readPacketStamp(std::string_view bbsId) {
-  const std::string path = dataFilePath(bbsId, ".PKT");
+  const std::string path = boardFilePath(bbsId, BoardFile::Stamp);
   // Three short lines: anything longer is not this file.
   const long length = fileSize(path);
   std::string text;

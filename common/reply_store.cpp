@@ -12,6 +12,7 @@
 #include "platform/safe_replace.h"
 #include "platform/text_reader.h"
 #include "bbs_id.h"
+#include "message_text.h"
 
 namespace kvl {
 
@@ -26,7 +27,7 @@ std::string replyIndexPath(std::string_view bbsId) {
   return std::string(ReplyDir) + upperAscii(bbsId) + ".KND";
 }
 
-std::string replyTextPath(std::string_view bbsId, int slot) {
+std::string replyTextPath(std::string_view bbsId, long slot) {
   return std::string(ReplyDir) + upperAscii(bbsId) + "." + std::to_string(slot);
 }
 
@@ -66,7 +67,7 @@ namespace {
 std::string fieldBytes(const std::string& text) {
   std::string out = text;
   for (char& c : out)
-    if (c == FieldSeparator || c == '\r' || c == '\n' || c == '\x1a') c = ' ';
+    if (c == FieldSeparator || storedAsBlank(c)) c = ' ';
   return out;
 }
 }  // namespace
@@ -154,6 +155,8 @@ void removeSentReplies(const std::string& bbsId) {
   }
 }
 
+std::vector<std::string> findReplyIndexes() { return findFiles(ReplyDir, "*.KND"); }
+
 namespace {
 // FNV-1a, 64 bits: a change detector for the user's own files, not a
 // defence against anyone.
@@ -183,8 +186,8 @@ std::string replyStoreDigest(const std::string& bbsId) {
   std::size_t total = bytes.size();
   for (const ReplyRecord& r : readReplyRecords(index)) {
     std::string text;
-    // The packer's own name for the slot's text, whatever the number.
-    const bool present = readWholeFile(std::string(ReplyDir) + upperAscii(bbsId) + "." + std::to_string(r.slot), text);
+    // The packer's name for the slot's text, whatever the number.
+    const bool present = readWholeFile(replyTextPath(bbsId, r.slot), text);
     sum.add(std::to_string(r.slot) + (present ? "+" : "-"));
     sum.addPart(text);
     total += text.size();

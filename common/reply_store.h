@@ -33,7 +33,7 @@ int usedSlots(const ReplyTable& table);
 // "REPLY/" + identifier in upper case + ".KND".
 std::string replyIndexPath(std::string_view bbsId);
 // "REPLY/" + identifier in upper case + "." + slot number.
-std::string replyTextPath(std::string_view bbsId, int slot);
+std::string replyTextPath(std::string_view bbsId, long slot);
 
 // Removes the temporaries a program stopped while staging this board's
 // reply index or a reply text file left in REPLY/ (".kvl-<ID>.KND-XXXXXX",
@@ -68,7 +68,7 @@ struct ReplyRecord {
 std::vector<ReplyRecord> readReplyRecords(const std::string& path);
 
 // The reader's load: records go to the slot they name (a negative slot ends
-// the load, one above 99 is skipped), each with Saved set. Returns the
+// the load, one from MaxReplies up is skipped), each with Saved set. Returns the
 // number of used slots; false in `found` when there is no index.
 int loadReplyTable(const std::string& path, ReplyTable& table, bool* found = nullptr);
 
@@ -81,6 +81,10 @@ void removeReplyStore(const std::string& bbsId);
 // but the text file of a slot the index does not name stays (it never
 // went into the packet, and the reader offers it again as a new message).
 void removeSentReplies(const std::string& bbsId);
+
+// The file names of the reply indexes in REPLY/ (*.KND), in the directory
+// search's order.
+std::vector<std::string> findReplyIndexes();
 
 // A fingerprint of what the packer packs of a board: the index and the
 // text file of every record it names, in index order. The replies changed

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const AreaTable::Entry& e : session.areas) {
       const AreaRecord& r = e.record;
       KVL_FUZZ_CHECK(e.number >= 0 && e.number <= MaxAreaNumber);
-      KVL_FUZZ_CHECK(r.state == 0 || r.state == 1);
+      KVL_FUZZ_CHECK(r.state == AreaState::None || r.state == AreaState::Defined);
       KVL_FUZZ_CHECK(r.name.size() <= 25);
     }
   }
@@ -42,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeScratch("install/TMP/CONTROL.DAT", fuzz::controlFile(0));
   fuzz::writeScratch("install/TMP/MESSAGES.DAT", std::string(QwkBlockSize, ' '));
   const std::string oldIndex = encodeIndex(stored.entries);
-  int result = importPacket("TMP", "FUZZ.QWK");
-  if (result == ImportOk || result == ImportKeptPacket) {
+  ImportResult result = importPacket("TMP", "FUZZ.QWK");
+  if (result == ImportResult::Ok || result == ImportResult::KeptPacket) {
     fuzz::checkBaseConsistent();
   } else {
     // A refused import leaves the base as it was.
     std::string index;
-    KVL_FUZZ_CHECK(readWholeFile(dataFilePath(fuzz::BoardId, ".IND"), index));
+    KVL_FUZZ_CHECK(readWholeFile(boardFilePath(fuzz::BoardId, BoardFile::Index), index));
     KVL_FUZZ_CHECK(index == oldIndex);
   }
   return 0;

@@ -42,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::set<std::string> before = entries(install);
   const std::set<std::string> work = entries(install + "/TMP");
-  int result = importPacket("TMP", "FUZZ.QWK");
-  KVL_FUZZ_CHECK(result == 0 || result == 1 || result == 2 || result == 3 || result == 8 || result == 11 || result == 12 ||
-                 result == 20);
+  ImportResult result = importPacket("TMP", "FUZZ.QWK");
+  using R = ImportResult;
+  KVL_FUZZ_CHECK(result == R::Ok || result == R::KeptPacket || result == R::Damaged || result == R::CannotOpen ||
+                 result == R::TooLarge || result == R::BaseFull || result == R::TableFull);
   KVL_FUZZ_CHECK(entries(install) == before);
   KVL_FUZZ_CHECK(entries(install + "/TMP") == work);
   for (const std::string& name : test::entryNames(install + "/DATA")) {

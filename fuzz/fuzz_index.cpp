@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReaderSession session(screen);
   session.currentBbsId = "FUZZ";
   MessageList list(screen, session);
-  KVL_FUZZ_CHECK(loadIndex("FUZZ", list) == 0);
+  KVL_FUZZ_CHECK(loadIndex("FUZZ", list) == LoadIndexResult::Loaded);
   KVL_FUZZ_CHECK(session.messageCount == (whole < MaxMessages ? whole : MaxMessages));
   return 0;
 }

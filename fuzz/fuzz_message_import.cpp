@@ -33,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string oldIndex = encodeIndex(stored);
   const std::set<std::int32_t> storedTexts(board.textOffsets.begin(), board.textOffsets.end());
 
-  int result = importPacket("TMP", "FUZZ.QWK");
+  ImportResult result = importPacket("TMP", "FUZZ.QWK");
   std::string index;
-  KVL_FUZZ_CHECK(readWholeFile(dataFilePath(fuzz::BoardId, ".IND"), index));
+  KVL_FUZZ_CHECK(readWholeFile(boardFilePath(fuzz::BoardId, BoardFile::Index), index));
   // A packet with messages it could not store is imported all the same.
-  if (result != ImportOk && result != ImportKeptPacket) {
-    KVL_FUZZ_CHECK(result == ImportTableFull || result == ImportCannotOpen);
+  if (result != ImportResult::Ok && result != ImportResult::KeptPacket) {
+    KVL_FUZZ_CHECK(result == ImportResult::TableFull || result == ImportResult::CannotOpen);
     KVL_FUZZ_CHECK(index == oldIndex);
     return 0;
   }
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const long count = static_cast<long>(index.size() / IndexRecordSize);
   KVL_FUZZ_CHECK(count >= static_cast<long>(stored.size()));
   TextReader text;
-  KVL_FUZZ_CHECK(text.open(dataFilePath(fuzz::BoardId, ".MSG")));
-  const long textSize = fileSize(dataFilePath(fuzz::BoardId, ".MSG"));
+  KVL_FUZZ_CHECK(text.open(boardFilePath(fuzz::BoardId, BoardFile::Text)));
+  const long textSize = fileSize(boardFilePath(fuzz::BoardId, BoardFile::Text));
   int carried = 0;
   for (long i = 0; i < count; ++i) {
     MessageEntry e = decodeIndexRecord(reinterpret_cast<const unsigned char*>(index.data()) + i * IndexRecordSize);

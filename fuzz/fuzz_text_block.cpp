@@ -40,9 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryTerminal terminal;
   Screen screen(terminal);
   MessageViewer viewer(screen);
-  int result = viewer.loadMessage("FUZZ", offset, lineCount);
-  KVL_FUZZ_CHECK(result >= 0 && result <= 3);
-  if (result == 0) {
+  using R = MessageViewer::LoadResult;
+  const R result = viewer.loadMessage("FUZZ", offset, lineCount);
+  KVL_FUZZ_CHECK(result == R::Loaded || result == R::FileMissing || result == R::OutsideFile || result == R::ReadError);
+  if (result == R::Loaded) {
     KVL_FUZZ_CHECK(viewer.lineTotal >= 0 && viewer.lineTotal <= (lineCount > 0 ? lineCount : 0));
     // Held as the screen shows it: no tab is left, every line is there.
     KVL_FUZZ_CHECK(viewer.lines.size() >= static_cast<std::size_t>(viewer.lineTotal));

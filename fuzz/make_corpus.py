@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Writes the small seed corpora of the harnesses into fuzz/corpus/<harness>/.
-Run from anywhere; existing seeds of the same name are replaced."""
+Run from anywhere; existing seeds of the same name are replaced.
+
+Apart from the tests' packet builder (tests/support/qwk_packet.h) on purpose:
+each seed is a harness's own input, not a packet, and most are broken on
+purpose, which that builder of sound packets does not make (README.md)."""
 import io, os, struct, zipfile
 
 here = os.path.dirname(os.path.abspath(__file__))

@@ -86,13 +86,13 @@ bool readControlFile(const std::string& path, ControlFile& c) {
 
 namespace {
 
-void copySideFile(const ImportState& s, const std::optional<std::string>& name, const char* extension) {
+void copySideFile(const ImportState& s, const std::optional<std::string>& name, BoardFile file) {
   if (!name) return;
   // DOS ignored trailing blanks in a file name.
   std::string_view plain = *name;
   while (!plain.empty() && plain.back() == ' ') plain.remove_suffix(1);
   std::string source = s.files.find(plain);
-  if (!source.empty()) copyTextFile(source, dataFilePath(s.info.bbsId, extension));
+  if (!source.empty()) copyTextFile(source, boardFilePath(s.info.bbsId, file));
 }
 
 void refuseDamaged(const ImportState& s) {
@@ -100,7 +100,7 @@ void refuseDamaged(const ImportState& s) {
 }
 
 // Step 8 of the control phase: the stored area table and the stored total.
-int loadStoredAreas(ImportState& s) {
+ImportResult loadStoredAreas(ImportState& s) {
   ImporterAreaRead read;
   if (!readAreaFileForImporter(s.info.bbsId, s.areas, read)) return ContinueImport;
   if (read.damaged) console::print("Virhe tiedostossa %s.BBS\r\n"_cp.c_str(), s.info.bbsId.c_str());
@@ -111,7 +111,7 @@ int loadStoredAreas(ImportState& s) {
     console::write("yhtä BBS-järjestelmää kohden\r\n"_cp);
     console::print("Sinun on poistettava %ld viestiä voidaksesi avata\r\n"_cp.c_str(), stored + count - MaxMessages);
     console::write("tämän paketin.\r\n"_cp);
-    return ImportBaseFull;
+    return ImportResult::BaseFull;
   }
   return ContinueImport;
 }
@@ -176,25 +176,25 @@ bool seenBefore(const ImportState& s, long& notStored) {
 
 }  // namespace
 
-int importControlFile(ImportState& s) {
+ImportResult importControlFile(ImportState& s) {
   ControlFile c;
   std::string path = s.files.find("CONTROL.DAT");
   if (path.empty() || !readControlFile(path, c)) {
     refuseDamaged(s);
-    return ImportDamaged;
+    return ImportResult::Damaged;
   }
   // The identifier names the board's files: one that could leave DATA/ or
   // name no file is a damaged packet, refused before anything is written.
   if (!isValidBbsId(c.bbsId)) {
     refuseDamaged(s);
-    return ImportDamaged;
+    return ImportResult::Damaged;
   }
   // The board is locked for the whole import, side files included; one that
   // another program has open keeps its packet for the next run.
   if (!s.boardLock.tryAcquire(boardLockPath(c.bbsId)) && s.boardLock.busy()) {
     console::print("BBS %s on toisen ohjelman käytössä, paketti %s jää odottamaan\r\n"_cp.c_str(),
                    c.bbsId.c_str(), printableText(s.packetName).c_str());
-    return ImportCannotOpen;
+    return ImportResult::CannotOpen;
   }
   // A change of the base that a stopped program left half done is finished
   // before the stored files are read.
@@ -210,10 +210,10 @@ int importControlFile(ImportState& s) {
   s.stamp = stampOf(s);
   assignAreas(s, c);
 
-  copySideFile(s, c.welcomeFile, ".WEL");
-  copySideFile(s, std::optional<std::string>("NEWFILES.DAT"), ".FLS");
-  copySideFile(s, c.newsFile, ".NWS");
-  copySideFile(s, c.goodbyeFile, ".OFF");
+  copySideFile(s, c.welcomeFile, BoardFile::Welcome);
+  copySideFile(s, std::optional<std::string>("NEWFILES.DAT"), BoardFile::NewFiles);
+  copySideFile(s, c.newsFile, BoardFile::News);
+  copySideFile(s, c.goodbyeFile, BoardFile::Goodbye);
 
   // A host that writes 0 as the count gets the count of its messages.
   s.packetSize = s.packetCount;
@@ -221,7 +221,7 @@ int importControlFile(ImportState& s) {
   if (s.packetSize > MaxMessages) {
     console::write("Liian suuri messupaketti KUVELON käsiteltäväksi! \r\n"_cp);
     console::print("KUVELO pystyy käsittelemään enintään %d viestin paketteja\r\n"_cp.c_str(), MaxMessages);
-    return ImportTooLarge;
+    return ImportResult::TooLarge;
   }
   if (s.packetCount < 1 && !s.packetMessages.readable()) {
     console::write("VAROITUS! "_cp);
@@ -238,11 +238,11 @@ int importControlFile(ImportState& s) {
   long notStored = 0;
   if (seenBefore(s, notStored)) {
     console::write("Paketti on jo avattu aiemmin\r\n\r\n"_cp);
-    if (notStored == 0) return ImportOk;
+    if (notStored == 0) return ImportResult::Ok;
     // Kept as it was the first time: its unstored messages stay with it.
     reportUnlisted(notStored);
     console::write("\r\n");
-    return ImportKeptPacket;
+    return ImportResult::KeptPacket;
   }
   return loadStoredAreas(s);
 }

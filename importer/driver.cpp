@@ -123,10 +123,10 @@ int runImporter(const Config& settings, const std::vector<std::string>& named) {
     if (unpackPacketAt(config, packet, workDir)) {
       // The name is only printed from here on.
       const std::string name = packet.substr(packet.rfind('/') == std::string::npos ? 0 : packet.rfind('/') + 1);
-      const int result = importPacket(workDir, nameFromFileSystem(name));
-      if (result == ImportOk) {
+      const ImportResult result = importPacket(workDir, nameFromFileSystem(name));
+      if (result == ImportResult::Ok) {
         deleteImportedPacket(config, packet);
-      } else if (result != ImportKeptPacket) {
+      } else if (result != ImportResult::KeptPacket) {
         console::write(first ? "\r\n --- Paina jotain näppäintä jatkaaksesi --- \n"_cp
                              : " --- Paina jotain näppäintä jatkaaksesi --- \n"_cp);
         console::waitKey();

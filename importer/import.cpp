@@ -18,7 +18,7 @@ bool obtain(const ImportOptions& options, WorkingTable table) {
 }
 }  // namespace
 
-int importPacket(const std::string& workDir, const std::string& packetName, const ImportOptions& options) {
+ImportResult importPacket(const std::string& workDir, const std::string& packetName, const ImportOptions& options) {
   ImportState state(workDir);
   state.packetName = packetName;
   // Both tables come from the heap for this import and go with it.
@@ -40,9 +40,9 @@ int importPacket(const std::string& workDir, const std::string& packetName, cons
   } catch (const std::bad_alloc&) {
   }
   if (!messages) console::write("Muisti loppuu (msg)\n"_cp);
-  if (!areas || !messages) return ImportNoMemory;
+  if (!areas || !messages) return ImportResult::NoMemory;
 
-  int result = importControlFile(state);
+  ImportResult result = importControlFile(state);
   if (result != ContinueImport) return result;
   return importMessages(state);
 }

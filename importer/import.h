@@ -5,16 +5,16 @@
 
 namespace kvl {
 
-// What importPacket returns; the driver pauses after anything but ImportOk.
-enum ImportResult : int {
-  ImportOk = 0,          // imported, or imported before
-  ImportKeptPacket = 1,  // imported, but messages of it were not stored: the packet stays
-  ImportDamaged = 2,     // no usable control file
-  ImportCannotOpen = 3,  // a file of the packet or the base cannot be opened or written
-  ImportNoMemory = 9,
-  ImportTooLarge = 11,
-  ImportBaseFull = 12,
-  ImportTableFull = 20,
+// What importPacket returns; the driver pauses after anything but Ok.
+enum class ImportResult {
+  Ok = 0,          // imported, or imported before
+  KeptPacket = 1,  // imported, but messages of it were not stored: the packet stays
+  Damaged = 2,     // no usable control file
+  CannotOpen = 3,  // a file of the packet or the base cannot be opened or written
+  NoMemory = 9,
+  TooLarge = 11,
+  BaseFull = 12,
+  TableFull = 20,
 };
 
 enum class WorkingTable { Areas, Messages };
@@ -27,6 +27,6 @@ struct ImportOptions {
 // Imports the packet unpacked in `workDir` (no trailing '/'); `packetName`
 // is the packet's file name for the messages. Paths of the base are
 // relative (DATA/), as the program runs in its installation directory.
-int importPacket(const std::string& workDir, const std::string& packetName, const ImportOptions& options = {});
+ImportResult importPacket(const std::string& workDir, const std::string& packetName, const ImportOptions& options = {});
 
 }  // namespace kvl

@@ -9,6 +9,7 @@
 #include "common/bbs_info.h"
 #include "common/message_entry.h"
 #include "common/packet_stamp.h"
+#include "importer/import.h"
 #include "importer/packet_files.h"
 #include "importer/packet_messages.h"
 #include "platform/file_lock.h"
@@ -48,11 +49,12 @@ struct ImportState {
 
 // Control file phase: the tables' contents, side files, limits, packet seen
 // before, stored areas. Returns ContinueImport when the messages follow.
-inline constexpr int ContinueImport = -1;
-int importControlFile(ImportState& state);
+// ContinueImport is a step's "no result yet", never a result of importPacket.
+inline constexpr ImportResult ContinueImport = static_cast<ImportResult>(-1);
+ImportResult importControlFile(ImportState& state);
 
 // Message phase: returns the import result.
-int importMessages(ImportState& state);
+ImportResult importMessages(ImportState& state);
 
 // The line for messages of conferences the control file does not list,
 // which keep their packet.

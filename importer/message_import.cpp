@@ -239,7 +239,7 @@ MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, lon
 // Adds message `number`, which an NDX record of area i names; `areaNumber`
 // is i as text. ContinueImport when the import goes on, the message added
 // or skipped.
-int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, const std::string& areaNumber,
+ImportResult addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, const std::string& areaNumber,
                   const unsigned char record[QwkIndexRecordSize], long number, std::uint8_t& firstMark,
                   long carried) {
   const off_t at = static_cast<off_t>(qwkBlockOffset(number));
@@ -300,7 +300,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
     console::print("\r\nVIRHE! Tiedosto %s kasvaisi liian suureksi, paketti jätetään tuomatta\r\n"_cp.c_str(),
                    in.textPath.c_str());
     in.tooLarge = true;
-    return ImportCannotOpen;
+    return ImportResult::CannotOpen;
   }
   const bool isPersonal = in.hasPersonalFile ? std::binary_search(in.personal.begin(), in.personal.end(), number)
                                              : comparableValue(h.to, false) == in.userName;
@@ -314,7 +314,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
     if (!longValue[k].empty()) in.batch.line({longHeaderPrefix(LongHeaderOrder[k]), longValue[k]});
   in.prefixAllowance += prefixRoom;
   const int lineCount = utf8 ? in.batch.utf8Text(raw, headerLines) : in.batch.text(raw, headerLines);
-  if (tableFull(s, carried)) return ImportTableFull;
+  if (tableFull(s, carried)) return ImportResult::TableFull;
   s.messages.push_back(newEntry(h, date, i, offset, lineCount, isPersonal, firstMark));
   firstMark = 0;
   ++area.totalCount;
@@ -325,7 +325,7 @@ int addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, int i, cons
 
 // The new messages of area i: those its index files name, then those of
 // MESSAGES.DAT that no index names.
-int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, std::uint8_t firstMark,
+ImportResult addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, std::uint8_t firstMark,
                     long carried) {
   const std::vector<PlannedMessage>& planned = s.packetMessages.of(i);
   if (planned.empty()) return ContinueImport;
@@ -339,7 +339,7 @@ int addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, int i, st
       console::print(" @Virhe@ %d %d %d %d = %ld @ ", m.record[0], m.record[1], m.record[2], m.record[3], m.number);
       continue;
     }
-    const int result = addNewMessage(s, in, area, i, areaNumber, m.record, m.number, firstMark, carried);
+    const ImportResult result = addNewMessage(s, in, area, i, areaNumber, m.record, m.number, firstMark, carried);
     if (result != ContinueImport) return result;
   }
   return ContinueImport;
@@ -497,41 +497,29 @@ std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const
   return out;
 }
 
-// Renames the staged files into place as one change; the info file is
-// left out when it could not be staged.
-int commitBase(const std::string& id, StagedFile& indexFile, StagedFile& areaFile, StagedFile& infFile,
-               bool infStaged, StagedFile& stampFile, bool stampStaged) {
-  // One change: a stop between the renames is finished by the next start.
-  const std::string journal = boardJournalPath(id);
-  // The info file has its own rule: when it alone cannot be replaced the
-  // new index and area file stay.
-  // The stamp goes after the info file: a stamp left from the import before
-  // names another time, and the time alone then decides.
-  if (infStaged && stampStaged)
-    commitTogether(journal, {&indexFile, &areaFile}, {&infFile, &stampFile});
-  else if (infStaged)
-    commitTogether(journal, {&indexFile, &areaFile}, {&infFile});
-  else
-    commitTogether(journal, {&indexFile, &areaFile});
-  if (!indexFile.committed()) {
-    reportUnwritable(indexFile.target());
-    return ImportCannotOpen;
+// Renames the staged files into place as one change and reports what
+// could not be replaced.
+ImportResult commitBase(BoardReplacement& board) {
+  board.commit();
+  if (!board.indexReplaced()) {
+    reportUnwritable(board.indexPath());
+    return ImportResult::CannotOpen;
   }
-  if (!areaFile.committed()) {
-    reportUnwritable(areaFile.target());
-    return ImportCannotOpen;
+  if (!board.areaFileReplaced()) {
+    reportUnwritable(board.areaFilePath());
+    return ImportResult::CannotOpen;
   }
-  if (infStaged && !infFile.committed()) {
+  if (board.infoStaged() && !board.infoReplaced()) {
     // Reported and skipped: the messages are in, only the board's info is old.
-    console::print("VIRHE! %s \r\n", infFile.target().c_str());
+    console::print("VIRHE! %s \r\n", board.infoPath().c_str());
   }
-  return ImportOk;
+  return ImportResult::Ok;
 }
 
 // The info, area and index files written anew. The index is sorted
 // before anything is renamed, so the info file's failure line comes where
 // the info file is written: before the sort's progress line.
-int writeBase(ImportState& s, const std::vector<AreaPlan>& plans, const MappedFile& stored, long carried) {
+ImportResult writeBase(ImportState& s, const std::vector<AreaPlan>& plans, const MappedFile& stored, long carried) {
   const std::string& id = s.info.bbsId;
   const long total = entryCount(s, carried);
   // The three files change only when the area file and the index were both
@@ -540,29 +528,24 @@ int writeBase(ImportState& s, const std::vector<AreaPlan>& plans, const MappedFi
   BbsInfo info = s.info;
   info.messageTotal = total;
   info.areaTotal = s.areaTotal;
-  StagedFile infFile(dataFilePath(id, ".INF"));
-  const bool infStaged = infFile.write(formatBbsInfo(info));
-  if (!infStaged) console::print("VIRHE! %s \r\n", infFile.target().c_str());
+  BoardReplacement board(id);
+  if (!board.stageInfo(formatBbsInfo(info))) console::print("VIRHE! %s \r\n", board.infoPath().c_str());
 
   long areaLines = 0;
   for (const AreaTable::Entry& e : s.areas)
-    if (e.record.state != 0) ++areaLines;
-  StagedFile areaFile(dataFilePath(id, ".BBS"));
-  bool ok = areaFile.write(formatAreaFile(areaLines, s.areas, total));
-  if (!ok) reportUnwritable(areaFile.target());
+    if (e.record.state != AreaState::None) ++areaLines;
+  bool ok = board.stageAreaFile(formatAreaFile(areaLines, s.areas, total));
+  if (!ok) reportUnwritable(board.areaFilePath());
 
   int sorted = 0;
   const std::string index = buildIndex(s, plans, stored, carried, sorted);
 
-  StagedFile indexFile(dataFilePath(id, ".IND"));
-  if (ok && !indexFile.write(index)) {
-    reportUnwritable(indexFile.target());
+  if (ok && !board.stageIndex(index)) {
+    reportUnwritable(board.indexPath());
     ok = false;
   }
-  StagedFile stampFile(dataFilePath(id, ".PKT"));
-  const bool stampStaged = s.stamp.size >= 0 && stampFile.write(formatPacketStamp(s.stamp));
-  const int result =
-      ok ? commitBase(id, indexFile, areaFile, infFile, infStaged, stampFile, stampStaged) : ImportCannotOpen;
+  if (s.stamp.size >= 0) board.stageStamp(formatPacketStamp(s.stamp));
+  const ImportResult result = ok ? commitBase(board) : ImportResult::CannotOpen;
   console::write("Lajittelee viestejä "_cp);
   console::write(std::string(static_cast<std::size_t>(sorted), '.'));
   console::write("\r\n");
@@ -576,27 +559,27 @@ void reportUnlisted(long count) {
                  count);
 }
 
-int importMessages(ImportState& s) {
+ImportResult importMessages(ImportState& s) {
   const std::string& id = s.info.bbsId;
-  const std::string textPath = dataFilePath(id, ".MSG");
+  const std::string textPath = boardFilePath(id, BoardFile::Text);
   MessageTextAppender text;
   bool textOpen = text.open(textPath);
   // Opened when the packet's messages were found.
   MessageFile& packet = s.packetMessages.file();
   if (!packet.isOpen()) {
     console::write("Ei avaa: MESSAGES.DAT\n"_cp);
-    return ImportCannotOpen;
+    return ImportResult::CannotOpen;
   }
   if (!textOpen) {
     console::print("Ei avaa: %s.MSG\r\n"_cp.c_str(), id.c_str());
-    return ImportCannotOpen;
+    return ImportResult::CannotOpen;
   }
   bool hasPersonalFile = false;
   const std::vector<long> personal = readPersonalNumbers(s.files, hasPersonalFile);
 
   // Mapped: the stored records are carried over without being held twice.
   MappedFile stored;
-  if (!stored.open(dataFilePath(id, ".IND"), true, true)) console::write("Ei vanhoja viestejä tallessa \r\n"_cp);
+  if (!stored.open(boardFilePath(id, BoardFile::Index), true, true)) console::write("Ei vanhoja viestejä tallessa \r\n"_cp);
 
   TextBatch batch(text);
   HeadersFile headers;
@@ -620,12 +603,12 @@ int importMessages(ImportState& s) {
   std::vector<AreaPlan> plans(static_cast<std::size_t>(s.areas.size()));
   long carried = 0;
   std::size_t planAt = 0;
-  int result = ContinueImport;
+  ImportResult result = ContinueImport;
   for (AreaTable::Entry& e : s.areas) {
     AreaPlan& plan = plans[planAt++];
     AreaRecord& area = e.record;
     const int i = e.number;
-    if (area.state == 0) continue;
+    if (area.state == AreaState::None) continue;
     const long storedFirst = area.firstIndex;
     const long storedTotal = area.totalCount;
     area.firstIndex = static_cast<std::int32_t>(entryCount(s, carried));
@@ -633,7 +616,7 @@ int importMessages(ImportState& s) {
     std::uint8_t firstMark = MessageFlag::FirstInArea;
     if (area.state & AreaState::HasStored) {
       firstMark = 0;
-      if (!carryStoredRun(s, area, i, stored, storedFirst, storedTotal, carried, plan)) return ImportTableFull;
+      if (!carryStoredRun(s, area, i, stored, storedFirst, storedTotal, carried, plan)) return ImportResult::TableFull;
     }
     plan.newBegin = s.messages.size();
     result = addAreaMessages(s, in, area, i, firstMark, carried);
@@ -663,10 +646,10 @@ int importMessages(ImportState& s) {
   if (!text.close()) {
     // The new texts are not all there: the base keeps its old files.
     reportUnwritable(textPath);
-    return ImportCannotOpen;
+    return ImportResult::CannotOpen;
   }
-  const int written = writeBase(s, plans, stored, carried);
-  return written == ImportOk && unlisted > 0 ? ImportKeptPacket : written;
+  const ImportResult written = writeBase(s, plans, stored, carried);
+  return written == ImportResult::Ok && unlisted > 0 ? ImportResult::KeptPacket : written;
 }
 
 }  // namespace kvl

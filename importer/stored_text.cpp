@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/message_text.h"
 #include "common/qwk_format.h"
 #include "platform/utf8_text.h"
 
@@ -14,38 +15,6 @@ namespace kvl {
 namespace {
 
 constexpr int MaxLineCount = INT16_MAX;
-constexpr std::uint64_t EachByte = 0x0101010101010101ULL;
-constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
-
-// True when one of the eight bytes of `word` is `byte`.
-constexpr bool holds(std::uint64_t word, unsigned char byte) {
-  std::uint64_t x = word ^ (EachByte * byte);
-  return ((x - EachByte) & ~x & HighBits) != 0;
-}
-
-}  // namespace
-
-namespace {
-
-void blankBytes(char* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (p[i] == '\r' || p[i] == '\n' || p[i] == '\x1a') p[i] = ' ';
-}
-
-}  // namespace
-
-// They are rare, so eight bytes at a time are only looked at.
-void blankOut(char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    if (holds(word, '\r') || holds(word, '\n') || holds(word, 0x1a)) blankBytes(p + i, 8);
-  }
-  blankBytes(p + i, n - i);
-}
-
-namespace {
 
 // Copies `n` bytes, storing CR, LF and 0x1A as blanks; returns the end.
 char* copyStored(char* out, const char* in, std::size_t n) {
@@ -68,9 +37,7 @@ inline char* storeSpecial(char* w, char c, int& lineCount) {
   return w;
 }
 
-inline bool isSpecial(char c) {
-  return c == QwkLineEnd || c == '\r' || c == '\n' || c == '\x1a';
-}
+inline bool isSpecial(char c) { return c == QwkLineEnd || storedAsBlank(c); }
 
 // The body up to and including its last line end, in one pass over
 // blocks of sixteen bytes. A block is stored whole; its first special byte
@@ -160,7 +127,7 @@ LineEnd findLineEnd(std::string_view raw, std::size_t from, bool utf8) {
     while (i + 8 <= raw.size()) {
       std::uint64_t word;
       std::memcpy(&word, raw.data() + i, 8);
-      if (holds(word, static_cast<unsigned char>(QwkLineEnd)) || holds(word, '\n')) break;
+      if (wordHolds(word, static_cast<unsigned char>(QwkLineEnd)) || wordHolds(word, '\n')) break;
       i += 8;
     }
     if (i >= raw.size()) break;

@@ -42,7 +42,4 @@ char* storeText(char* w, std::string_view raw, int& lineCount);
 char* storeUtf8Text(char* w, std::string_view raw, int& lineCount);
 inline std::size_t storedTextRoom(std::string_view raw) { return raw.size() * 2 + 4; }
 
-// CR, LF and 0x1A of `n` bytes at `p` turned into blanks.
-void blankOut(char* p, std::size_t n);
-
 }  // namespace kvl

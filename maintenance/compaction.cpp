@@ -49,27 +49,27 @@ void cannotOpen(const std::string& id, const char* extension) {
   console::print("Virhe! Ei avaa: %s%s", id.c_str(), extension);
 }
 
-// Takes the board for this run and shows its name: CompactOk, or the
+// Takes the board for this run and shows its name: CompactResult::Ok, or the
 // result of a board that is left alone.
-int takeBoard(const std::string& id, FileLock& lock) {
+CompactResult takeBoard(const std::string& id, FileLock& lock) {
   // Only a name that stays a file name inside DATA/.
-  if (!isValidBbsId(id)) return CompactCannotOpen;
+  if (!isValidBbsId(id)) return CompactResult::CannotOpen;
   // A board another program has open is left for the next run.
   if (!lock.tryAcquire(boardLockPath(id)) && lock.busy()) {
     console::print("\r\n %s on toisen ohjelman käytössä, ohitetaan"_cp.c_str(), id.c_str());
-    return CompactCannotOpen;
+    return CompactResult::CannotOpen;
   }
   std::string bbsName;
   if (!readInfoForMaintenance(id, bbsName)) {
     console::print("\r\nVirhe! Ei avaa: %s.INF", id.c_str());
-    return CompactCannotOpen;
+    return CompactResult::CannotOpen;
   }
   console::print("\r\n %s ", printableText(bbsName).c_str());
   if (!finishInterruptedChanges(id)) {
     console::write(SeriousError);
-    return CompactFailed;
+    return CompactResult::Failed;
   }
-  return CompactOk;
+  return CompactResult::Ok;
 }
 
 // Opens the old pair and creates the new one; false after telling which
@@ -197,28 +197,28 @@ bool copyRecords(const MappedFile& oldIndex, const MappedFile& mappedText, TextR
 
 }  // namespace
 
-int compactBbs(std::string_view bbsId) {
+CompactResult compactBbs(std::string_view bbsId) {
   const std::string id = upperAscii(std::string(bbsId));
   FileLock lock;
-  if (const int taken = takeBoard(id, lock); taken != CompactOk) return taken;
+  if (const CompactResult taken = takeBoard(id, lock); taken != CompactResult::Ok) return taken;
 
   IndexReader opened;
   TextReader oldText;
   CompactionFiles out(id);
-  if (!openFiles(id, opened, oldText, out)) return CompactCannotOpen;
+  if (!openFiles(id, opened, oldText, out)) return CompactResult::CannotOpen;
   // The index in one piece, and the text for the plain blocks; the reader
   // above for the rest. An index that opens but cannot be read (a
   // directory in its place) fails as a read would.
   MappedFile oldIndex, mappedText;
-  const bool indexRead = oldIndex.open(dataFilePath(id, ".IND"), true, true);
-  mappedText.open(dataFilePath(id, ".MSG"), false, true);
+  const bool indexRead = oldIndex.open(boardFilePath(id, BoardFile::Index), true, true);
+  mappedText.open(boardFilePath(id, BoardFile::Text), false, true);
   // The old files stay open until both renames are done: the space of a
   // replaced file is then freed at its close, not inside the rename.
   if (!indexRead || !copyRecords(oldIndex, mappedText, oldText, out) || !out.closeAll(true) || !out.commit()) {
     console::write(SeriousError);
-    return CompactFailed;
+    return CompactResult::Failed;
   }
-  return CompactOk;
+  return CompactResult::Ok;
 }
 
 void compactMessageBase() {

@@ -27,9 +27,9 @@ namespace {
 // Names are cut to the width of the header's name fields.
 constexpr std::size_t NameField = qwkField(QwkHeaderField::From).width;
 
-// The .MSG is written through a descriptor that refuses to follow a link
-// planted under its name.
-class MessageFile {
+// A file of the packet (the .MSG, HEADERS.DAT), written through a
+// descriptor that refuses to follow a link planted under its name.
+class PacketFileWriter {
  public:
   bool create(const std::string& path) {
     FdHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -101,20 +101,20 @@ std::string packReply(ReplyHeader header, std::string text) {
   return formatReplyHeader(header) + text;
 }
 
-int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
+PacketResult buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   std::string name = indexName.size() > 4 ? indexName.substr(0, indexName.size() - 4) : std::string();
   if (!isValidBbsId(name)) {
     // Anything else could build file names outside DATA/ and REPLY/.
     console::print("\r\n Virhe! Virheellinen BBS-tunnus tiedoston nimessä: %s"_cp.c_str(),
                    printableText(indexName).c_str());
-    return PacketBadName;
+    return PacketResult::BadName;
   }
   const std::string bbsId = upperAscii(name);
 
   std::string bbsName, userName;
   if (!readInfoForPacker(bbsId, bbsName, userName)) {
     console::print("\r\n Virhe! Ei avaa: %s.INF", bbsId.c_str());
-    return PacketNoInfo;
+    return PacketResult::NoInfo;
   }
   console::print("\r\n %s  ", printableText(bbsName.substr(0, NameField)).c_str());
   userName.resize(std::min(userName.size(), NameField));
@@ -126,8 +126,8 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   removeFile(digestPath);
 
   const std::string msgName = bbsId + ".MSG";
-  MessageFile msg;
-  if (!msg.create(run.workDir + "/" + msgName)) return PacketNoMsgFile;
+  PacketFileWriter msg;
+  if (!msg.create(run.workDir + "/" + msgName)) return PacketResult::NoMsgFile;
 
   std::string block0(bbsId);
   block0.resize(QwkBlockSize, ' ');
@@ -136,14 +136,14 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   const std::string indexPath = std::string(ReplyDir) + indexName;
   {
     TextReader probe;
-    if (!probe.open(indexPath)) return PacketNoIndex;
+    if (!probe.open(indexPath)) return PacketResult::NoIndex;
   }
   const std::vector<ReplyRecord> records = readReplyRecords(indexPath);
   long offset = QwkBlockSize;  // of the next header block in the .MSG
   std::string headers;         // HEADERS.DAT, when a reply has a long value
   for (std::size_t i = 0; i < records.size(); ++i) {
     const ReplyRecord& r = records[i];
-    const std::string textPath = std::string(ReplyDir) + bbsId + "." + std::to_string(r.slot);
+    const std::string textPath = replyTextPath(bbsId, r.slot);
     TextReader textFile;
     // A reply without its text file is left out; its number stays unused.
     if (!textFile.open(textPath)) continue;
@@ -153,7 +153,7 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
       // unnoticed; the store stays for another run.
       console::print("\r\n Virhe! Tiedostoa %s ei voi lukea, vastauspakettia ei tehty"_cp.c_str(),
                      printableText(textPath).c_str());
-      return PacketUnreadable;
+      return PacketResult::Unreadable;
     }
     textFile.close();
 
@@ -177,11 +177,11 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
     // A cut-off file would go out as a damaged packet; the old one stays.
     console::print("\r\n Virhe! Tiedostoa %s ei voi kirjoittaa, vastauspakettia ei tehty"_cp.c_str(),
                    std::string(file).c_str());
-    return PacketNoMsgFile;
+    return PacketResult::NoMsgFile;
   };
   if (!msg.close()) return cannotWrite(msgName);
   if (!headers.empty()) {
-    MessageFile headersFile;
+    PacketFileWriter headersFile;
     if (!headersFile.create(run.workDir + "/" + std::string(ReplyHeadersName))) return cannotWrite(ReplyHeadersName);
     headersFile.write(headers);
     if (!headersFile.close()) return cannotWrite(ReplyHeadersName);
@@ -191,7 +191,7 @@ int buildReplyPacket(const PackerRun& run, const std::string& indexName) {
   // kvlsiirto clears the store after the upload only while it still
   // matches this digest.
   if (zipReplyPacket(run, bbsId) == 0 && !digest.empty()) replaceFile(digestPath, digest + "\r\n");
-  return PacketDone;
+  return PacketResult::Done;
 }
 
 }  // namespace kvl

@@ -42,13 +42,13 @@ struct PackerRun {
 };
 
 // Results of buildReplyPacket.
-enum PacketResult {
-  PacketDone = 0,
-  PacketNoMsgFile = 1,  // the .MSG (or HEADERS.DAT) could not be created or written
-  PacketNoIndex = 2,
-  PacketNoInfo = 6,
-  PacketBadName = 7,    // the index name gives no valid board identifier
-  PacketUnreadable = 8, // a reply text file failed to read
+enum class PacketResult {
+  Done = 0,
+  NoMsgFile = 1,   // the .MSG (or HEADERS.DAT) could not be created or written
+  NoIndex = 2,
+  NoInfo = 6,
+  BadName = 7,     // the index name gives no valid board identifier
+  Unreadable = 8,  // a reply text file failed to read
 };
 
 // The text of one reply file: each line (lines longer than 79 as pieces
@@ -75,6 +75,6 @@ std::string packReply(ReplyHeader header, std::string text);
 // Writes work directory/<ID>.MSG from REPLY/<indexName> and DATA/<ID>.INF,
 // and HEADERS.DAT beside it when a reply carries a long addressee or
 // subject, printing the board line and a dot per reply, then zips them.
-int buildReplyPacket(const PackerRun& run, const std::string& indexName);
+PacketResult buildReplyPacket(const PackerRun& run, const std::string& indexName);
 
 }  // namespace kvl

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "common/bbs_id.h"
+#include "common/reply_store.h"
 #include "packer/work_dir.h"
 #include "platform/dir_search.h"
 #include "platform/safe_replace.h"
@@ -11,7 +12,7 @@
 namespace kvl {
 
 int runPacker(const Config& config, const RunStamp& stamp) {
-  const std::vector<std::string> indexes = findFiles(ReplyDir, "*.KND");
+  const std::vector<std::string> indexes = findReplyIndexes();
   if (indexes.empty()) return 0;
 
   const Config onDisk = configOnFileSystem(config);

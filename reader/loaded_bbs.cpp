@@ -20,7 +20,8 @@
 namespace kvl {
 
 LoadAreasResult loadAreas(ReaderSession& session) {
-  return readAreaFileForReader(session.currentBbsId, session.areas) ? AreasLoaded : AreasUnreadable;
+  if (!readAreaFileForReader(session.currentBbsId, session.areas)) return LoadAreasResult::Unreadable;
+  return LoadAreasResult::Loaded;
 }
 
 namespace {
@@ -70,10 +71,10 @@ LoadIndexResult loadIndex(const std::string& bbsId, MessageList& list) {
   // One read of the whole file (mapped), decoded into a table of the
   // size it needs.
   MappedFile in;
-  if (!in.open(dataFilePath(bbsId, ".IND"), false, true)) {
+  if (!in.open(boardFilePath(bbsId, BoardFile::Index), false, true)) {
     list.entries.clear();
     list.setLoaded(0);
-    return IndexUnreadable;
+    return LoadIndexResult::Unreadable;
   }
   const std::string_view bytes = in.bytes();
   const std::size_t count =
@@ -112,16 +113,16 @@ LoadIndexResult loadIndex(const std::string& bbsId, MessageList& list) {
   decodeSlice(0);
   for (std::thread& other : others) other.join();
   list.setLoaded(static_cast<int>(count), std::find(wide.begin(), wide.end(), 1) != wide.end());
-  return IndexLoaded;
+  return LoadIndexResult::Loaded;
 }
 
 namespace {
 // True when the board's .IND and .BBS hold exactly these bytes.
 bool sameAsStored(const std::string& bbsId, std::string_view index, std::string_view areaFile) {
   MappedFile stored;
-  if (!stored.open(dataFilePath(bbsId, ".IND"), false, true) || stored.bytes() != index) return false;
+  if (!stored.open(boardFilePath(bbsId, BoardFile::Index), false, true) || stored.bytes() != index) return false;
   std::string storedAreas;
-  return readWholeFile(dataFilePath(bbsId, ".BBS"), storedAreas) && storedAreas == areaFile;
+  return readWholeFile(boardFilePath(bbsId, BoardFile::Areas), storedAreas) && storedAreas == areaFile;
 }
 }  // namespace
 
@@ -148,8 +149,8 @@ WriteBackResult writeBack(ReaderSession& session) {
     AreaRecord* a = session.areas.add(e.area);
     if (a) {
       const std::size_t k = static_cast<std::size_t>(e.area);
-      if (a->state == 0) {
-        a->state = 1;
+      if (a->state == AreaState::None) {
+        a->state = AreaState::Defined;
         a->name.clear();
         a->unreadCount = a->personalCount = a->markedCount = 0;
         counted[k] = true;
@@ -178,18 +179,18 @@ WriteBackResult writeBack(ReaderSession& session) {
   // the loaded file had lines that could not be used.
   long areaCount = 0;
   for (const AreaTable::Entry& a : session.areas)
-    if (a.record.state != 0) ++areaCount;
+    if (a.record.state != AreaState::None) ++areaCount;
 
   const std::string areaFile = formatAreaFile(areaCount, session.areas, written);
   // Nothing changed: the files stay as they are.
-  if (sameAsStored(session.currentBbsId, index, areaFile)) return WrittenBack;
+  if (sameAsStored(session.currentBbsId, index, areaFile)) return WriteBackResult::Written;
   switch (replaceIndexAndAreaFile(session.currentBbsId, index, areaFile)) {
-    case BoardWrite::Done: return WrittenBack;
-    case BoardWrite::AreaFileFailed: return AreaFileNotWritten;
+    case BoardWrite::Done: return WriteBackResult::Written;
+    case BoardWrite::AreaFileFailed: return WriteBackResult::AreaFileNotWritten;
     case BoardWrite::IndexFailed:
-    case BoardWrite::CommitFailed: return IndexNotWritten;
+    case BoardWrite::CommitFailed: return WriteBackResult::IndexNotWritten;
   }
-  return IndexNotWritten;
+  return WriteBackResult::IndexNotWritten;
 }
 
 AreaRecord* areaOf(ReaderSession& session, const MessageEntry& entry) {

@@ -12,21 +12,21 @@ namespace kvl {
 struct ReaderSession;
 class MessageList;
 
-enum LoadAreasResult : int { AreasLoaded = 0, AreasUnreadable = 3 };
-// DATA/<currentBbsId>.BBS into session.areas; AreasUnreadable when the file
+enum class LoadAreasResult { Loaded = 0, Unreadable = 3 };
+// DATA/<currentBbsId>.BBS into session.areas; Unreadable when the file
 // cannot be opened or its area count is not above 0.
 LoadAreasResult loadAreas(ReaderSession& session);
 
 // DATA/<bbsId>.IND into the list's table; the position goes to the start.
-// IndexUnreadable when the file cannot be opened (the table is then empty).
-enum LoadIndexResult : int { IndexLoaded = 0, IndexUnreadable = 2 };
+// Unreadable when the file cannot be opened (the table is then empty).
+enum class LoadIndexResult { Loaded = 0, Unreadable = 2 };
 LoadIndexResult loadIndex(const std::string& bbsId, MessageList& list);
 
 // Writes the present entries to DATA/<currentBbsId>.IND and the areas to
 // .BBS, recomputing FirstInArea and every firstIndex from the written order.
 // Both files are staged and replace the old ones only when both were
 // written; when either could not be, the old pair stays.
-enum WriteBackResult : int { WrittenBack = 0, IndexNotWritten = 1, AreaFileNotWritten = 3 };
+enum class WriteBackResult { Written = 0, IndexNotWritten = 1, AreaFileNotWritten = 3 };
 WriteBackResult writeBack(ReaderSession& session);
 
 // The area record an entry counts in; null for an area number outside the

@@ -46,8 +46,8 @@ void MessageViewer::buildRows() {
 MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, long msgOffset, int lineCount) {
   ReaderBlock block;
   switch (readBlockForReader(bbsId, msgOffset, lineCount, ViewerLines, block)) {
-    case ReaderBlockRead::CannotOpen: return MessageFileMissing;
-    case ReaderBlockRead::OutsideFile: return MessageOutsideFile;
+    case ReaderBlockRead::CannotOpen: return LoadResult::FileMissing;
+    case ReaderBlockRead::OutsideFile: return LoadResult::OutsideFile;
     case ReaderBlockRead::Loaded: break;
   }
   const int total = static_cast<int>(block.body.size());
@@ -61,7 +61,7 @@ MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, lon
       expandTabs(lines[i]);
     }
     screen.tone(990, 2);
-    return MessageReadError;
+    return LoadResult::ReadError;
   }
   // The buffer is the message's own: a long message read before leaves no
   // room behind.
@@ -70,7 +70,7 @@ MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, lon
   areaTitle = titleOf(block.line2);
   takeLines(total);
   drawWithPercentage();
-  return MessageLoaded;
+  return LoadResult::Loaded;
 }
 
 void MessageViewer::takeLines(int total) {

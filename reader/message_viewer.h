@@ -50,14 +50,14 @@ class MessageViewer : public Control {
   void toggleKludges();
 
   // Reads the text block at `msgOffset` of DATA/<bbsId>.MSG and draws it.
-  // MessageReadError sounds 990 Hz for 0.2 s. On MessageFileMissing and
-  // MessageOutsideFile nothing changes; on MessageReadError only the first
+  // ReadError sounds 990 Hz for 0.2 s. On FileMissing and OutsideFile
+  // nothing changes; on ReadError only the first
   // buffer lines do.
-  enum LoadResult : int {
-    MessageLoaded = 0,
-    MessageFileMissing = 1,
-    MessageOutsideFile = 2,  // the offset cannot be reached
-    MessageReadError = 3,
+  enum class LoadResult {
+    Loaded = 0,
+    FileMissing = 1,
+    OutsideFile = 2,  // the offset cannot be reached
+    ReadError = 3,
   };
   LoadResult loadMessage(std::string_view bbsId, long msgOffset, int lineCount);
 

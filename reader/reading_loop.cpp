@@ -5,9 +5,9 @@
 
 #include "common/bbs_id.h"
 #include "common/board_recovery.h"
-#include "reader/area_picker.h"
 #include "reader/commands.h"
 #include "reader/loaded_bbs.h"
+#include "reader/long_list_box.h"
 #include "reader/message_list.h"
 #include "reader/message_viewer.h"
 #include "reader/packet_update.h"
@@ -219,15 +219,15 @@ std::string areaItem(int k, const AreaRecord& a, bool wideNumbers) {
 }
 
 void ReadingScreen::areaPickerDialog() {
-  auto picker = std::make_unique<AreaPicker>(screen);
-  int areaOfItem[AreaPickerItems];
+  auto picker = std::make_unique<LongListBox>(screen);
+  int areaOfItem[LongListItems];
   int count = 0;
   bool wideNumbers = false;
   for (const AreaTable::Entry& e : session.areas)
-    if (e.record.state != 0 && e.number >= 1000) wideNumbers = true;
+    if (e.record.state != AreaState::None && e.number >= 1000) wideNumbers = true;
   for (const AreaTable::Entry& e : session.areas) {
-    if (count >= AreaPickerItems) break;
-    if (e.record.state == 0) continue;
+    if (count >= LongListItems) break;
+    if (e.record.state == AreaState::None) continue;
     picker->setItem(count, areaItem(e.number, e.record, wideNumbers));
     areaOfItem[count++] = e.number;
   }
@@ -245,10 +245,9 @@ void ReadingScreen::areaPickerDialog() {
     picker->setHeight(picker->height);
     picker->draw();
   });
-  KeyCode key;
-  while ((key = screen.readKey()) != Key::Enter && key != Key::Esc) picker->handleKey(key);
-  if (key == Key::Enter && count > 0) {
-    const AreaRecord& a = *session.areas.find(areaOfItem[picker->selected]);
+  const int chosen = picker->chooseOrCancel();
+  if (chosen >= 0) {
+    const AreaRecord& a = *session.areas.find(areaOfItem[chosen]);
     if (a.firstIndex >= 0 && a.firstIndex < list.messageCount) {
       list.currentIndex = a.firstIndex;
       list.topIndex = a.firstIndex;
@@ -262,7 +261,7 @@ bool ReadingScreen::openBoard() {
   // A change of the board's files that a stopped program left half done is
   // finished before they are read.
   finishInterruptedChanges(session.currentBbsId);
-  if (loadAreas(session) != AreasLoaded) return false;
+  if (loadAreas(session) != LoadAreasResult::Loaded) return false;
   openReplyStore(session);
   return true;
 }
@@ -278,7 +277,7 @@ void ReadingScreen::drawFirstScreen() {
   list.column = ListColumn;
   list.row = ListRow;
   // An index that cannot be read is not replaced by an empty one.
-  indexLoaded = loadIndex(session.currentBbsId, list) == IndexLoaded;
+  indexLoaded = loadIndex(session.currentBbsId, list) == LoadIndexResult::Loaded;
   // The last board's text must not show here: not on a board without
   // messages, nor when this board's first text cannot be read.
   viewer.clear();
@@ -374,7 +373,7 @@ bool ReadingScreen::findKey(KeyCode key) {
     makeCurrent(found.index);
     viewer.showFound(found.line);
   }
-  if (found.refused) screen.tone(880, 2);
+  if (found.refused) screen.refuseKey();
   if (!found.note.empty()) session.note.show(found.note);
   return true;
 }
@@ -400,7 +399,7 @@ KeyCode letterCommand(KeyCode key) {
 }
 
 ReadingLoopResult ReadingScreen::run() {
-  if (!openBoard()) return ReadingNoAreas;
+  if (!openBoard()) return ReadingLoopResult::NoAreas;
   drawFirstScreen();
   Screen::RedrawScope redraw(screen, [this] { drawAll(); });
   for (;;) {
@@ -409,7 +408,7 @@ ReadingLoopResult ReadingScreen::run() {
     if (!moveKey(key) && !markKey(key) && !layoutKey(key) && !viewKey(key) && !findKey(key)) dialogKey(key);
   }
   closeBoard();
-  return ReadingEnded;
+  return ReadingLoopResult::Ended;
 }
 
 }  // namespace

@@ -8,8 +8,8 @@ namespace kvl {
 struct ReaderSession;
 
 // Uses session.currentBbsId, session.list and session.viewer.
-// ReadingNoAreas when the board's area file cannot be loaded (nothing drawn).
-enum ReadingLoopResult : int { ReadingEnded = 0, ReadingNoAreas = 2 };
+// NoAreas when the board's area file cannot be loaded (nothing drawn).
+enum class ReadingLoopResult { Ended = 0, NoAreas = 2 };
 ReadingLoopResult readingLoop(ReaderSession& session);
 
 // The three screen layouts: list above, viewer below (1), one list row (2),

@@ -20,10 +20,7 @@ KeyCode RowNote::readKey() {
   std::vector<Cell> under(static_cast<std::size_t>(Columns));
   for (int c = 1; c <= Columns; ++c) under[static_cast<std::size_t>(c - 1)] = screen_.cell(Row, c);
   // Drawing must not move the caller's window, cursor or colours.
-  const int top = screen_.windowTop(), left = screen_.windowLeft();
-  const int bottom = screen_.windowBottom(), right = screen_.windowRight();
-  const int row = screen_.positionRow(), column = screen_.positionColumn();
-  const int fg = screen_.textColor(), bg = screen_.background();
+  Screen::DrawStateScope callers(screen_);
 
   std::string line = " " + text_.substr(0, static_cast<std::size_t>(Columns - 2));
   line.resize(static_cast<std::size_t>(Columns), ' ');
@@ -33,15 +30,15 @@ KeyCode RowNote::readKey() {
   screen_.writeClipped(line);
   text_.clear();
 
-  screen_.setWindow(top, left, bottom, right);
-  screen_.setPosition(row, column);
-  screen_.setTextColor(fg);
-  screen_.setBackground(bg);
+  callers.restore();
   const KeyCode key = screen_.readKey();
 
   // Back to the owner's cells, each with its own colours; after a change of
   // the window's size the owner has drawn the row anew.
-  if (screen_.rows() != Row || screen_.columns() != Columns) return key;
+  if (screen_.rows() != Row || screen_.columns() != Columns) {
+    callers.release();
+    return key;
+  }
   screen_.setWindow(Row, 1, Row, Columns);
   for (int c = 1; c <= Columns; ++c) {
     const Cell& cell = under[static_cast<std::size_t>(c - 1)];
@@ -51,10 +48,6 @@ KeyCode RowNote::readKey() {
     const char ch = static_cast<char>(cell.ch);
     screen_.writeClipped(std::string_view(&ch, 1));
   }
-  screen_.setWindow(top, left, bottom, right);
-  screen_.setPosition(row, column);
-  screen_.setTextColor(fg);
-  screen_.setBackground(bg);
   return key;
 }
 

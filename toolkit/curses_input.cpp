@@ -40,25 +40,27 @@ class CursesKeySource : public KeySource {
 
 int CursesTerminal::decodeCurses(int code) {
   if (code >= KEY_F(1) && code <= KEY_F(60)) {
-    // F13-F24 are the shifted keys, F25-F36 Ctrl, F37-F48 Ctrl-Shift, F49-F60 Alt.
+    // F13-F24 are the shifted keys, F25-F36 Ctrl, F37-F48 Ctrl-Shift (Ctrl
+    // wins), F49-F60 Alt.
     int n = code - KEY_F(1);
     int group = n / 12, key = n % 12;
-    static const int modifiers[5] = {1, 2, 5, 5, 3};
+    static const int modifiers[5] = {Modifier::None, Modifier::Shift, Modifier::Ctrl, Modifier::Ctrl,
+                                     Modifier::Alt};
     return extendedKey(ScanCode::FunctionKeys[key], modifiers[group]);
   }
   switch (code) {
-    case KEY_UP: return extendedKey(ScanCode::Up, 1);
-    case KEY_DOWN: return extendedKey(ScanCode::Down, 1);
-    case KEY_LEFT: return extendedKey(ScanCode::Left, 1);
-    case KEY_RIGHT: return extendedKey(ScanCode::Right, 1);
-    case KEY_HOME: case KEY_A1: return extendedKey(ScanCode::Home, 1);
-    case KEY_END: case KEY_C1: return extendedKey(ScanCode::End, 1);
-    case KEY_PPAGE: case KEY_A3: return extendedKey(ScanCode::PgUp, 1);
-    case KEY_NPAGE: case KEY_C3: return extendedKey(ScanCode::PgDn, 1);
-    case KEY_IC: return extendedKey(ScanCode::Ins, 1);
-    case KEY_DC: return extendedKey(ScanCode::Del, 1);
-    case KEY_SLEFT: return extendedKey(ScanCode::Left, 2);
-    case KEY_SRIGHT: return extendedKey(ScanCode::Right, 2);
+    case KEY_UP: return extendedKey(ScanCode::Up, Modifier::None);
+    case KEY_DOWN: return extendedKey(ScanCode::Down, Modifier::None);
+    case KEY_LEFT: return extendedKey(ScanCode::Left, Modifier::None);
+    case KEY_RIGHT: return extendedKey(ScanCode::Right, Modifier::None);
+    case KEY_HOME: case KEY_A1: return extendedKey(ScanCode::Home, Modifier::None);
+    case KEY_END: case KEY_C1: return extendedKey(ScanCode::End, Modifier::None);
+    case KEY_PPAGE: case KEY_A3: return extendedKey(ScanCode::PgUp, Modifier::None);
+    case KEY_NPAGE: case KEY_C3: return extendedKey(ScanCode::PgDn, Modifier::None);
+    case KEY_IC: return extendedKey(ScanCode::Ins, Modifier::None);
+    case KEY_DC: return extendedKey(ScanCode::Del, Modifier::None);
+    case KEY_SLEFT: return extendedKey(ScanCode::Left, Modifier::Shift);
+    case KEY_SRIGHT: return extendedKey(ScanCode::Right, Modifier::Shift);
     case KEY_BACKSPACE: return Key::Backspace;
     case KEY_ENTER: return Key::Enter;
     case KEY_RESIZE: handleResize(); return -1;
@@ -95,17 +97,8 @@ int CursesTerminal::nextKey(int waitMs) {
   return decodeKey(static_cast<char32_t>(wc), source);
 }
 
-void CursesTerminal::queueKey(int key) {
-  if (key >= ExtendedKeyBase) {
-    raw_.push_back(0);
-    raw_.push_back(key - ExtendedKeyBase);
-  } else {
-    raw_.push_back(key);
-  }
-}
-
-int CursesTerminal::readRawKey() {
-  while (raw_.empty()) {
+int CursesTerminal::readKey() {
+  while (keys_.empty()) {
     // Esc backs every screen out; the program then finishes as it would.
     if (!active_ || stopRequested()) return Key::Esc;
     followWindowSignal();
@@ -121,15 +114,15 @@ int CursesTerminal::readRawKey() {
       if (key == Key::Esc) requestStopByUser();
       continue;
     }
-    queueKey(key);
+    keys_.push_back(key);
   }
-  int value = raw_.front();
-  raw_.pop_front();
+  int value = keys_.front();
+  keys_.pop_front();
   return value;
 }
 
 bool CursesTerminal::keyWaiting() {
-  if (!raw_.empty()) return true;
+  if (!keys_.empty()) return true;
   for (int tries = 0; tries < 8; ++tries) {
     int key = nextKey(0);
     if (key >= 0) {
@@ -137,7 +130,7 @@ bool CursesTerminal::keyWaiting() {
         if (key == Key::Esc) requestStopByUser();
         continue;
       }
-      queueKey(key);
+      keys_.push_back(key);
       return true;
     }
     struct pollfd pfd{STDIN_FILENO, POLLIN, 0};

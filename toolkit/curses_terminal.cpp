@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/stop_request.h"
 #include "toolkit/curses_locale.h"
+#include "toolkit/key_decoder.h"
 
 // term.h defines macros named after capabilities; keep them out of the way.
 #undef lines
@@ -84,7 +85,7 @@ void CursesTerminal::start() {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
-  set_escdelay(25);
+  set_escdelay(EscWaitMs);
   setupColours();
   cursorState_ = -1;
   erase();
@@ -100,7 +101,7 @@ void CursesTerminal::stop() {
   curs_set(1);
   endwin();
   active_ = false;
-  raw_.clear();
+  keys_.clear();
   restoreCtypeLocale(savedLocale_);
 }
 

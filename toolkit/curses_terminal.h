@@ -40,7 +40,7 @@ class CursesTerminal : public Terminal {
   void start() override;
   void stop() override;
   void present(const Screen& screen) override;
-  int readRawKey() override;
+  int readKey() override;
   bool keyWaiting() override;
   void tone(unsigned frequency, unsigned tenths) override;
   void suspend() override;
@@ -66,7 +66,6 @@ class CursesTerminal : public Terminal {
   // After a failed blocking read: true when the terminal has hung up.
   bool hungUp();
   int decodeCurses(int code);
-  void queueKey(int key);
 
   void* screen_ = nullptr;  // SCREEN*
   bool active_ = false;
@@ -80,7 +79,7 @@ class CursesTerminal : public Terminal {
   bool shownValid_ = false;
   bool resized_ = false;  // a size change not yet reported
   const Screen* last_ = nullptr;
-  std::deque<int> raw_;  // raw values ready: characters, or 0 and a scan code
+  std::deque<int> keys_;  // decoded keys not yet read
 };
 
 }  // namespace kvl

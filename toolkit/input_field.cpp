@@ -59,7 +59,7 @@ void InputField::handleKey(KeyCode key) {
     ++cursor;
   } else if (key == Key::Unconvertible) {
     // Kept as '?', as the editor's conversion keeps it, with the tone.
-    screen.tone(880, 2);
+    screen.refuseKey();
     if (length >= width) return;
     std::memmove(text + cursor + 1, text + cursor, static_cast<std::size_t>(length - cursor + 1));
     text[cursor] = '?';
@@ -69,7 +69,7 @@ void InputField::handleKey(KeyCode key) {
     return;
   } else if (key == Key::Backspace) {
     if (cursor == 0) {
-      screen.tone(880, 2);
+      screen.refuseKey();
       return;
     }
     std::memmove(text + cursor - 1, text + cursor, static_cast<std::size_t>(length - cursor + 1));
@@ -77,7 +77,7 @@ void InputField::handleKey(KeyCode key) {
     --length;
   } else if ((key >= 32 && key <= 126) || (key >= 128 && key <= 255)) {
     if (length >= width) {
-      screen.tone(880, 2);
+      screen.refuseKey();
       return;
     }
     std::memmove(text + cursor + 1, text + cursor, static_cast<std::size_t>(length - cursor + 1));

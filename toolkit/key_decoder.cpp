@@ -58,7 +58,7 @@ int decodeSequence(bool ss3, KeySource& source) {
   std::string params;
   int final = -1;
   for (int n = 0; n < MaxSequenceBytes; ++n) {
-    int b = source.next(SequenceByteWaitMs);
+    int b = source.next(EscWaitMs);
     if (b < 0) break;
     // A '[' right after CSI is the Linux console's function key prefix.
     if (b >= 0x40 && b <= 0x7E && !(b == '[' && params.empty() && !ss3 && n == 0)) {
@@ -69,7 +69,7 @@ int decodeSequence(bool ss3, KeySource& source) {
   }
   if (final < 0) return -1;
   // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-  if (params == "[") return final >= 'A' && final <= 'E' ? extendedKey(FunctionKeys[final - 'A'], 1) : -1;
+  if (params == "[") return final >= 'A' && final <= 'E' ? extendedKey(FunctionKeys[final - 'A'], Modifier::None) : -1;
   int p1 = 0, p2 = 1;
   const bool twoNumbers = params.find(';') != std::string::npos;
   if (!params.empty()) {
@@ -78,7 +78,7 @@ int decodeSequence(bool ss3, KeySource& source) {
   }
   if (p2 < 1) p2 = 1;
   // CSI 1 ; m X and SS3 m X carry the modifier in the second or only number.
-  const int modifier = twoNumbers ? p2 : (ss3 && p1 > 1 ? p1 : 1);
+  const int modifier = twoNumbers ? p2 : (ss3 && p1 > 1 ? p1 : Modifier::None);
   switch (final) {
     case 'A': return extendedKey(Up, modifier);
     case 'B': return extendedKey(Down, modifier);
@@ -93,10 +93,10 @@ int decodeSequence(bool ss3, KeySource& source) {
     case 'S': return extendedKey(FunctionKeys[3], modifier);
     case 'M': return ss3 ? Key::Enter : -1;  // the keypad's Enter
     case 'Z': return ExtendedKeyBase + ShiftTab;
-    case 'a': return extendedKey(Up, 5);  // rxvt's Ctrl forms
-    case 'b': return extendedKey(Down, 5);
-    case 'c': return extendedKey(Right, 5);
-    case 'd': return extendedKey(Left, 5);
+    case 'a': return extendedKey(Up, Modifier::Ctrl);  // rxvt's Ctrl forms
+    case 'b': return extendedKey(Down, Modifier::Ctrl);
+    case 'c': return extendedKey(Right, Modifier::Ctrl);
+    case 'd': return extendedKey(Left, Modifier::Ctrl);
     case '~': return tildeKey(p1, modifier);
     default: return -1;
   }
@@ -104,7 +104,7 @@ int decodeSequence(bool ss3, KeySource& source) {
 
 // What follows an Esc.
 int decodeEscape(KeySource& source) {
-  int c = source.next(SequenceByteWaitMs);
+  int c = source.next(EscWaitMs);
   // A key of its own right after the Esc: the Esc was pressed alone.
   if (c == KeySource::NoInput || c == KeySource::OtherKey) return Key::Esc;
   if (c == static_cast<int>(Escape)) {
@@ -119,7 +119,7 @@ int decodeEscape(KeySource& source) {
 }  // namespace
 
 int extendedKey(const ScanCodes& codes, int modifier) {
-  int bits = modifier > 1 ? modifier - 1 : 0;
+  int bits = modifier > Modifier::None ? modifier - 1 : 0;
   int scan = (bits & 4) ? codes.ctrl : (bits & 2) ? codes.alt : (bits & 1) ? codes.shift : codes.plain;
   return ExtendedKeyBase + scan;
 }

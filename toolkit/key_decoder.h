@@ -25,8 +25,8 @@ class KeySource {
 };
 
 // How long the bytes after an Esc may take to come: a lone Esc is told from
-// the start of a sequence by this wait.
-inline constexpr int SequenceByteWaitMs = 30;
+// the start of a sequence by this wait, here and in curses's own decoding.
+inline constexpr int EscWaitMs = 30;
 
 // Keys with a plain, Shift, Ctrl and Alt scan code.
 struct ScanCodes {
@@ -59,8 +59,13 @@ inline constexpr AltStandIn AltStandIns[] = {
     {'c', Key::CtrlF12},
 };
 
-// The extended key code for xterm's modifier parameter (1 + Shift 1 + Alt 2
-// + Ctrl 4; 1 or less is none). Ctrl wins over Alt, Alt over Shift.
+// xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4; 1 or less is none.
+namespace Modifier {
+inline constexpr int None = 1, Shift = 2, Alt = 3, Ctrl = 5;
+}  // namespace Modifier
+
+// The extended key code for a modifier parameter. Ctrl wins over Alt, Alt
+// over Shift.
 int extendedKey(const ScanCodes& codes, int modifier);
 
 // The key that starts with character `first`, reading what follows it from

@@ -80,6 +80,17 @@ class BasicListBox : public Control {
       handleKey(key);
     }
   }
+
+  // A choice that may be cancelled: keys go to the list until Enter or
+  // Esc. The item then selected, or -1 for Esc or an empty list.
+  int chooseOrCancel() {
+    for (;;) {
+      const KeyCode key = screen.readKey();
+      if (key == Key::Esc) return -1;
+      if (key == Key::Enter) return count > 0 ? selected : -1;
+      handleKey(key);
+    }
+  }
 };
 
 // The dialogs' lists.

@@ -4,14 +4,7 @@
 
 namespace kvl {
 
-void MemoryTerminal::pushKey(KeyCode key) {
-  if (isExtendedKey(key)) {
-    script_.push_back(0);
-    script_.push_back(key - ExtendedKeyBase);
-  } else {
-    script_.push_back(key);
-  }
-}
+void MemoryTerminal::pushKey(KeyCode key) { script_.push_back(key); }
 
 void MemoryTerminal::pushKeys(std::initializer_list<KeyCode> keys) {
   for (KeyCode key : keys) pushKey(key);
@@ -25,8 +18,6 @@ namespace {
 // In the script: the window changes size here.
 constexpr int ResizeMark = -1000;
 }  // namespace
-
-void MemoryTerminal::pushRaw(int value) { script_.push_back(value); }
 
 void MemoryTerminal::setWindowSize(int rows, int columns) {
   rows_ = rows;
@@ -99,7 +90,7 @@ void MemoryTerminal::present(const Screen& screen) {
   cursorVisible_ = cursorShapeVisible(screen.cursorShape());
 }
 
-int MemoryTerminal::readRawKey() {
+int MemoryTerminal::readKey() {
   takeResizes();
   if (changed_) {
     changed_ = false;

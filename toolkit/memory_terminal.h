@@ -24,13 +24,11 @@ class ScriptExhausted : public std::runtime_error {
 
 class MemoryTerminal : public Terminal {
  public:
-  // An extended key is queued as 0 followed by its scan code.
+  // Keys read in this order, each whole.
   void pushKey(KeyCode key);
   void pushKeys(std::initializer_list<KeyCode> keys);
   // Each byte one key.
   void pushText(std::string_view cp437);
-  // Raw values as the keyboard delivers them (for the 0-then-scan-code tests).
-  void pushRaw(int value);
   // The window's size (80 x 25 at first); setWindowSize changes it at once,
   // pushResize when the script reaches that point, as a window resized
   // between two keys.
@@ -64,7 +62,7 @@ class MemoryTerminal : public Terminal {
   void start() override;
   void stop() override;
   void present(const Screen& screen) override;
-  int readRawKey() override;
+  int readKey() override;
   bool keyWaiting() override;
   void tone(unsigned frequency, unsigned tenths) override;
   void suspend() override;

@@ -157,14 +157,25 @@ KeyCode Screen::readKey() {
   for (;;) {
     if (stopRequested()) return Key::Esc;
     terminal_.present(*this);
-    int key = terminal_.readRawKey();
+    int key = terminal_.readKey();
     if (key == Terminal::WindowChanged) {
       followWindowSize();
       continue;
     }
-    if (key == 0) return static_cast<KeyCode>(ExtendedKeyBase + terminal_.readRawKey());
     return static_cast<KeyCode>(key);
   }
+}
+
+int Screen::readDosKey() {
+  if (pendingScanCode_ >= 0) {
+    const int scan = pendingScanCode_;
+    pendingScanCode_ = -1;
+    return scan;
+  }
+  const KeyCode key = readKey();
+  if (!isExtendedKey(key)) return key;
+  pendingScanCode_ = key - ExtendedKeyBase;
+  return 0;
 }
 
 bool Screen::keyWaiting() { return terminal_.keyWaiting(); }

@@ -53,6 +53,8 @@ class Screen {
   bool resize(int rows, int columns);
   // Sets the window to the whole screen.
   void setFullWindow() { setWindow(1, 1, rows_, columns_); }
+  // A screen of its own: the whole screen as the window, cleared in `background`.
+  void openFullWindow(int background) { openWindow(1, 1, rows_, columns_, background); }
 
   // What is open draws itself again after the window has changed size: each
   // screen and dialog registers while it is open, and after a change every
@@ -66,6 +68,40 @@ class Screen {
 
    private:
     Screen& screen_;
+  };
+  // Puts the window, the cursor's place and the colours back as they were
+  // when it was made: at restore() and at its end, unless released (after a
+  // change of the window's size, when the owner has drawn anew).
+  class DrawStateScope {
+   public:
+    explicit DrawStateScope(Screen& screen)
+        : screen_(screen),
+          top_(screen.windowTop()),
+          left_(screen.windowLeft()),
+          bottom_(screen.windowBottom()),
+          right_(screen.windowRight()),
+          row_(screen.positionRow()),
+          column_(screen.positionColumn()),
+          fg_(screen.textColor()),
+          bg_(screen.background()) {}
+    ~DrawStateScope() {
+      if (!released_) restore();
+    }
+    DrawStateScope(const DrawStateScope&) = delete;
+    DrawStateScope& operator=(const DrawStateScope&) = delete;
+
+    void restore() {
+      screen_.setWindow(top_, left_, bottom_, right_);
+      screen_.setPosition(row_, column_);
+      screen_.setTextColor(fg_);
+      screen_.setBackground(bg_);
+    }
+    void release() { released_ = true; }
+
+   private:
+    Screen& screen_;
+    int top_, left_, bottom_, right_, row_, column_, fg_, bg_;
+    bool released_ = false;
   };
   // Takes the terminal's window size and, when it changed, redraws what is
   // open. Called by readKey when the terminal reports a change.
@@ -121,11 +157,16 @@ class Screen {
   void present() { terminal_.present(*this); }
   // Presents the model, then reads a key; an extended key comes as one code.
   KeyCode readKey();
+  // readKey in the DOS keyboard's form: a character code 1-255, or 0 and
+  // then, at the next call, the extended key's scan code.
+  int readDosKey();
   bool keyWaiting();
   // Until a key can be read (it stays waiting) or a stop is requested;
   // follows the window's size meanwhile.
   void waitForKey();
   void tone(unsigned frequency, unsigned tenths);
+  // The tone of a key or command that is refused: 880 Hz for 0.2 s.
+  void refuseKey() { tone(880, 2); }
   // Around a child program; resume redraws everything.
   void suspend();
   void resume();
@@ -153,6 +194,7 @@ class Screen {
   int row_ = 1, column_ = 1;
   std::uint8_t fg_ = Colour::LightGray, bg_ = Colour::Black;
   std::uint16_t cursorShape_ = CursorUnderline;
+  int pendingScanCode_ = -1;  // readDosKey's second half
 };
 
 }  // namespace kvl

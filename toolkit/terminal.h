@@ -14,13 +14,14 @@ class Terminal {
   virtual void stop() = 0;
   // Shows the model; called before every key read.
   virtual void present(const Screen& screen) = 0;
-  // DOS convention: a character code 1-255, or 0 and then the scan code;
-  // WindowChanged when the window has changed size since the last read.
+  // The next key, whole: a character code 1-255 or an extended key
+  // (ExtendedKeyBase + scan code); WindowChanged when the window has changed
+  // size since the last read.
   static constexpr int WindowChanged = -2;
-  virtual int readRawKey() = 0;
+  virtual int readKey() = 0;
   // The window's size in character cells.
   virtual void windowSize(int& rows, int& columns) const = 0;
-  // True once after each change of the window's size that readRawKey has
+  // True once after each change of the window's size that readKey has
   // not reported; for the waits that do not read the key.
   virtual bool takeWindowChange() = 0;
   // True when a key can be read at once; the key stays waiting.

@@ -33,9 +33,9 @@ int quoteColour(std::string_view line) {
 
 TextViewer::TextViewer(Screen& target) : Control(target) { width = 80; }
 
-int TextViewer::load(const std::string& path) {
+TextViewer::LoadResult TextViewer::load(const std::string& path) {
   TextReader reader;
-  if (!reader.open(path)) return 1;
+  if (!reader.open(path)) return LoadResult::CannotOpen;
   int reads = 0;
   while (reader.good() && reads < MaxLines) {
     std::string line = reader.readLine(LineSize - 1);
@@ -50,7 +50,7 @@ int TextViewer::load(const std::string& path) {
   // it holds the final line of a file that does not end in a line break.
   for (int i = reads; i < MaxLines; ++i) lines[i][0] = '\0';
   draw();
-  return 0;
+  return LoadResult::Loaded;
 }
 
 void TextViewer::writeEntry(int index) {
@@ -91,7 +91,7 @@ void TextViewer::scroll(std::int16_t step) {
         screen.setPosition(row + height - 1, 1);
         writeEntry(top + height - 1);
       } else {
-        screen.tone(880, 2);
+        screen.refuseKey();
       }
       break;
     case -1:
@@ -104,7 +104,7 @@ void TextViewer::scroll(std::int16_t step) {
         writeEntry(top);
         screen.setFullWindow();
       } else {
-        screen.tone(880, 2);
+        screen.refuseKey();
       }
       break;
     case +2:

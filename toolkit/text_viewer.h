@@ -25,9 +25,10 @@ class TextViewer : public Control {
   std::int16_t top = 0;        // the entry on the first row
   std::int16_t lineCount = 0;  // reads of the last load minus one
 
-  // Reads the file, resets the view and draws it. 0 on success, 1 when the
-  // file cannot be opened (nothing changes then).
-  int load(const std::string& path);
+  // Reads the file, resets the view and draws it. Nothing changes when the
+  // file cannot be opened.
+  enum class LoadResult { Loaded = 0, CannotOpen = 1 };
+  LoadResult load(const std::string& path);
   // -2 page up, -1 line up, +1 line down, +2 page down.
   void scroll(std::int16_t step);
 

@@ -47,21 +47,14 @@ class TimedTerminal : public kvl::MemoryTerminal {
  public:
   std::vector<long> boundaries;  // key reads at which a phase ends
   std::vector<double> reads;
-  int readRawKey() override {
-    if (!extendedPending_) {
-      const long n = static_cast<long>(reads.size());
-      if (n == 0) CALLGRIND_DUMP_STATS_AT("open");
-      for (std::size_t p = 0; p < boundaries.size(); ++p)
-        if (boundaries[p] == n) CALLGRIND_DUMP_STATS_AT("phase");
-      reads.push_back(now());
-    }
-    int value = MemoryTerminal::readRawKey();
-    extendedPending_ = !extendedPending_ && value == 0;
-    return value;
+  int readKey() override {
+    const long n = static_cast<long>(reads.size());
+    if (n == 0) CALLGRIND_DUMP_STATS_AT("open");
+    for (std::size_t p = 0; p < boundaries.size(); ++p)
+      if (boundaries[p] == n) CALLGRIND_DUMP_STATS_AT("phase");
+    reads.push_back(now());
+    return MemoryTerminal::readKey();
   }
-
- private:
-  bool extendedPending_ = false;
 };
 
 void body(long i, std::string& out) {
@@ -78,7 +71,7 @@ double openOnce(const std::string& dir, TimedTerminal& terminal, const std::vect
   for (kvl::KeyCode k : keys) terminal.pushKey(k);
   terminal.pushKeys({kvl::Key::Esc, kvl::Key::Enter});
   const double start = now();
-  if (kvl::readingLoop(*board.session) != 0 || terminal.reads.empty()) std::exit(2);
+  if (kvl::readingLoop(*board.session) != kvl::ReadingLoopResult::Ended || terminal.reads.empty()) std::exit(2);
   const double open = terminal.reads.front() - start;
   if (!kvl::bench::restoreBoard(dir, Id)) std::exit(2);
   return open;

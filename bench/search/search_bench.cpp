@@ -35,16 +35,11 @@ void body(long i, std::string& out) {
 
 class TimedTerminal : public kvl::MemoryTerminal {
  public:
-  int readRawKey() override {
-    if (!extendedPending_) reads.push_back(now());
-    int value = MemoryTerminal::readRawKey();
-    extendedPending_ = !extendedPending_ && value == 0;
-    return value;
+  int readKey() override {
+    reads.push_back(now());
+    return MemoryTerminal::readKey();
   }
   std::vector<double> reads;
-
- private:
-  bool extendedPending_ = false;
 };
 
 }  // namespace
@@ -84,7 +79,7 @@ int main(int argc, char** argv) {
   terminal.pushKeys({kvl::Key::Esc, kvl::Key::Enter});
   {
     kvl::bench::BoardSession board(dir, Id, terminal);
-    if (kvl::readingLoop(*board.session) != 0) return 2;
+    if (kvl::readingLoop(*board.session) != kvl::ReadingLoopResult::Ended) return 2;
   }
   if (!kvl::bench::restoreBoard(dir, Id)) return 2;
 

@@ -12,7 +12,7 @@ void showHelp(ReaderSession& session, const std::string& fileName) {
   Screen& screen = session.screen;
   // The text on every row but the last, which holds the way out.
   auto frame = [&screen] {
-    screen.openWindow(1, 1, screen.rows(), screen.columns(), Colour::Black);
+    screen.openFullWindow(Colour::Black);
     screen.setTextColor(Colour::Magenta);
     screen.setPosition(screen.rows(), 30 + screen.columnShift());
     screen.write("Esc - poistu ohjeesta");
@@ -23,7 +23,7 @@ void showHelp(ReaderSession& session, const std::string& fileName) {
   view->row = 1;
   view->height = static_cast<std::int16_t>(screen.rows() - 1);
   // A missing file leaves only the line above.
-  const bool loaded = view->load(fileName) == 0;
+  const bool loaded = view->load(fileName) == TextViewer::LoadResult::Loaded;
   Screen::RedrawScope redraw(screen, [&] {
     frame();
     view->height = static_cast<std::int16_t>(screen.rows() - 1);

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "reader/area_picker.h"
+#include "reader/long_list_box.h"
 #include "reader/replies/replies.h"
 #include "reader/session.h"
 #include "toolkit/screen.h"
@@ -29,23 +29,18 @@ int choose(Screen& screen, List& picker, int rows, int width) {
     place();
     picker.draw();
   });
-  for (;;) {
-    KeyCode key = screen.readKey();
-    if (key == Key::Esc) return -1;
-    if (key == Key::Enter) return rows > 0 ? picker.selected : -1;
-    picker.handleKey(key);
-  }
+  return picker.chooseOrCancel();
 }
 
 }  // namespace
 
 int pickArea(ReaderSession& session) {
-  auto picker = std::make_unique<AreaPicker>(session.screen);
+  auto picker = std::make_unique<LongListBox>(session.screen);
   std::vector<int> areaOfRow;
   for (const AreaTable::Entry& e : session.areas) {
     const int area = e.number;
     const AreaRecord& record = e.record;
-    if (record.state == 0) continue;
+    if (record.state == AreaState::None) continue;
     picker->setItem(static_cast<int>(areaOfRow.size()), std::to_string(area) + " " + record.name);
     areaOfRow.push_back(area);
   }
@@ -54,7 +49,7 @@ int pickArea(ReaderSession& session) {
 }
 
 int pickReply(ReaderSession& session) {
-  auto picker = std::make_unique<AreaPicker>(session.screen);
+  auto picker = std::make_unique<LongListBox>(session.screen);
   std::vector<int> slotOfRow;
   for (int slot = 0; slot < MaxReplies; ++slot) {
     const ReplyEntry& entry = session.replyTable[static_cast<std::size_t>(slot)];

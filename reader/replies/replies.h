@@ -8,7 +8,7 @@ namespace kvl {
 struct ReaderSession;
 struct ReplyEntry;
 
-// The lowest free slot 0-99, or -1 when all are used.
+// The lowest free slot (below MaxReplies), or -1 when all are used.
 int findFreeSlot(const ReaderSession& session);
 
 // The red box for a full reply table: shown with its tone until a key is
@@ -16,7 +16,7 @@ int findFreeSlot(const ReaderSession& session);
 void showFullTableWarning(ReaderSession& session);
 
 // The box for an index left from an earlier run. Returns the answer.
-enum FoundPacketAnswer : int { PacketNotYetSent = 0, PacketAlreadySent = 1 };
+enum class FoundPacketAnswer { NotYetSent = 0, AlreadySent = 1 };
 FoundPacketAnswer showFoundPacketBox(ReaderSession& session);
 
 // Writes the open board's reply index now, when it has replies; false

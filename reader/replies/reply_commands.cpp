@@ -75,7 +75,7 @@ std::int16_t areaBeingRead(const ReaderSession& session) {
   if (session.messageCount > 0 && session.current >= 0 && session.current < session.messageCount)
     return session.messages[static_cast<std::size_t>(session.current)].area;
   for (const AreaTable::Entry& e : session.areas)
-    if (e.record.state != 0) return static_cast<std::int16_t>(e.number);
+    if (e.record.state != AreaState::None) return static_cast<std::int16_t>(e.number);
   return 0;
 }
 

@@ -153,7 +153,7 @@ class Composer {
     if (!active_) return;
     // 0xE3 separates the fields of the reply index, so it cannot be typed.
     if (key == FieldSeparatorKey) {
-      screen_.tone(880, 2);
+      screen_.refuseKey();
       return;
     }
     active_->handleKey(key);
@@ -193,7 +193,7 @@ class Composer {
   int right() const { return screen_.columns() - Screen::Columns; }
 
   void drawScreen() {
-    screen_.openWindow(1, 1, screen_.rows(), screen_.columns(), Colour::Black);
+    screen_.openFullWindow(Colour::Black);
     screen_.setTextColor(Colour::LightGray);
     const std::pair<int, int> at[] = {{1, 1}, {2, 1}, {3, 1}, {2, 59 + right()}, {3, 59 + right()}, {1, 59 + right()}};
     const char* labels[] = {"F2 - Kenelle", "F3 - Aihe", "F4 - Alue", "F11 - Viestin muokkaus",
@@ -230,7 +230,7 @@ class Composer {
     viewer_ = std::make_unique<TextViewer>(screen_);
     viewer_->row = 4;
     viewer_->height = static_cast<std::int16_t>(viewHeight());
-    textMissing_ = path_.empty() || viewer_->load(path_) != 0;
+    textMissing_ = path_.empty() || viewer_->load(path_) != TextViewer::LoadResult::Loaded;
     if (textMissing_) drawPrompt();
   }
 

@@ -58,7 +58,7 @@ void showFullTableWarning(ReaderSession& session) {
   };
   box();
   Screen::RedrawScope redraw(screen, box);
-  screen.tone(880, 2);
+  screen.refuseKey();
   screen.readKey();
 }
 
@@ -121,7 +121,7 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
   // A stop keeps the replies: the packet counts as not yet sent.
   const int choice = list.chooseUntilEnter();
   screen.setFullWindow();
-  return choice == 1 ? PacketAlreadySent : PacketNotYetSent;
+  return choice == 1 ? FoundPacketAnswer::AlreadySent : FoundPacketAnswer::NotYetSent;
 }
 
 bool saveReplyIndex(ReaderSession& session) {
@@ -179,7 +179,7 @@ void openReplyStore(ReaderSession& session) {
     found = probe.open(index);
   }
   if (found) {
-    if (showFoundPacketBox(session) == PacketAlreadySent)
+    if (showFoundPacketBox(session) == FoundPacketAnswer::AlreadySent)
       removeSentReplies(session.currentBbsId);
     else
       session.replyCount = loadReplyTable(index, session.replyTable);

@@ -63,7 +63,7 @@ SearchHit searchBoard(ReaderSession& session, const FoldedText& text, bool kludg
   if (!kept.tried) {
     kept.tried = true;
     // Without the file only the header fields are searched.
-    kept.file.open(dataFilePath(session.currentBbsId, ".MSG"), false, true);
+    kept.file.open(boardFilePath(session.currentBbsId, BoardFile::Text), false, true);
     std::vector<long> offsets;
     offsets.reserve(static_cast<std::size_t>(session.messageCount));
     for (int i = 0; i < session.messageCount; ++i)

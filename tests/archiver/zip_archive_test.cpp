@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
 #include "platform/file_io.h"
+#include "tests/support/temp_dir_test.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl {
@@ -19,11 +20,9 @@ namespace {
 
 using namespace kvl::literals;
 
-class ZipArchiveTest : public ::testing::Test {
+class ZipArchiveTest : public test::TempDirTest {
  protected:
-  void SetUp() override { dir_ = test::makeTempDir("kvl-zip"); }
-  void TearDown() override { test::removeTree(dir_); }
-  std::string dir_;
+  ZipArchiveTest() : TempDirTest("kvl-zip") {}
 };
 
 // Overwrites the little-endian 32-bit field at `at`.

@@ -1,6 +1,7 @@
 // Each program's rule for reading the base files, side by side.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,17 +17,14 @@ namespace {
 class BaseReadersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = test::makeTempDir("kvl-readers");
-    ASSERT_EQ(::getcwd(old_, sizeof old_), old_);
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
-    ASSERT_EQ(::mkdir("DATA", 0755), 0);
+    installDir_.emplace("kvl-readers");
+    ASSERT_TRUE(installDir_->entered());
   }
   void TearDown() override {
-    ASSERT_EQ(::chdir(old_), 0);
-    test::removeTree(dir_);
+    ASSERT_TRUE(installDir_->leave());
+    installDir_.reset();
   }
-  std::string dir_;
-  char old_[4096] = {};
+  std::optional<test::CurrentInstallDir> installDir_;
 };
 
 TEST_F(BaseReadersTest, EachProgramReadsItsInfoLinesWithItsOwnLimit) {
@@ -131,18 +129,18 @@ TEST_F(BaseReadersTest, ReaderAndImporterTreatADamagedAreaFileEachByItsRule) {
     test::writeFile("DATA/A.BBS", c.bytes);
     AreaTable reader = makeAreaTable();
     reader[4].unreadCount = -1;
-    reader[9].state = 1;
+    reader[9].state = AreaState::Defined;
     EXPECT_EQ(readAreaFileForReader("A", reader), c.readerTakes) << c.name;
     if (c.readerTakes) {
       EXPECT_EQ(reader.find(9), nullptr) << c.name;
-      EXPECT_EQ(reader[3].state, 1) << c.name;
+      EXPECT_EQ(reader[3].state, AreaState::Defined) << c.name;
       EXPECT_EQ(reader[3].name, "Alue") << c.name;
       if (c.readerUnread4 == 0)
         EXPECT_EQ(reader.find(4), nullptr) << c.name;
       else
         EXPECT_EQ(reader[4].unreadCount, c.readerUnread4) << c.name;
     } else {
-      EXPECT_EQ(reader[9].state, 1) << c.name;
+      EXPECT_EQ(reader[9].state, AreaState::Defined) << c.name;
     }
     AreaTable importer = makeAreaTable();
     importer[3].state = AreaState::Defined;

@@ -2,20 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir_test.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl {
 namespace {
 
-class ConfigTest : public ::testing::Test {
+class ConfigTest : public test::TempDirTest {
  protected:
-  void SetUp() override { dir_ = test::makeTempDir("kvl-config"); }
-  void TearDown() override { test::removeTree(dir_); }
+  ConfigTest() : TempDirTest("kvl-config") {}
   std::string ini(const std::string& bytes) {
     test::writeFile(dir_ + "KUVELO.INI", bytes);
     return dir_ + "KUVELO.INI";
   }
-  std::string dir_;
 };
 
 std::vector<std::string> nineLines() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -12,16 +13,15 @@
 #include "common/reply_store.h"
 #include "common/side_file.h"
 #include "platform/text_reader.h"
+#include "tests/support/temp_dir_test.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl {
 namespace {
 
-class FormatsTest : public ::testing::Test {
+class FormatsTest : public test::TempDirTest {
  protected:
-  void SetUp() override { dir_ = test::makeTempDir("kvl-formats"); }
-  void TearDown() override { test::removeTree(dir_); }
-  std::string dir_;
+  FormatsTest() : TempDirTest("kvl-formats") {}
 };
 
 // A message header written out by hand, field by field, and the values in it.
@@ -97,12 +97,23 @@ TEST(BbsIdTest, OnlySafeIdentifiersPass) {
   for (const char* good : {"MYBBS", "a", "12345678", "_-$#&@!%", "'()^{}~"}) EXPECT_TRUE(isValidBbsId(good)) << good;
   for (const char* bad : {"", "123456789", "../X", "A/B", "..", "A B", "A.B", "A\\B", "\x84X", "*"})
     EXPECT_FALSE(isValidBbsId(bad)) << bad;
-  EXPECT_EQ(dataFilePath("MyBbs", ".INF"), "DATA/MYBBS.INF");
+}
+
+TEST(BbsIdTest, EachFileOfABoardHasItsNameInData) {
+  using F = BoardFile;
+  const std::pair<F, const char*> files[] = {
+      {F::Info, "DATA/MYBBS.INF"},    {F::Areas, "DATA/MYBBS.BBS"},    {F::Index, "DATA/MYBBS.IND"},
+      {F::Text, "DATA/MYBBS.MSG"},    {F::Journal, "DATA/MYBBS.JRN"},  {F::Lock, "DATA/MYBBS.LCK"},
+      {F::NewText, "DATA/MYBBS.MSX"}, {F::NewIndex, "DATA/MYBBS.INX"}, {F::Welcome, "DATA/MYBBS.WEL"},
+      {F::NewFiles, "DATA/MYBBS.FLS"}, {F::News, "DATA/MYBBS.NWS"},   {F::Goodbye, "DATA/MYBBS.OFF"},
+      {F::Stamp, "DATA/MYBBS.PKT"},
+  };
+  for (const auto& [file, path] : files) EXPECT_EQ(boardFilePath("MyBbs", file), path);
 }
 
 TEST(AreaFileTest, AreaLineOfTheExample) {
   AreaRecord r;
-  r.state = 1;
+  r.state = AreaState::Defined;
   r.name = "Yleinen";
   r.totalCount = 40;
   r.unreadCount = 3;
@@ -355,6 +366,16 @@ TEST_F(FormatsTest, LongFieldsAreCut) {
   EXPECT_EQ(t[0].to, std::string(25, 't'));
   EXPECT_EQ(t[0].subject, std::string(25, 's'));
   EXPECT_EQ(t[0].reference, "12345678");
+}
+
+TEST(ReplyStoreTest, FindsTheReplyIndexesOfEveryBoard) {
+  test::CurrentInstallDir install("kvl-store");
+  ASSERT_TRUE(install.entered());
+  for (const char* name : {"ALFA.KND", "ALFA.0", "BEETA.KND", "BEETA.KNX", "KND"})
+    test::writeFile("REPLY/" + std::string(name), "");
+  std::vector<std::string> found = findReplyIndexes();
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"ALFA.KND", "BEETA.KND"}));
 }
 
 TEST_F(FormatsTest, ReferenceIsTheRestOfItsLineCutOrFilledToEight) {

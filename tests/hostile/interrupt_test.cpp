@@ -51,8 +51,8 @@ class InterruptTest : public HostileTest {
       ReaderSession session(screen);
       session.currentBbsId = "TESTBBS";
       MessageList list(screen, session);
-      EXPECT_EQ(loadAreas(session), 0);
-      EXPECT_EQ(loadIndex("TESTBBS", list), 0);
+      EXPECT_EQ(loadAreas(session), LoadAreasResult::Loaded);
+      EXPECT_EQ(loadIndex("TESTBBS", list), LoadIndexResult::Loaded);
       EXPECT_GT(session.messageCount, 0);
     }
     ASSERT_EQ(::chdir(old.c_str()), 0);

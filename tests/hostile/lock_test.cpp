@@ -66,9 +66,8 @@ class ReaderProcess {
     return ::read(waiting_, &c, 1) == 1;
   }
   void send(KeyCode key) {
-    int raw[2] = {key >= 1000 ? 0 : key, key - 1000};
-    int n = key >= 1000 ? 2 : 1;
-    if (::write(keys_, raw, sizeof(int) * static_cast<std::size_t>(n)) < 0) ADD_FAILURE() << "key not sent";
+    const int whole = key;
+    if (::write(keys_, &whole, sizeof whole) < 0) ADD_FAILURE() << "key not sent";
   }
   // Sends the key once the reader waits for one.
   bool press(KeyCode key) {
@@ -90,13 +89,13 @@ class ReaderProcess {
   class PipeTerminal : public MemoryTerminal {
    public:
     PipeTerminal(int keys, int waiting) : keys_(keys), waiting_(waiting) {}
-    int readRawKey() override {
+    int readKey() override {
       if (keysLeft() == 0) {
         char c = 'k';
         if (::write(waiting_, &c, 1) != 1) throw ScriptExhausted();
         fetch(true);
       }
-      return MemoryTerminal::readRawKey();
+      return MemoryTerminal::readKey();
     }
     bool keyWaiting() override {
       if (keysLeft() == 0) fetch(false);
@@ -107,9 +106,9 @@ class ReaderProcess {
     void fetch(bool block) {
       pollfd p{keys_, POLLIN, 0};
       if (!block && ::poll(&p, 1, 0) != 1) return;
-      int raw;
-      if (::read(keys_, &raw, sizeof raw) != sizeof raw) throw ScriptExhausted();
-      pushRaw(raw);
+      int key;
+      if (::read(keys_, &key, sizeof key) != sizeof key) throw ScriptExhausted();
+      pushKey(static_cast<KeyCode>(key));
     }
     int keys_, waiting_;
   };

@@ -60,7 +60,7 @@ class CapacityTest : public ImportTest {
 
 TEST_F(CapacityTest, TenMoreFillTheBoardAndAreMergedIntoTheirRun) {
   std::string out;
-  ASSERT_EQ(import(packet(10), &out), ImportOk) << out;
+  ASSERT_EQ(import(packet(10), &out), ImportResult::Ok) << out;
   const std::string index = file(".IND");
   ASSERT_EQ(index.size(), static_cast<std::size_t>(MaxMessages) * IndexRecordSize);
   // Areas 1 to 9 are carried over byte for byte; area 10's run starts
@@ -93,7 +93,7 @@ TEST_F(CapacityTest, TenMoreFillTheBoardAndAreMergedIntoTheirRun) {
 TEST_F(CapacityTest, ElevenMoreAreRefusedNamingOneToDelete) {
   const std::string text = file(".MSG"), areas = file(".BBS");
   std::string out;
-  EXPECT_EQ(import(packet(11), &out), ImportBaseFull);
+  EXPECT_EQ(import(packet(11), &out), ImportResult::BaseFull);
   EXPECT_TRUE(out.ends_with("KUVELO pystyy käsittelemään kerrallaan enintâän 1000000 viestiä \r\n"
                             "yhtä BBS-järjestelmää kohden\r\nSinun on poistettava 1 viestiä voidaksesi avata\r\n"
                             "tämän paketin.\r\n"_cp.str()))
@@ -112,7 +112,7 @@ TEST_F(CapacityTest, APacketStatingMoreThanAMillionIsRefusedUnread) {
     if (f.name != "MESSAGES.DAT") files.push_back(std::move(f));
   const std::string text = file(".MSG");
   std::string out;
-  EXPECT_EQ(import(files, &out), ImportTooLarge);
+  EXPECT_EQ(import(files, &out), ImportResult::TooLarge);
   EXPECT_TRUE(out.ends_with("Liian suuri messupaketti KUVELON käsiteltäväksi! \r\n"
                             "KUVELO pystyy käsittelemään enintään 1000000 viestin paketteja\r\n"_cp.str()))
       << out;
@@ -128,7 +128,7 @@ TEST_F(CapacityTest, TextFilePastTwoGibibytesIsRefusedWithNothingAppended) {
   ASSERT_EQ(::truncate("DATA/TESTBBS.MSG", size), 0);
   const std::string areas = file(".BBS"), info = file(".INF");
   std::string out;
-  EXPECT_EQ(import(packet(10, 1200), &out), ImportCannotOpen);
+  EXPECT_EQ(import(packet(10, 1200), &out), ImportResult::CannotOpen);
   EXPECT_NE(out.find("VIRHE! Tiedosto DATA/TESTBBS.MSG kasvaisi liian suureksi, paketti jätetään tuomatta\r\n"_cp.str()),
             std::string::npos)
       << out;

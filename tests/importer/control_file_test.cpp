@@ -149,7 +149,7 @@ TEST_F(ImportTest, ConferencesOutsideTheNumberRangeAreSkippedWithTheirMessagesNa
   p.messages[2].conference = 32768;
   p.messages[3].conference = 1000;
   std::string out;
-  ASSERT_EQ(import(p, &out), ImportOk);
+  ASSERT_EQ(import(p, &out), ImportResult::Ok);
   EXPECT_EQ(dataFile("TESTBBS.BBS"),
             "3\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n1000 1 1 0 0 1 Tuhat\r\n32767 0 0 0 0 2 Viimeinen\r\n2\r\n");
   EXPECT_TRUE(dataFile("TESTBBS.INF").ends_with("\r\n2\r\n6\r\n"));  // six listed
@@ -171,7 +171,7 @@ TEST_F(ImportTest, ConferencesWithMessagesGetTheTableFirst) {
   const int areas[] = {1001, 2201, 2202, 2203};
   for (int i = 0; i < 4; ++i) p.messages[static_cast<std::size_t>(i)].conference = areas[i];
   std::string out;
-  ASSERT_EQ(import(p, &out), ImportOk);
+  ASSERT_EQ(import(p, &out), ImportResult::Ok);
   std::string bbs = dataFile("TESTBBS.BBS");
   EXPECT_TRUE(bbs.starts_with("1000\r\n\r\n\r\n1001 1 1 0 0 0 Alue 1001\r\n")) << bbs.substr(0, 80);
   EXPECT_NE(bbs.find("\r\n1997 0 0 0 0 1 Alue 1997\r\n2201 1 1 0 0 1 Alue 2201\r\n2202 1 1 0 0 2 Alue 2202\r\n"
@@ -187,7 +187,7 @@ TEST_F(ImportTest, ConferencesWithMessagesGetTheTableFirst) {
   next.packetTime = "03-18-1997,08:00:00";
   next.messages.resize(1);
   next.messages[0].conference = 2203;
-  ASSERT_EQ(import(next, &out), ImportOk);
+  ASSERT_EQ(import(next, &out), ImportResult::Ok);
   bbs = dataFile("TESTBBS.BBS");
   EXPECT_NE(bbs.find("\r\n2201 1 1 0 0 1 Alue 2201\r\n2202 1 1 0 0 2 Alue 2202\r\n2203 2 2 0 0 3 Alue 2203\r\n5\r\n"),
             std::string::npos)
@@ -204,7 +204,7 @@ TEST_F(ImportTest, ConferencesNumberedPast999AreImportedWithTheirIndexFiles) {
   for (const char* name : {"000.NDX", "1001.NDX", "2001.NDX", "2002.NDX", "12345.NDX"})
     EXPECT_NE(findFile(files, name), nullptr) << name;
   std::string out;
-  ASSERT_EQ(import(files, &out), ImportOk);
+  ASSERT_EQ(import(files, &out), ImportResult::Ok);
   EXPECT_EQ(dataFile("TESTBBS.BBS"), utf8ToCp437("5\r\n\r\n\r\n0 1 1 0 0 0 Sahkoposti\r\n1001 1 1 0 0 1 Yleinen\r\n"
                                                  "2001 1 1 0 0 2 Ohjelmat\r\n2002 1 1 0 0 3 Pelit\r\n"
                                                  "12345 1 1 0 0 4 Iso\r\n5\r\n"));
@@ -223,7 +223,7 @@ TEST_F(ImportTest, SideFilesAreCopiedFromPlainNamesInAnyCase) {
   p.goodbyeName = "/etc/hostname";
   p.sideFiles = {{"WELCOME", "Tervetuloa\nLF-rivi\r\n"}, {"NEWFILES.DAT", "UUSI.ZIP\r\n"}, {"GOODBYE", "Hei\r\n"}};
   writeFile("KUVELO.INI", "ei saa kopioida\r\n");
-  ASSERT_EQ(import(p), ImportOk);
+  ASSERT_EQ(import(p), ImportResult::Ok);
   EXPECT_EQ(dataFile("TESTBBS.WEL"), "Tervetuloa\r\nLF-rivi\r\n");
   EXPECT_EQ(dataFile("TESTBBS.FLS"), "UUSI.ZIP\r\n");
   EXPECT_FALSE(dataExists("TESTBBS.NWS"));
@@ -237,7 +237,7 @@ TEST_F(ImportTest, SideFileNamesWithTrailingBlanksAreFound) {
   p.newsName = "news ";
   p.goodbyeName = "BYE";
   p.sideFiles = {{"HELLO", "Tervetuloa\r\n"}, {"NEWS", "Uutisia\r\n"}, {"BYE", "Hei\r\n"}};
-  ASSERT_EQ(import(p), ImportOk);
+  ASSERT_EQ(import(p), ImportResult::Ok);
   EXPECT_EQ(dataFile("TESTBBS.WEL"), "Tervetuloa\r\n");
   EXPECT_EQ(dataFile("TESTBBS.NWS"), "Uutisia\r\n");
   EXPECT_EQ(dataFile("TESTBBS.OFF"), "Hei\r\n");
@@ -245,7 +245,7 @@ TEST_F(ImportTest, SideFileNamesWithTrailingBlanksAreFound) {
 
 TEST_F(ImportTest, PacketWithoutNewFilesKeepsTheStoredList) {
   writeFile("DATA/TESTBBS.FLS", "VANHA.ZIP\r\n");
-  ASSERT_EQ(import(smallPacket(1)), ImportOk);
+  ASSERT_EQ(import(smallPacket(1)), ImportResult::Ok);
   EXPECT_EQ(dataFile("TESTBBS.FLS"), "VANHA.ZIP\r\n");
 }
 
@@ -255,7 +255,7 @@ TEST_F(ImportTest, BadIdentifierIsADamagedPacketAndWritesNothing) {
     p.doorLine = door;
     p.sideFiles = {{"WELCOME", "x\r\n"}, {"NEWFILES.DAT", "y\r\n"}};
     std::string out;
-    EXPECT_EQ(import(p, &out), ImportDamaged) << door;
+    EXPECT_EQ(import(p, &out), ImportResult::Damaged) << door;
     EXPECT_EQ(out, "Virhe : Virheellinen viestipaketti TESTBBS.QWK \n") << door;
     EXPECT_TRUE(dataSnapshot().empty()) << door;
   }
@@ -265,7 +265,7 @@ TEST_F(ImportTest, MissingControlFileIsADamagedPacket) {
   std::vector<QwkFile> files = smallPacket(1).files();
   setFile(files, "CONTROL.DAT", std::nullopt);
   std::string out;
-  EXPECT_EQ(import(files, &out), ImportDamaged);
+  EXPECT_EQ(import(files, &out), ImportResult::Damaged);
   EXPECT_EQ(out, "Virhe : Virheellinen viestipaketti TESTBBS.QWK \n");
 }
 
@@ -273,7 +273,7 @@ TEST_F(ImportTest, PacketFilesAreFoundInAnyCase) {
   std::vector<QwkFile> files = smallPacket(2).files();
   for (auto& f : files)
     for (char& ch : f.name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  ASSERT_EQ(import(files), ImportOk);
+  ASSERT_EQ(import(files), ImportResult::Ok);
   EXPECT_EQ(index().size(), 2u);
 }
 

@@ -35,26 +35,21 @@ std::string captureOutput(const std::function<void()>& body) {
 
 void ImportTest::SetUp() {
   ::setenv("LC_ALL", "C", 1);
-  char buf[4096];
-  ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
-  oldCwd_ = buf;
-  dir_ = makeTempDir("kvl-import");
-  ASSERT_EQ(::chdir(dir_.c_str()), 0);
-  ASSERT_EQ(::mkdir("DATA", 0755), 0);
+  installDir_.emplace("kvl-import");
+  ASSERT_TRUE(installDir_->entered());
+  dir_ = installDir_->dir();
   ASSERT_EQ(::mkdir(WorkDir, 0700), 0);
 }
 
 void ImportTest::TearDown() {
-  if (!oldCwd_.empty()) {
-    EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
-  }
-  removeTree(dir_);
+  EXPECT_TRUE(installDir_->leave());
+  installDir_.reset();
 }
 
-int ImportTest::import(const std::vector<QwkFile>& files, std::string* out, const ImportOptions& options) {
+ImportResult ImportTest::import(const std::vector<QwkFile>& files, std::string* out, const ImportOptions& options) {
   cleanWorkDirectory(WorkDir);
   writeQwkDirectory(WorkDir, files);
-  int result = -1;
+  ImportResult result = static_cast<ImportResult>(-1);  // none yet
   std::string text = captureOutput([&] { result = importPacket(WorkDir, "TESTBBS.QWK", options); });
   if (out) *out = text;
   return result;

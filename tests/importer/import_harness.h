@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/message_entry.h"
 #include "importer/import.h"
 #include "tests/support/qwk_packet.h"
+#include "tests/support/temp_install.h"
 
 namespace kvl::test {
 
@@ -26,8 +28,8 @@ class ImportTest : public ::testing::Test {
   void TearDown() override;
 
   // Empties the work directory, writes `files` into it and imports them.
-  int import(const std::vector<QwkFile>& files, std::string* out = nullptr, const ImportOptions& options = {});
-  int import(const QwkPacket& packet, std::string* out = nullptr) { return import(packet.files(), out); }
+  ImportResult import(const std::vector<QwkFile>& files, std::string* out = nullptr, const ImportOptions& options = {});
+  ImportResult import(const QwkPacket& packet, std::string* out = nullptr) { return import(packet.files(), out); }
 
   std::string dir() const { return dir_; }
   std::string dataFile(const std::string& name) const;
@@ -37,8 +39,8 @@ class ImportTest : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> dataSnapshot() const;
 
  private:
-  std::string dir_;
-  std::string oldCwd_;
+  std::optional<CurrentInstallDir> installDir_;
+  std::string dir_;  // installDir_'s
 };
 
 // A packet of `count` short messages in conference 0 (subjects "S0001"...).

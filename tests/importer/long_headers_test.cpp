@@ -143,7 +143,7 @@ TEST_F(ImportTest, LongHeadersFromHeadersDatGoAtTheTopOfTheBody) {
   m.fullTo = "Kaikki lukijat";                          // fits: no line
   QwkMessage plain = message({"Rivi"});
   QwkPacket p = packetOf({m, plain});
-  ASSERT_EQ(import(p), ImportOk);
+  ASSERT_EQ(import(p), ImportResult::Ok);
   auto e = index();
   ASSERT_EQ(e.size(), 2u);
   const std::string msg = dataFile("TESTBBS.MSG");
@@ -190,7 +190,7 @@ TEST_F(ImportTest, QwkeLinesAtTheTopGiveLongHeadersAndAreStoredAsTheyCame) {
     SCOPED_TRACE(c.name);
     QwkMessage m = message(c.lines);
     m.fullSubject = c.fileSubject;
-    ASSERT_EQ(import(packetOf({m})), ImportOk);
+    ASSERT_EQ(import(packetOf({m})), ImportResult::Ok);
     auto e = index();
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].lineCount, static_cast<int>(c.expectTop.size()));
@@ -211,7 +211,7 @@ TEST_F(ImportTest, Utf8MessagesAreStoredInCodePage437) {
   QwkMessage same = m;  // the same bytes, not marked UTF-8
   same.utf8 = "kyll\xC3\xA4";
   same.fullSubject.reset();
-  ASSERT_EQ(import(packetOf({m, same})), ImportOk);
+  ASSERT_EQ(import(packetOf({m, same})), ImportResult::Ok);
   auto e = index();
   ASSERT_EQ(e.size(), 2u);
   const MessageEntry& u = e[0].lineCount == 4 ? e[0] : e[1];
@@ -244,7 +244,7 @@ TEST_F(ImportTest, KludgeLinesAndLongLinesAreStoredWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(import(packetOf({message(c.lines)})), ImportOk);
+    ASSERT_EQ(import(packetOf({message(c.lines)})), ImportResult::Ok);
     auto e = index();
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].lineCount, static_cast<int>(c.lines.size()));
@@ -286,7 +286,7 @@ TEST_F(ImportTest, DamagedHeadersDatLeavesEveryMessageStored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     p.headersFile = c.bytes;
-    ASSERT_EQ(import(p), ImportOk);
+    ASSERT_EQ(import(p), ImportResult::Ok);
     auto e = index();
     ASSERT_EQ(e.size(), 3u);
     int longLines = 0;

@@ -61,7 +61,7 @@ void storeBase(int count, const std::vector<std::pair<int, std::string>>& areas 
   if (count > 0) bytes[0] = static_cast<char>(MessageFlag::Present | MessageFlag::FirstInArea);
   AreaTable table = makeAreaTable();
   for (const auto& [k, name] : areas) {
-    table[k].state = 1;
+    table[k].state = AreaState::Defined;
     table[k].name = name;
   }
   table[areas[0].first].totalCount = count;
@@ -137,7 +137,7 @@ TEST_F(ImportTest, FirstImportWritesTheBase) {
   QwkMessage c = msg(0, "Aamu", {});
   p.messages = {a, b, c};
   std::string out;
-  ASSERT_EQ(import(p, &out), ImportOk);
+  ASSERT_EQ(import(p, &out), ImportResult::Ok);
   EXPECT_EQ(out, ("Testi-BBS  3 viestiä paketissa \r\n"
                   " 1 sinulle osoitttua viestiä\r\n"
                   "Ei vanhoja viestejä tallessa \r\n"
@@ -179,7 +179,7 @@ TEST_F(ImportTest, FirstImportWritesTheBase) {
 TEST_F(ImportTest, SecondPacketAppendsAndCarriesTheStoredRun) {
   QwkPacket first;
   first.messages = {msg(0, "c"), msg(0, "a"), msg(0, "e")};
-  ASSERT_EQ(import(first), ImportOk);
+  ASSERT_EQ(import(first), ImportResult::Ok);
   auto stored = index();
   const std::string textBefore = dataFile("TESTBBS.MSG");
   // The reader marks one of them read (unread 2 in the area file).
@@ -189,7 +189,7 @@ TEST_F(ImportTest, SecondPacketAppendsAndCarriesTheStoredRun) {
   second.packetTime = "03-18-1997,08:00:00";
   second.messages = {msg(0, "d"), msg(0, "b")};
   std::string out;
-  ASSERT_EQ(import(second, &out), ImportOk);
+  ASSERT_EQ(import(second, &out), ImportResult::Ok);
   EXPECT_EQ(out.find("Ei vanhoja"), std::string::npos);
   EXPECT_EQ(dataFile("TESTBBS.MSG").substr(0, textBefore.size()), textBefore);
   auto e = index();
@@ -208,7 +208,7 @@ TEST_F(ImportTest, SecondPacketAppendsAndCarriesTheStoredRun) {
 TEST_F(ImportTest, SubjectsSortAsUnsignedBytes) {
   QwkPacket p;
   p.messages = {msg(0, "abc"), msg(0, "\x8e" "ij\x84"), msg(0, "Re: abc"), msg(0, "ABC"), msg(0, "zz")};
-  ASSERT_EQ(import(p), ImportOk);
+  ASSERT_EQ(import(p), ImportResult::Ok);
   EXPECT_EQ(subjects(index()), (std::vector<std::string>{"ABC", "Re: abc", "abc", "zz", "\x8e" "ij\x84"}));
 }
 
@@ -216,7 +216,7 @@ TEST_F(ImportTest, AreasStayInAscendingNumberWithTheirRuns) {
   QwkPacket p;
   p.conferences = {{7, "Seitsem\x84n"}, {1, "Yksi"}, {200, "Kaksisataa"}};
   p.messages = {msg(200, "x"), msg(7, "b"), msg(1, "k"), msg(7, "a")};
-  ASSERT_EQ(import(p), ImportOk);
+  ASSERT_EQ(import(p), ImportResult::Ok);
   auto e = index();
   ASSERT_EQ(e.size(), 4u);
   EXPECT_EQ(e[0].area, 1);
@@ -237,7 +237,7 @@ TEST_F(ImportTest, MessageOfAnotherConferenceIsSkippedWithoutItsFlags) {
   wrong.status = '*';
   p.messages = {wrong, msg(5, "Oikea")};
   std::string out;
-  ASSERT_EQ(import(p, &out), ImportOk);
+  ASSERT_EQ(import(p, &out), ImportResult::Ok);
   std::string b = mbfBytes(2);
   char line[64];
   std::snprintf(line, sizeof line, " @Virhe@ %d %d %d %d = 2 @ ", static_cast<unsigned char>(b[0]),
@@ -273,7 +273,7 @@ TEST_F(ImportTest, PersonalTableHoldsAsManyNumbersAsTheBase) {
     for (int i = 0; i < c.extraRecords; ++i) personal += ndxRecord(numbers.back() + 2 + i);
     setFile(files, "PERSONAL.NDX", personal);
     std::string out;
-    ASSERT_EQ(import(files, &out), ImportOk);
+    ASSERT_EQ(import(files, &out), ImportResult::Ok);
     EXPECT_NE(out.find(std::string_view(kvl::utf8ToCp437(c.line))), std::string::npos) << c.line;
     int flagged = 0;
     for (const auto& e : index()) flagged += (e.flags & MessageFlag::Personal) ? 1 : 0;
@@ -291,7 +291,7 @@ TEST_F(ImportTest, PrivateStatusBytes) {
     m.status = status;
     p.messages.push_back(m);
   }
-  ASSERT_EQ(import(p), ImportOk);
+  ASSERT_EQ(import(p), ImportResult::Ok);
   int privateCount = 0;
   for (const auto& e : index()) privateCount += (e.flags & MessageFlag::Private) ? 1 : 0;
   EXPECT_EQ(privateCount, 2);
@@ -313,7 +313,7 @@ TEST_F(ImportTest, HostileRecordNumbersAndBlockCountsStayInTheFile) {
   ndx += ndxRecord(size / 128 + 5);  // beyond MESSAGES.DAT
   setFile(files, "000.NDX", ndx);
   std::string out;
-  ASSERT_EQ(import(files, &out), ImportOk);
+  ASSERT_EQ(import(files, &out), ImportResult::Ok);
   EXPECT_NE(out.find(" = " + std::to_string(size / 128 + 5) + " @ "), std::string::npos) << out;
   EXPECT_NE(out.find(" = " + std::to_string(cut) + " @ "), std::string::npos) << out;
   auto e = index();
@@ -333,7 +333,7 @@ TEST_F(ImportTest, MendedFaultsKeepTextsVisible) {
   QwkMessage crlf = msg(0, "b");
   crlf.rawText = "Rivi\r\nkaksi\x1a\xe3";
   p.messages = {noTerminator, crlf};
-  ASSERT_EQ(import(p), ImportOk);
+  ASSERT_EQ(import(p), ImportResult::Ok);
   auto e = index();
   EXPECT_EQ(e[0].lineCount, 1);
   EXPECT_EQ(e[1].lineCount, 2);
@@ -348,7 +348,7 @@ TEST_F(ImportTest, FullTableEndsTheImportWithResult20) {
   QwkPacket p = smallPacket(7);
   p.statedCount = 5;
   std::string out;
-  EXPECT_EQ(import(p, &out), ImportTableFull);
+  EXPECT_EQ(import(p, &out), ImportResult::TableFull);
   EXPECT_TRUE(out.ends_with("\r\n\r\nViestitiedosto täynnä, viestejä ei lisätä\r\n"_cp.str())) << out;
   auto after = dataSnapshot();
   for (std::size_t i = 0; i < before.size(); ++i)
@@ -365,35 +365,35 @@ TEST_F(ImportTest, SizeLimits) {
   struct Case {
     int stored;
     long stated;
-    int result;
+    ImportResult result;
     const char* output;  // a piece of the output
   } cases[] = {
-      {0, 1000000, ImportOk, "Testi-BBS  1000000 viestiä paketissa \r\n"},
-      {0, 1000001, ImportTooLarge,
+      {0, 1000000, ImportResult::Ok, "Testi-BBS  1000000 viestiä paketissa \r\n"},
+      {0, 1000001, ImportResult::TooLarge,
        "Liian suuri messupaketti KUVELON käsiteltäväksi! \r\n"
        "KUVELO pystyy käsittelemään enintään 1000000 viestin paketteja\r\n"},
       // A count beyond 32 bits is held at the largest, not wrapped.
-      {0, 99999999999L, ImportTooLarge, "KUVELO pystyy käsittelemään enintään 1000000 viestin paketteja\r\n"},
-      {1000, 999000, ImportOk, "Testi-BBS  999000 viestiä paketissa \r\n"},
-      {1000, 999001, ImportBaseFull,
+      {0, 99999999999L, ImportResult::TooLarge, "KUVELO pystyy käsittelemään enintään 1000000 viestin paketteja\r\n"},
+      {1000, 999000, ImportResult::Ok, "Testi-BBS  999000 viestiä paketissa \r\n"},
+      {1000, 999001, ImportResult::BaseFull,
        "KUVELO pystyy käsittelemään kerrallaan enintâän 1000000 viestiä \r\n"
        "yhtä BBS-järjestelmää kohden\r\nSinun on poistettava 1 viestiä voidaksesi avata\r\ntämän paketin.\r\n"},
       // A host that writes 0 gets its messages counted: the count is shown
       // and checked against the room, whatever the base holds.
-      {305, 0, ImportOk, "Testi-BBS  3 viestiä paketissa \r\n"},
-      {2000, 0, ImportOk, "Testi-BBS  3 viestiä paketissa \r\n"},
+      {305, 0, ImportResult::Ok, "Testi-BBS  3 viestiä paketissa \r\n"},
+      {2000, 0, ImportResult::Ok, "Testi-BBS  3 viestiä paketissa \r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.stored) + " + " + std::to_string(c.stated));
     for (const char* ext : {".INF", ".BBS", ".IND", ".MSG"}) removeFile(std::string("DATA/TESTBBS") + ext);
     if (c.stored > 0) storeBase(c.stored);
     auto before = dataSnapshot();
-    QwkPacket p = smallPacket(c.result == ImportOk ? 3 : 1);
+    QwkPacket p = smallPacket(c.result == ImportResult::Ok ? 3 : 1);
     p.statedCount = c.stated;
     std::string out;
     EXPECT_EQ(import(p, &out), c.result);
     EXPECT_NE(out.find(kvl::utf8ToCp437(c.output)), std::string::npos) << out;
-    if (c.result != ImportOk) {
+    if (c.result != ImportResult::Ok) {
       EXPECT_EQ(dataSnapshot(), before);
       EXPECT_TRUE(out.ends_with(kvl::utf8ToCp437(c.output))) << out;
     } else {
@@ -405,11 +405,11 @@ TEST_F(ImportTest, SizeLimits) {
 TEST_F(ImportTest, PacketSeenBeforeRewritesOnlyTheSideFiles) {
   QwkPacket p = smallPacket(2);
   p.sideFiles = {{"WELCOME", "Tervetuloa\r\n"}};
-  ASSERT_EQ(import(p), ImportOk);
+  ASSERT_EQ(import(p), ImportResult::Ok);
   auto before = dataSnapshot();
   p.sideFiles = {{"WELCOME", "Uusi tervehdys\r\n"}};
   std::string out;
-  EXPECT_EQ(import(p, &out), ImportOk);
+  EXPECT_EQ(import(p, &out), ImportResult::Ok);
   EXPECT_EQ(out, "Testi-BBS  2 viestiä paketissa \r\nPaketti on jo avattu aiemmin\r\n\r\n"_cp.str());
   for (auto& [name, bytes] : before)
     if (name == "TESTBBS.WEL") bytes = "Uusi tervehdys\r\n";
@@ -420,7 +420,7 @@ TEST_F(ImportTest, MissingMessagesDatGivesResult3) {
   std::vector<QwkFile> files = smallPacket(1).files();
   setFile(files, "MESSAGES.DAT", std::nullopt);
   std::string out;
-  EXPECT_EQ(import(files, &out), ImportCannotOpen);
+  EXPECT_EQ(import(files, &out), ImportResult::CannotOpen);
   EXPECT_TRUE(out.ends_with("Ei avaa: MESSAGES.DAT\n")) << out;
   EXPECT_EQ(dataFile("TESTBBS.MSG"), "");  // created empty, as the text file is opened first
   EXPECT_FALSE(dataExists("TESTBBS.INF"));
@@ -429,7 +429,7 @@ TEST_F(ImportTest, MissingMessagesDatGivesResult3) {
 TEST_F(ImportTest, TextFileThatCannotBeOpenedGivesResult3) {
   ASSERT_EQ(::mkdir("DATA/TESTBBS.MSG", 0755), 0);
   std::string out;
-  EXPECT_EQ(import(smallPacket(1), &out), ImportCannotOpen);
+  EXPECT_EQ(import(smallPacket(1), &out), ImportResult::CannotOpen);
   EXPECT_TRUE(out.ends_with("Ei avaa: TESTBBS.MSG\r\n")) << out;
   EXPECT_FALSE(dataExists("TESTBBS.INF"));
 }
@@ -447,7 +447,7 @@ TEST_F(ImportTest, RefusedWorkingTablesGiveResult9) {
     std::string out;
     ImportOptions options;
     options.refuseTable = c.refuse;
-    EXPECT_EQ(import(smallPacket(1).files(), &out, options), ImportNoMemory);
+    EXPECT_EQ(import(smallPacket(1).files(), &out, options), ImportResult::NoMemory);
     EXPECT_EQ(out, c.out);
     EXPECT_TRUE(dataSnapshot().empty());
   }
@@ -457,7 +457,7 @@ TEST_F(ImportTest, DamagedAreaFileIsReportedAndTheImportGoesOn) {
   storeBase(2);
   writeFile("DATA/TESTBBS.BBS", "3\r\n\r\n\r\n0 2 2 0 0 0 Yleinen\r\n5 x\r\n");
   std::string out;
-  EXPECT_EQ(import(smallPacket(1, "04-01-1997,10:00:00"), &out), ImportOk);
+  EXPECT_EQ(import(smallPacket(1, "04-01-1997,10:00:00"), &out), ImportResult::Ok);
   EXPECT_NE(out.find("Virhe tiedostossa TESTBBS.BBS\r\n"), std::string::npos) << out;
   EXPECT_EQ(index().size(), 3u);  // the area read before the damage was carried
 }
@@ -476,7 +476,7 @@ TEST_F(ImportTest, StoredAreaWithoutNewMessagesIsCarriedSortedAndCounted) {
   p.messages = {msg(1, "Uusi")};
   p.messages[0].personal = true;
   std::string out;
-  ASSERT_EQ(import(p, &out), ImportOk);
+  ASSERT_EQ(import(p, &out), ImportResult::Ok);
   // Only the area with an index file gets a heading; both get a sorting dot.
   EXPECT_EQ(out, ("Testi-BBS  1 viestiä paketissa \r\n"
                   " 1 sinulle osoitttua viestiä\r\n"
@@ -498,7 +498,7 @@ TEST_F(ImportTest, StoredRecordOfAnotherAreaIsDropped) {
   e[1].area = 4;
   writeFile("DATA/TESTBBS.IND", encodeIndex(e));
   std::string out;
-  EXPECT_EQ(import(smallPacket(1, "04-01-1997,10:00:00"), &out), ImportOk);
+  EXPECT_EQ(import(smallPacket(1, "04-01-1997,10:00:00"), &out), ImportResult::Ok);
   EXPECT_NE(out.find(" Alueen 4 viesti alueella 0 ! "), std::string::npos) << out;
   EXPECT_EQ(index().size(), 3u);
 }
@@ -507,7 +507,7 @@ TEST_F(ImportTest, StoredRunThatCannotBeFoundIsReported) {
   storeBase(3);
   writeFile("DATA/TESTBBS.BBS", "1\r\n\r\n\r\n0 3 3 0 0 40 Yleinen\r\n3\r\n");
   std::string out;
-  EXPECT_EQ(import(smallPacket(1, "04-01-1997,10:00:00"), &out), ImportOk);
+  EXPECT_EQ(import(smallPacket(1, "04-01-1997,10:00:00"), &out), ImportResult::Ok);
   EXPECT_NE(out.find(" Ei löydä vanhoja: Yleinen (40) "_cp.str()), std::string::npos) << out;
   EXPECT_EQ(index().size(), 1u);
 }
@@ -516,13 +516,14 @@ TEST_F(ImportTest, AreaTheControlFileNoLongerListsLeavesTheBase) {
   storeBase(2, {{3, "Vanha alue"}, {0, "Yleinen"}});
   QwkPacket p = smallPacket(1, "04-01-1997,10:00:00");
   std::string out;
-  EXPECT_EQ(import(p, &out), ImportOk);
+  EXPECT_EQ(import(p, &out), ImportResult::Ok);
   EXPECT_EQ(dataFile("TESTBBS.BBS"), "1\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n1\r\n");
   EXPECT_EQ(index().size(), 1u);
 }
 
-// Runs an import in a child whose files may not grow beyond `limit` bytes.
-int importWithFileLimit(ImportTest* test, const std::vector<QwkFile>& files, rlim_t limit, std::string* out) {
+// Runs an import in a child whose files may not grow beyond `limit` bytes;
+// the child's exit status is the result.
+ImportResult importWithFileLimit(ImportTest* test, const std::vector<QwkFile>& files, rlim_t limit, std::string* out) {
   cleanWorkDirectory(WorkDir);
   writeQwkDirectory(WorkDir, files);
   int status = -1;
@@ -532,28 +533,28 @@ int importWithFileLimit(ImportTest* test, const std::vector<QwkFile>& files, rli
       std::signal(SIGXFSZ, SIG_IGN);
       rlimit r{limit, limit};
       ::setrlimit(RLIMIT_FSIZE, &r);
-      const int result = importPacket(WorkDir, "TESTBBS.QWK");
+      const ImportResult result = importPacket(WorkDir, "TESTBBS.QWK");
       kvl::console::flush();
       std::fflush(nullptr);
-      ::_exit(result);
+      ::_exit(static_cast<int>(result));
     }
     int ws = 0;
     ::waitpid(pid, &ws, 0);
     status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
   });
   (void)test;
-  return status;
+  return static_cast<ImportResult>(status);
 }
 
 TEST_F(ImportTest, IndexThatCannotBeWrittenLeavesTheOldBase) {
   QwkPacket first = smallPacket(2);
-  ASSERT_EQ(import(first), ImportOk);
+  ASSERT_EQ(import(first), ImportResult::Ok);
   auto before = dataSnapshot();
   // Twenty empty messages: about 60 text bytes but 93 index bytes each.
   QwkPacket second = smallPacket(20, "04-01-1997,10:00:00");
   for (auto& m : second.messages) m.lines.clear();
   std::string out;
-  EXPECT_EQ(importWithFileLimit(this, second.files(), 1800, &out), ImportCannotOpen);
+  EXPECT_EQ(importWithFileLimit(this, second.files(), 1800, &out), ImportResult::CannotOpen);
   EXPECT_NE(out.find("VIRHE! Tiedostoon DATA/TESTBBS.IND ei voi kirjoittaa, viestikanta jää ennalleen\r\n"_cp.str()),
             std::string::npos)
       << out;
@@ -572,7 +573,7 @@ TEST_F(ImportTest, IndexThatCannotBeWrittenLeavesTheOldBase) {
 TEST_F(ImportTest, InfoFileThatCannotBeReplacedIsReportedAndSkipped) {
   ASSERT_EQ(::mkdir("DATA/TESTBBS.INF", 0755), 0);
   std::string out;
-  EXPECT_EQ(import(smallPacket(2), &out), ImportOk);
+  EXPECT_EQ(import(smallPacket(2), &out), ImportResult::Ok);
   EXPECT_NE(out.find("VIRHE! DATA/TESTBBS.INF \r\n"), std::string::npos) << out;
   // The messages are in the base all the same.
   EXPECT_EQ(index().size(), 2u);
@@ -580,12 +581,12 @@ TEST_F(ImportTest, InfoFileThatCannotBeReplacedIsReportedAndSkipped) {
 }
 
 TEST_F(ImportTest, IndexThatCannotBeRenamedLeavesTheOldAreaFile) {
-  ASSERT_EQ(import(smallPacket(2)), ImportOk);
+  ASSERT_EQ(import(smallPacket(2)), ImportResult::Ok);
   const std::string area = dataFile("TESTBBS.BBS"), info = dataFile("TESTBBS.INF");
   ASSERT_EQ(::rename("DATA/TESTBBS.IND", "DATA/OLD.IND"), 0);
   ASSERT_EQ(::mkdir("DATA/TESTBBS.IND", 0755), 0);
   std::string out;
-  EXPECT_EQ(import(smallPacket(3, "04-01-1997,10:00:00"), &out), ImportCannotOpen);
+  EXPECT_EQ(import(smallPacket(3, "04-01-1997,10:00:00"), &out), ImportResult::CannotOpen);
   EXPECT_EQ(dataFile("TESTBBS.BBS"), area);
   EXPECT_EQ(dataFile("TESTBBS.INF"), info);
 }
@@ -605,7 +606,7 @@ TEST_F(ImportTest, PacketNamingOneLongMessageOverAndOverStoresItOnce) {
   setFile(files, "000.NDX", ndx);
   const long datSize = static_cast<long>(findFile(files, "MESSAGES.DAT")->bytes.size());
   std::string out;
-  EXPECT_EQ(import(files, &out), ImportOk);
+  EXPECT_EQ(import(files, &out), ImportResult::Ok);
   EXPECT_EQ(index().size(), 1u);
   EXPECT_LE(static_cast<long>(dataFile("TESTBBS.MSG").size()), 2 * datSize + 128);
 }
@@ -754,17 +755,17 @@ namespace {
 TEST_F(ImportTest, RenameFailingForAFileOfTheBaseKeepsItConsistent) {
   struct Case {
     const char* failing;
-    int result;
+    ImportResult result;
     std::string line;
   } cases[] = {
-      {".IND", ImportCannotOpen, "VIRHE! Tiedostoon DATA/TESTBBS.IND ei voi kirjoittaa, viestikanta jää ennalleen\r\n"_cp.str()},
-      {".BBS", ImportCannotOpen, "VIRHE! Tiedostoon DATA/TESTBBS.BBS ei voi kirjoittaa, viestikanta jää ennalleen\r\n"_cp.str()},
-      {".INF", ImportOk, "VIRHE! DATA/TESTBBS.INF \r\n"},
+      {".IND", ImportResult::CannotOpen, "VIRHE! Tiedostoon DATA/TESTBBS.IND ei voi kirjoittaa, viestikanta jää ennalleen\r\n"_cp.str()},
+      {".BBS", ImportResult::CannotOpen, "VIRHE! Tiedostoon DATA/TESTBBS.BBS ei voi kirjoittaa, viestikanta jää ennalleen\r\n"_cp.str()},
+      {".INF", ImportResult::Ok, "VIRHE! DATA/TESTBBS.INF \r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing);
     for (const char* ext : {".INF", ".BBS", ".IND", ".MSG"}) removeFile(std::string("DATA/TESTBBS") + ext);
-    ASSERT_EQ(import(smallPacket(2)), ImportOk);
+    ASSERT_EQ(import(smallPacket(2)), ImportResult::Ok);
     const std::string ind = dataFile("TESTBBS.IND"), bbs = dataFile("TESTBBS.BBS"), inf = dataFile("TESTBBS.INF");
     std::string out;
     {
@@ -774,7 +775,7 @@ TEST_F(ImportTest, RenameFailingForAFileOfTheBaseKeepsItConsistent) {
     }
     EXPECT_NE(out.find(c.line), std::string::npos) << out;
     EXPECT_EQ(dataFile("TESTBBS.INF"), inf);
-    if (c.result == ImportOk) {
+    if (c.result == ImportResult::Ok) {
       EXPECT_EQ(index().size(), 5u);
       EXPECT_NE(dataFile("TESTBBS.BBS"), bbs);
       EXPECT_NE(out.find(" 5 viestiä, joista 3 uutta \r\n"_cp.str() + c.line + "Lajittelee viestejä ."_cp.str()),

@@ -63,7 +63,7 @@ TEST_F(TodaysHostsTest, LfOnlyUtf8MessageWithQwkeLinesAndKludges) {
                           "Toinen kappale."});
   m.lineEnd = "\n";
   m.utf8 = "true";
-  ASSERT_EQ(import(packetOf({m})), ImportOk);
+  ASSERT_EQ(import(packetOf({m})), ImportResult::Ok);
   auto e = index();
   ASSERT_EQ(e.size(), 1u);
   const std::vector<std::string> body = bodyOf(dataFile("TESTBBS.MSG"), e[0]);
@@ -82,7 +82,7 @@ TEST_F(TodaysHostsTest, LfOnlyUtf8MessageWithQwkeLinesAndKludges) {
 TEST_F(TodaysHostsTest, JapaneseWithE3InsideCharacters) {
   QwkMessage m = message({"こんにちは。", "「テスト」です", "ok"});
   m.utf8 = "true";
-  ASSERT_EQ(import(packetOf({m})), ImportOk);
+  ASSERT_EQ(import(packetOf({m})), ImportResult::Ok);
   auto e = index();
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(e[0].lineCount, 3);
@@ -116,7 +116,7 @@ TEST_F(TodaysHostsTest, UnflaggedUtf8BesideCodePage437Art) {
     // The header's fields are read with the text.
     m.from = std::string_view(c.name).starts_with("a code page 437 sender") ? "Meik\x84l\x84inen" : "Matti Virtanen";
     m.utf8 = c.utf8;
-    ASSERT_EQ(import(packetOf({m})), ImportOk);
+    ASSERT_EQ(import(packetOf({m})), ImportResult::Ok);
     auto e = index();
     ASSERT_EQ(e.size(), 1u);
     const std::vector<std::string> expected = {c.stored, "Rivi"};
@@ -133,7 +133,7 @@ TEST_F(TodaysHostsTest, SenderKeyGivesTheLongSenderItsLine) {
   m.senderKey = true;
   QwkPacket p = packetOf({m});
   ASSERT_NE(p.headersDat().find("Sender: "), std::string::npos);
-  ASSERT_EQ(import(p), ImportOk);
+  ASSERT_EQ(import(p), ImportResult::Ok);
   auto e = index();
   ASSERT_EQ(e.size(), 1u);
   const std::vector<std::string> body = bodyOf(dataFile("TESTBBS.MSG"), e[0]);
@@ -150,7 +150,7 @@ TEST_F(TodaysHostsTest, FieldsCutInsideACharacter) {
   m.fullSubject = std::string(24, 'x') + "ä ja muuta";  // the header holds 24 x and 0xC3
   m.from = std::string(24, 'y') + "ö";                  // no full value: cut in the header
   m.to = "Pöytä";
-  ASSERT_EQ(import(packetOf({m})), ImportOk);
+  ASSERT_EQ(import(packetOf({m})), ImportResult::Ok);
   auto e = index();
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(field(e[0].subject), std::string(24, 'x') + "\x84");
@@ -172,7 +172,7 @@ TEST_F(TodaysHostsTest, ForeignAndShiftedHeadersDat) {
     own.messages.push_back(m);
   }
   // The packet's own HEADERS.DAT is used: the control case.
-  ASSERT_EQ(import(own), ImportOk);
+  ASSERT_EQ(import(own), ImportResult::Ok);
   for (const MessageEntry& e : index()) EXPECT_EQ(e.lineCount, 2);
   for (const char* name : {"DATA/TESTBBS.INF", "DATA/TESTBBS.BBS", "DATA/TESTBBS.IND", "DATA/TESTBBS.MSG"})
     removeFile(name);
@@ -188,7 +188,7 @@ TEST_F(TodaysHostsTest, ForeignAndShiftedHeadersDat) {
   for (const QwkPacket* p : {&foreign, &shifted}) {
     SCOPED_TRACE(p == &foreign ? "foreign" : "shifted");
     std::string out;
-    ASSERT_EQ(import(*p, &out), ImportOk);
+    ASSERT_EQ(import(*p, &out), ImportResult::Ok);
     auto e = index();
     ASSERT_EQ(e.size(), 3u);
     for (const MessageEntry& entry : e) {
@@ -228,7 +228,7 @@ TEST_F(TodaysHostsTest, IndexFilesByAnyNumber) {
     setFile(files, ndx->name, std::nullopt);
     setFile(files, c.name, bytes);
     std::string out;
-    ASSERT_EQ(import(files, &out), ImportOk) << out;
+    ASSERT_EQ(import(files, &out), ImportResult::Ok) << out;
     auto e = index();
     ASSERT_EQ(e.size(), 2u) << out;
     EXPECT_EQ(e[1].area, c.conference);
@@ -253,7 +253,7 @@ TEST_F(TodaysHostsTest, NoIndexFilesAtAll) {
   p.messages = {a, b, c};
   std::vector<QwkFile> files = p.files();
   for (const QwkFile& f : files) ASSERT_FALSE(f.name.ends_with(".NDX")) << f.name;
-  ASSERT_EQ(import(files), ImportOk);
+  ASSERT_EQ(import(files), ImportResult::Ok);
   auto e = index();
   ASSERT_EQ(e.size(), 3u);
   EXPECT_EQ(e[0].area, 0);
@@ -266,7 +266,7 @@ TEST_F(TodaysHostsTest, NoIndexFilesAtAll) {
   QwkPacket next = smallPacket(3, "03-18-1997,08:00:00");
   next.conferences = p.conferences;
   next.messages[1].indexed = false;
-  ASSERT_EQ(import(next), ImportOk);
+  ASSERT_EQ(import(next), ImportResult::Ok);
   EXPECT_EQ(index().size(), 6u);
 }
 
@@ -280,7 +280,7 @@ TEST_F(TodaysHostsTest, IndexRecordIntoATextBlockNamesNoMessage) {
   std::vector<QwkFile> files = p.files();
   setFile(files, "000.NDX", findFile(files, "000.NDX")->bytes + ndxRecord(p.recordNumbers()[0] + 1));
   std::string out;
-  ASSERT_EQ(import(files, &out), ImportOk);
+  ASSERT_EQ(import(files, &out), ImportResult::Ok);
   EXPECT_NE(out.find(" @Virhe@ "), std::string::npos) << out;
   EXPECT_EQ(index().size(), 1u);
   EXPECT_EQ(dataFile("TESTBBS.BBS"), "2\r\n\r\n\r\n0 1 1 0 0 0 Yleinen\r\n8224 0 0 0 0 1 Tyhjat\r\n1\r\n");
@@ -292,13 +292,13 @@ TEST_F(TodaysHostsTest, TwoPacketsOfOneMinute) {
   QwkPacket first = smallPacket(2, "12-25-2026,21:05");
   QwkPacket second = smallPacket(3, "12-25-2026,21:05");
   for (QwkMessage& m : second.messages) m.subject = "Uusi " + m.subject;
-  ASSERT_EQ(import(first), ImportOk);
+  ASSERT_EQ(import(first), ImportResult::Ok);
   ASSERT_TRUE(dataExists("TESTBBS.PKT"));
   std::string out;
-  ASSERT_EQ(import(second, &out), ImportOk);
+  ASSERT_EQ(import(second, &out), ImportResult::Ok);
   EXPECT_EQ(out.find("Paketti on jo avattu aiemmin"), std::string::npos) << out;
   EXPECT_EQ(index().size(), 5u);
-  ASSERT_EQ(import(second, &out), ImportOk);
+  ASSERT_EQ(import(second, &out), ImportResult::Ok);
   EXPECT_NE(out.find("Paketti on jo avattu aiemmin\r\n\r\n"), std::string::npos) << out;
   EXPECT_EQ(index().size(), 5u);
   // A base without the file, or with one left from an import before, goes
@@ -309,7 +309,7 @@ TEST_F(TodaysHostsTest, TwoPacketsOfOneMinute) {
       removeFile("DATA/TESTBBS.PKT");
     else
       writeFile("DATA/TESTBBS.PKT", bytes);
-    ASSERT_EQ(import(first, &out), ImportOk);
+    ASSERT_EQ(import(first, &out), ImportResult::Ok);
     EXPECT_NE(out.find("Paketti on jo avattu aiemmin\r\n\r\n"), std::string::npos) << out;
     EXPECT_EQ(index().size(), 5u);
   }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "info_fixture.h"
+#include "tests/support/temp_dir_test.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl {
@@ -61,15 +62,13 @@ TEST(BoxLine, EightyCharacterTextPushesTheBorderPastColumnEighty) {
   EXPECT_EQ(line.find(S), 83u);
 }
 
-class InfoScreenTest : public ::testing::Test {
+class InfoScreenTest : public test::TempDirTest {
  protected:
-  void SetUp() override { dir_ = test::makeTempDir("kvl-info"); }
-  void TearDown() override { test::removeTree(dir_); }
+  InfoScreenTest() : TempDirTest("kvl-info") {}
   std::string ini(const std::string& bytes) {
     test::writeFile(dir_ + "KUVELO.INI", bytes);
     return dir_ + "KUVELO.INI";
   }
-  std::string dir_;
 };
 
 TEST_F(InfoScreenTest, FrameShadowAndFixedLines) {

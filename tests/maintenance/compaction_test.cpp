@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,6 @@
 namespace kvl {
 namespace {
 
-using test::FixtureMessage;
 
 const std::string kVakava = "Vakava virhe, p\x84ivitys keskeytynyt\r\n";
 
@@ -25,25 +25,22 @@ const std::string kVakava = "Vakava virhe, p\x84ivitys keskeytynyt\r\n";
 class CompactionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[4096];
-    ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
-    oldCwd_ = buf;
-    dir_ = test::makeTempDir("kvl-clean");
-    ASSERT_EQ(::mkdir((dir_ + "DATA").c_str(), 0755), 0);
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    installDir_.emplace("kvl-clean");
+    ASSERT_TRUE(installDir_->entered());
+    dir_ = installDir_->dir();
   }
   void TearDown() override {
-    EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
-    test::removeTree(dir_);
+    EXPECT_TRUE(installDir_->leave());
+    installDir_.reset();
   }
 
   std::string data(const std::string& name) const { return dir_ + "DATA/" + name; }
   std::string read(const std::string& name) const { return test::readFile(data(name)); }
 
   // Compacts and keeps what it wrote to the console.
-  int compact(const std::string& id) {
+  CompactResult compact(const std::string& id) {
     ::testing::internal::CaptureStdout();
-    int result = compactBbs(id);
+    CompactResult result = compactBbs(id);
     console::flush();
     output_ = ::testing::internal::GetCapturedStdout();
     return result;
@@ -54,8 +51,8 @@ class CompactionTest : public ::testing::Test {
     EXPECT_FALSE(fileExists(data(id + ".INX")));
   }
 
-  std::string oldCwd_;
-  std::string dir_;
+  std::optional<test::CurrentInstallDir> installDir_;
+  std::string dir_;  // installDir_'s
   std::string output_;
 };
 
@@ -77,7 +74,7 @@ void expectSameBlock(const TextBlock& a, const TextBlock& b, const std::string& 
 }
 
 TEST_F(CompactionTest, TenOfFiftyDeletedLeavesFortyBlocksInIndexOrder) {
-  auto messages = test::makeMessages(50);
+  test::Board board = test::compactionBoard(50);
   // Forty survivors in an order unlike the file's, as a subject sort leaves them.
   std::vector<int> kept;
   for (int k = 0; k < 50; ++k) {
@@ -85,7 +82,7 @@ TEST_F(CompactionTest, TenOfFiftyDeletedLeavesFortyBlocksInIndexOrder) {
     if (i % 5 != 2) kept.push_back(i);
   }
   ASSERT_EQ(kept.size(), 40u);
-  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, kept);
+  test::writeBoard(dir_, "TEST", "Testi-BBS", board, kept);
   // Bytes after a field's NUL carry no meaning but must survive unchanged.
   std::string oldIndex = read("TEST.IND");
   oldIndex[3 * IndexRecordSize + 2 + 10] = '\0';
@@ -94,9 +91,9 @@ TEST_F(CompactionTest, TenOfFiftyDeletedLeavesFortyBlocksInIndexOrder) {
   const std::string oldText = read("TEST.MSG");
   test::writeFile(dir_ + "old.MSG", oldText);
 
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
 
-  EXPECT_EQ(read("TEST.MSG"), test::compactedText(messages, kept));
+  EXPECT_EQ(read("TEST.MSG"), test::compactedText(board, kept));
   const std::string newIndex = read("TEST.IND");
   ASSERT_EQ(newIndex.size(), 40 * IndexRecordSize);
   long expectedOffset = 0;
@@ -107,15 +104,15 @@ TEST_F(CompactionTest, TenOfFiftyDeletedLeavesFortyBlocksInIndexOrder) {
     const MessageEntry entry = decodeIndexRecord(reinterpret_cast<const unsigned char*>(newIndex.data()) + at);
     const MessageEntry before = decodeIndexRecord(reinterpret_cast<const unsigned char*>(oldIndex.data()) + at);
     EXPECT_EQ(entry.msgOffset, expectedOffset) << "record " << r;
-    const auto& m = messages[static_cast<std::size_t>(kept[r])];
+    const TextBlock m = test::blockOf(board, kept[r]);
     // The reader's block read gives the same message before and after,
     // header lines included, also for a message without body lines.
     const TextBlock now = readBlock(data("TEST.MSG"), entry.msgOffset, entry.lineCount);
-    expectSameBlock(now, m.block, "record " + std::to_string(r));
+    expectSameBlock(now, m, "record " + std::to_string(r));
     expectSameBlock(now, readBlock(dir_ + "old.MSG", before.msgOffset, before.lineCount),
                     "record " + std::to_string(r));
-    expectedOffset += static_cast<long>(m.block.line1.size() + m.block.line2.size() + 4);
-    for (const auto& line : m.block.body) expectedOffset += static_cast<long>(line.size() + 2);
+    expectedOffset += static_cast<long>(m.line1.size() + m.line2.size() + 4);
+    for (const auto& line : m.body) expectedOffset += static_cast<long>(line.size() + 2);
   }
   expectNoNewFiles("TEST");
   EXPECT_EQ(output_, "\r\n Testi-BBS ..");
@@ -124,32 +121,32 @@ TEST_F(CompactionTest, TenOfFiftyDeletedLeavesFortyBlocksInIndexOrder) {
 TEST_F(CompactionTest, LargeBaseInScatteredOrderIsCopiedExactly) {
   // Several hundred kilobytes read in an order that jumps back and forth,
   // so blocks start and end everywhere relative to the reading buffer.
-  auto messages = test::makeMessages(700);
-  for (auto& m : messages)
-    for (auto& line : m.block.body) line += std::string(40 + line.size() * 3 % 70, 'q');
+  test::Board board = test::compactionBoard(700);
+  for (auto& m : board.messages)
+    for (auto& line : m.body) line += std::string(40 + line.size() * 3 % 70, 'q');
   std::vector<int> kept;
   for (int k = 0; k < 700; ++k) {
     int i = (k * 263) % 700;
     if (i % 3 != 1) kept.push_back(i);
   }
-  test::writeBoard(dir_, "SUURI", "Suuri", messages, kept);
+  test::writeBoard(dir_, "SUURI", "Suuri", board, kept);
   ASSERT_GT(read("SUURI.MSG").size(), 200000u);
-  ASSERT_EQ(compact("SUURI"), CompactOk);
-  EXPECT_EQ(read("SUURI.MSG"), test::compactedText(messages, kept));
-  ASSERT_EQ(compact("SUURI"), CompactOk);
-  EXPECT_EQ(read("SUURI.MSG"), test::compactedText(messages, kept));
+  ASSERT_EQ(compact("SUURI"), CompactResult::Ok);
+  EXPECT_EQ(read("SUURI.MSG"), test::compactedText(board, kept));
+  ASSERT_EQ(compact("SUURI"), CompactResult::Ok);
+  EXPECT_EQ(read("SUURI.MSG"), test::compactedText(board, kept));
 }
 
 TEST_F(CompactionTest, SecondCompactionIsByteIdentical) {
-  auto messages = test::makeMessages(30);
+  test::Board board = test::compactionBoard(30);
   std::vector<int> kept = {29, 3, 4, 5, 0, 17, 18, 11};
-  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, kept);
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  test::writeBoard(dir_, "TEST", "Testi-BBS", board, kept);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
   const std::string text = read("TEST.MSG"), index = read("TEST.IND");
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
   EXPECT_EQ(read("TEST.MSG"), text);
   EXPECT_EQ(read("TEST.IND"), index);
-  EXPECT_EQ(read("TEST.MSG"), test::compactedText(messages, kept));
+  EXPECT_EQ(read("TEST.MSG"), test::compactedText(board, kept));
 }
 
 TEST_F(CompactionTest, LinesAreCopiedWholeWhateverTheirLength) {
@@ -166,7 +163,7 @@ TEST_F(CompactionTest, LinesAreCopiedWholeWhateverTheirLength) {
   test::writeFile(data("LONG.IND"), encodeIndex(&entry, 1));
   test::writeFile(data("LONG.INF"), "LONG\r\nPitk\x84t rivit\r\n");
 
-  ASSERT_EQ(compact("LONG"), CompactOk);
+  ASSERT_EQ(compact("LONG"), CompactResult::Ok);
   EXPECT_EQ(read("LONG.MSG"), "101     17.03.97 21.05\r\n(1:Yleinen) Pitk\x84\r\n" + line300 + "\r\n" + huge +
                                   "\r\nkaksi\rosaa\r\nviimeinen\r\n");
   const TextBlock back = readBlock(data("LONG.MSG"), 0, 4, 100000);
@@ -174,19 +171,19 @@ TEST_F(CompactionTest, LinesAreCopiedWholeWhateverTheirLength) {
 }
 
 TEST_F(CompactionTest, RecordWithoutBodyLinesKeepsItsPlaceAndItsHeaderLines) {
-  auto messages = test::makeMessages(3);  // message 0 has no body lines
-  ASSERT_EQ(messages[0].entry.lineCount, 0);
-  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {1, 0, 2});
+  test::Board board = test::compactionBoard(3);  // message 0 has no body lines
+  ASSERT_TRUE(board.messages[0].body.empty());
+  test::writeBoard(dir_, "TEST", "Testi-BBS", board, {1, 0, 2});
   // A negative count is no count of lines either.
   std::string index = read("TEST.IND");
   index[2 * IndexRecordSize + 91] = '\xFF';
   index[2 * IndexRecordSize + 92] = '\xFF';
   test::writeFile(data("TEST.IND"), index);
 
-  ASSERT_EQ(compact("TEST"), CompactOk);
-  const std::string first = test::compactedText(messages, {1});
-  const std::string header0 = messages[0].block.line1 + "\r\n" + messages[0].block.line2 + "\r\n";
-  const std::string header2 = messages[2].block.line1 + "\r\n" + messages[2].block.line2 + "\r\n";
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
+  const std::string first = test::compactedText(board, {1});
+  const std::string header0 = test::blockOf(board, 0).line1 + "\r\n" + test::blockOf(board, 0).line2 + "\r\n";
+  const std::string header2 = test::blockOf(board, 2).line1 + "\r\n" + test::blockOf(board, 2).line2 + "\r\n";
   EXPECT_EQ(read("TEST.MSG"), first + header0 + header2);
   const auto entries = indexEntries(read("TEST.IND"));
   ASSERT_EQ(entries.size(), 3u);
@@ -197,13 +194,13 @@ TEST_F(CompactionTest, RecordWithoutBodyLinesKeepsItsPlaceAndItsHeaderLines) {
   EXPECT_EQ(entries[2].lineCount, -1);
   // What the reader shows of the message: its own header, not the next one's.
   const TextBlock shown = readBlock(data("TEST.MSG"), entries[1].msgOffset, 0);
-  EXPECT_EQ(shown.line1, messages[0].block.line1);
-  EXPECT_EQ(shown.line2, messages[0].block.line2);
+  EXPECT_EQ(shown.line1, test::blockOf(board, 0).line1);
+  EXPECT_EQ(shown.line2, test::blockOf(board, 0).line2);
 }
 
 TEST_F(CompactionTest, RecordWithoutBodyLinesAndNoTextToReadKeepsNoText) {
-  auto messages = test::makeMessages(3);
-  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {1, 0, 2});
+  test::Board board = test::compactionBoard(3);
+  test::writeBoard(dir_, "TEST", "Testi-BBS", board, {1, 0, 2});
   std::vector<MessageEntry> entries = indexEntries(read("TEST.IND"));
   const long textSize = static_cast<long>(read("TEST.MSG").size());
   entries[1].msgOffset = static_cast<std::int32_t>(textSize + 500);  // past the end
@@ -215,12 +212,12 @@ TEST_F(CompactionTest, RecordWithoutBodyLinesAndNoTextToReadKeepsNoText) {
   entries.push_back(negative);
   test::writeFile(data("TEST.IND"), encodeIndex(entries));
 
-  ASSERT_EQ(compact("TEST"), CompactOk);
-  const std::string expected = test::compactedText(messages, {1, 2});
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
+  const std::string expected = test::compactedText(board, {1, 2});
   EXPECT_EQ(read("TEST.MSG"), expected);
   const auto after = indexEntries(read("TEST.IND"));
   ASSERT_EQ(after.size(), 5u);
-  const std::string first = test::compactedText(messages, {1});
+  const std::string first = test::compactedText(board, {1});
   EXPECT_EQ(after[1].msgOffset, static_cast<std::int32_t>(first.size()));
   EXPECT_EQ(after[2].msgOffset, static_cast<std::int32_t>(first.size()));
   for (std::size_t r : {3u, 4u}) EXPECT_EQ(after[r].msgOffset, static_cast<std::int32_t>(expected.size())) << r;
@@ -241,8 +238,8 @@ TEST_F(CompactionTest, UnreadableTextStopsTheBoardAndLeavesItsFilesAsTheyWere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto messages = test::makeMessages(20);
-    test::writeBoard(dir_, "BAD", "Rikki", messages, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19});
+    test::Board board = test::compactionBoard(20);
+    test::writeBoard(dir_, "BAD", "Rikki", board, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19});
     std::string index = read("BAD.IND");
     MessageEntry last = indexEntries(index).back();
     last.msgOffset = c.beyondEnd ? static_cast<std::int32_t>(read("BAD.MSG").size() + 100)
@@ -252,7 +249,7 @@ TEST_F(CompactionTest, UnreadableTextStopsTheBoardAndLeavesItsFilesAsTheyWere) {
     test::writeFile(data("BAD.IND"), index);
     const std::string text = read("BAD.MSG");
 
-    EXPECT_EQ(compact("BAD"), CompactFailed);
+    EXPECT_EQ(compact("BAD"), CompactResult::Failed);
     EXPECT_EQ(output_, "\r\n Rikki ." + kVakava);
     EXPECT_EQ(read("BAD.MSG"), text);
     EXPECT_EQ(read("BAD.IND"), index);
@@ -267,22 +264,22 @@ TEST_F(CompactionTest, BlockAtTheEndWithoutLineEndIsWhole) {
   entry.lineCount = 2;
   test::writeFile(data("END.IND"), encodeIndex(&entry, 1));
   test::writeFile(data("END.INF"), "END\r\nLoppu\r\n");
-  ASSERT_EQ(compact("END"), CompactOk);
+  ASSERT_EQ(compact("END"), CompactResult::Ok);
   EXPECT_EQ(read("END.MSG"), "1 17.03.97 10.00\r\n(1:A) s\r\neka\r\ntoka\r\n");
 }
 
 TEST_F(CompactionTest, TrailingPartialRecordIsDropped) {
   for (std::size_t extra : {1u, 50u, 87u, 92u}) {
     SCOPED_TRACE(extra);
-    auto messages = test::makeMessages(5);
-    test::writeBoard(dir_, "TAIL", "H\x84nt\x84", messages, {4, 3, 2});
+    test::Board board = test::compactionBoard(5);
+    test::writeBoard(dir_, "TAIL", "H\x84nt\x84", board, {4, 3, 2});
     std::string index = read("TAIL.IND");
     test::writeFile(data("TAIL.IND"), index + std::string(extra, '\x01'));
-    EXPECT_EQ(compact("TAIL"), CompactOk);
+    EXPECT_EQ(compact("TAIL"), CompactResult::Ok);
     // Outside text: 0x80-0x9F unconverted would be C1 controls.
     EXPECT_EQ(output_, "\r\n H?nt? ");
     EXPECT_EQ(read("TAIL.IND").size(), 3 * IndexRecordSize);
-    EXPECT_EQ(read("TAIL.MSG"), test::compactedText(messages, {4, 3, 2}));
+    EXPECT_EQ(read("TAIL.MSG"), test::compactedText(board, {4, 3, 2}));
     for (const char* ext : {".MSG", ".IND", ".INF", ".BBS"}) removeFile(data(std::string("TAIL") + ext));
   }
 }
@@ -303,8 +300,8 @@ TEST_F(CompactionTest, FileThatCannotBeOpenedSkipsTheBoard) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto messages = test::makeMessages(10);
-    test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {9, 8, 7});
+    test::Board board = test::compactionBoard(10);
+    test::writeBoard(dir_, "TEST", "Testi-BBS", board, {9, 8, 7});
     if (c.missing) {
       ASSERT_TRUE(removeFile(data(std::string("TEST") + c.missing)));
     }
@@ -315,7 +312,7 @@ TEST_F(CompactionTest, FileThatCannotBeOpenedSkipsTheBoard) {
     readWholeFile(data("TEST.MSG"), text);
     readWholeFile(data("TEST.IND"), index);
 
-    EXPECT_EQ(compact("TEST"), CompactCannotOpen);
+    EXPECT_EQ(compact("TEST"), CompactResult::CannotOpen);
     EXPECT_EQ(output_, c.output);
     std::string textAfter, indexAfter;
     readWholeFile(data("TEST.MSG"), textAfter);
@@ -337,17 +334,17 @@ TEST_F(CompactionTest, UnreadableIndexOrInfoFileLosesNothing) {
   struct Case {
     const char* name;
     const char* directory;  // a directory in the file's place
-    int result;
+    CompactResult result;
     std::string output;
   };
   const Case cases[] = {
-      {"index", ".IND", CompactFailed, "\r\n Testi-BBS " + kVakava},
-      {"info file", ".INF", CompactCannotOpen, "\r\nVirhe! Ei avaa: TEST.INF"},
+      {"index", ".IND", CompactResult::Failed, "\r\n Testi-BBS " + kVakava},
+      {"info file", ".INF", CompactResult::CannotOpen, "\r\nVirhe! Ei avaa: TEST.INF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto messages = test::makeMessages(6);
-    test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {5, 4});
+    test::Board board = test::compactionBoard(6);
+    test::writeBoard(dir_, "TEST", "Testi-BBS", board, {5, 4});
     const std::string path = data(std::string("TEST") + c.directory);
     ASSERT_TRUE(removeFile(path));
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
@@ -362,18 +359,18 @@ TEST_F(CompactionTest, UnreadableIndexOrInfoFileLosesNothing) {
 }
 
 TEST_F(CompactionTest, RunStoppedBetweenItsRenamesIsFinished) {
-  auto messages = test::makeMessages(20);
+  test::Board board = test::compactionBoard(20);
   const std::vector<int> kept = {19, 2, 3, 11, 7, 0, 14};
-  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, kept);
+  test::writeBoard(dir_, "TEST", "Testi-BBS", board, kept);
   const std::string oldIndex = read("TEST.IND");
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
   const std::string newText = read("TEST.MSG"), newIndex = read("TEST.IND");
   // As a run killed after its first rename leaves it: the new text file in
   // place, the old index, the new one beside it and no .MSX.
   test::writeFile(data("TEST.IND"), oldIndex);
   test::writeFile(data("TEST.INX"), newIndex);
 
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
   EXPECT_EQ(output_, "\r\n Testi-BBS ");
   EXPECT_EQ(read("TEST.MSG"), newText);
   EXPECT_EQ(read("TEST.IND"), newIndex);
@@ -384,7 +381,7 @@ TEST_F(CompactionTest, RunStoppedBetweenItsRenamesIsFinished) {
 // current .IND fits the .MSG: removed, and the board compacted. When the
 // .IND does not fit either, the board is refused and nothing is touched.
 TEST_F(CompactionTest, LeftoverIndexThatDoesNotFitIsAStrayUnlessTheIndexIsDamagedToo) {
-  auto messages = test::makeMessages(10);
+  test::Board board = test::compactionBoard(10);
   std::vector<MessageEntry> changed;
   std::vector<MessageEntry> other;
   struct Case {
@@ -400,7 +397,7 @@ TEST_F(CompactionTest, LeftoverIndexThatDoesNotFitIsAStrayUnlessTheIndexIsDamage
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {1, 2, 3});
+    test::writeBoard(dir_, "TEST", "Testi-BBS", board, {1, 2, 3});
     other = indexEntries(read("TEST.IND"));
     changed = other;
     if (c.flipped) changed[1].flags ^= MessageFlag::Read;
@@ -414,13 +411,13 @@ TEST_F(CompactionTest, LeftoverIndexThatDoesNotFitIsAStrayUnlessTheIndexIsDamage
     const std::string text = read("TEST.MSG"), index = read("TEST.IND");
     output_.clear();
     if (c.damagedIndex) {
-      EXPECT_EQ(compact("TEST"), CompactFailed);
+      EXPECT_EQ(compact("TEST"), CompactResult::Failed);
       EXPECT_EQ(output_, "\r\n Testi-BBS " + kVakava);
       EXPECT_EQ(read("TEST.MSG"), text);
       EXPECT_EQ(read("TEST.IND"), index);
       EXPECT_EQ(read("TEST.INX"), inx);
     } else {
-      EXPECT_EQ(compact("TEST"), CompactOk);
+      EXPECT_EQ(compact("TEST"), CompactResult::Ok);
       EXPECT_TRUE(output_.starts_with("\r\n Testi-BBS ")) << output_;
       EXPECT_EQ(output_.find(kVakava), std::string::npos) << output_;
       EXPECT_FALSE(fileExists(data("TEST.INX")));
@@ -432,39 +429,39 @@ TEST_F(CompactionTest, LeftoverIndexThatDoesNotFitIsAStrayUnlessTheIndexIsDamage
 }
 
 TEST_F(CompactionTest, LeftoverIndexBesideAMissingIndexIsKeptAndTheIndexReported) {
-  auto messages = test::makeMessages(6);
-  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {4, 2});
+  test::Board board = test::compactionBoard(6);
+  test::writeBoard(dir_, "TEST", "Testi-BBS", board, {4, 2});
   const std::string inx = read("TEST.IND");
   test::writeFile(data("TEST.INX"), inx);
   ASSERT_TRUE(removeFile(data("TEST.IND")));
   const std::string text = read("TEST.MSG");
-  EXPECT_EQ(compact("TEST"), CompactCannotOpen);
+  EXPECT_EQ(compact("TEST"), CompactResult::CannotOpen);
   EXPECT_EQ(output_, "\r\n Testi-BBS Virhe! Ei avaa: TEST.IND");
   EXPECT_EQ(read("TEST.MSG"), text);
   EXPECT_EQ(read("TEST.INX"), inx);
 }
 
 TEST_F(CompactionTest, LeftoverNewFilesAreReplacedAndLinksNotFollowed) {
-  auto messages = test::makeMessages(8);
-  test::writeBoard(dir_, "TEST", "Testi-BBS", messages, {7, 1});
+  test::Board board = test::compactionBoard(8);
+  test::writeBoard(dir_, "TEST", "Testi-BBS", board, {7, 1});
   const std::string outside = dir_ + "outside.txt";
   test::writeFile(outside, "not part of the message base\r\n");
   ASSERT_EQ(::symlink(outside.c_str(), data("TEST.MSX").c_str()), 0);
   test::writeFile(data("TEST.INX"), std::string(1000, 'j'));
 
-  ASSERT_EQ(compact("TEST"), CompactOk);
+  ASSERT_EQ(compact("TEST"), CompactResult::Ok);
   EXPECT_EQ(test::readFile(outside), "not part of the message base\r\n");
-  EXPECT_EQ(read("TEST.MSG"), test::compactedText(messages, {7, 1}));
+  EXPECT_EQ(read("TEST.MSG"), test::compactedText(board, {7, 1}));
   EXPECT_EQ(read("TEST.IND").size(), 2 * IndexRecordSize);
   expectNoNewFiles("TEST");
 }
 
 TEST_F(CompactionTest, ReplacedFilesKeepTheirPermissions) {
-  auto messages = test::makeMessages(4);
-  test::writeBoard(dir_, "MODE", "Oikeudet", messages, {3, 1});
+  test::Board board = test::compactionBoard(4);
+  test::writeBoard(dir_, "MODE", "Oikeudet", board, {3, 1});
   ASSERT_EQ(::chmod(data("MODE.MSG").c_str(), 0640), 0);
   ASSERT_EQ(::chmod(data("MODE.IND").c_str(), 0600), 0);
-  ASSERT_EQ(compact("MODE"), CompactOk);
+  ASSERT_EQ(compact("MODE"), CompactResult::Ok);
   struct stat text{}, index{};
   ASSERT_EQ(::stat(data("MODE.MSG").c_str(), &text), 0);
   ASSERT_EQ(::stat(data("MODE.IND").c_str(), &index), 0);
@@ -474,15 +471,15 @@ TEST_F(CompactionTest, ReplacedFilesKeepTheirPermissions) {
 
 TEST_F(CompactionTest, NameThatCouldLeaveTheDataDirectoryIsRefused) {
   test::writeFile(dir_ + "X.INF", "X\r\nUlkona\r\n");
-  EXPECT_EQ(compact("../X"), CompactCannotOpen);
+  EXPECT_EQ(compact("../X"), CompactResult::CannotOpen);
   EXPECT_EQ(output_, "");
 }
 
 TEST_F(CompactionTest, LowerCaseNameFindsTheUpperCaseFiles) {
-  auto messages = test::makeMessages(4);
-  test::writeBoard(dir_, "MIXED", "Seka", messages, {3, 2});
-  EXPECT_EQ(compact("mixed"), CompactOk);
-  EXPECT_EQ(read("MIXED.MSG"), test::compactedText(messages, {3, 2}));
+  test::Board board = test::compactionBoard(4);
+  test::writeBoard(dir_, "MIXED", "Seka", board, {3, 2});
+  EXPECT_EQ(compact("mixed"), CompactResult::Ok);
+  EXPECT_EQ(read("MIXED.MSG"), test::compactedText(board, {3, 2}));
 }
 
 }  // namespace

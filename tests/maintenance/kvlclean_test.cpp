@@ -20,12 +20,12 @@ std::vector<int> range(int from, int to) {
 
 TEST(KvlcleanProgram, CompactsEveryBoardInOneRun) {
   test::TempInstall install({"kvlclean"});
-  auto alfa = test::makeMessages(50);
+  test::Board alfa = test::compactionBoard(50);
   std::vector<int> alfaKept;
   for (int i = 49; i >= 0; --i)
     if (i % 5 != 0) alfaKept.push_back(i);
   test::writeBoard(install.dir(), "ALFA", "Alfa BBS", alfa, alfaKept);
-  auto beeta = test::makeMessages(16, 3);
+  test::Board beeta = test::compactionBoard(16, 3);
   test::writeBoard(install.dir(), "BEETA", "Beeta \x8E\x99", beeta, range(0, 16));
   const std::string alfaArea = test::readFile(install.path("DATA/ALFA.BBS"));
   const std::string alfaInfo = test::readFile(install.path("DATA/ALFA.INF"));
@@ -46,7 +46,7 @@ TEST(KvlcleanProgram, CompactsEveryBoardInOneRun) {
 
 TEST(KvlcleanProgram, FailedBoardIsLeftAsItWasAndTheNextIsStillCompacted) {
   test::TempInstall install({"kvlclean"});
-  auto alfa = test::makeMessages(30);
+  test::Board alfa = test::compactionBoard(30);
   test::writeBoard(install.dir(), "ALFA", "Alfa BBS", alfa, range(0, 30));
   std::string index = test::readFile(install.path("DATA/ALFA.IND"));
   const std::string text = test::readFile(install.path("DATA/ALFA.MSG"));
@@ -56,7 +56,7 @@ TEST(KvlcleanProgram, FailedBoardIsLeftAsItWasAndTheNextIsStillCompacted) {
   bad.lineCount = 3;
   encodeIndexRecord(bad, reinterpret_cast<unsigned char*>(index.data()) + 20 * IndexRecordSize);
   test::writeFile(install.path("DATA/ALFA.IND"), index);
-  auto beeta = test::makeMessages(6);
+  test::Board beeta = test::compactionBoard(6);
   test::writeBoard(install.dir(), "BEETA", "Beeta", beeta, {5, 0, 1});
 
   const auto run = install.run("kvlclean");
@@ -80,8 +80,8 @@ TEST(KvlcleanProgram, WithoutBoardsOnlyTheStartMessage) {
 
 TEST(KvlcleanProgram, MissingInfoFileAndUnfitNamesAreReported) {
   test::TempInstall install({"kvlclean"});
-  auto messages = test::makeMessages(4);
-  test::writeBoard(install.dir(), "ZETA", "Zeta", messages, {2});
+  test::Board zeta = test::compactionBoard(4);
+  test::writeBoard(install.dir(), "ZETA", "Zeta", zeta, {2});
   test::writeFile(install.path("DATA/ALFA.BBS"), "0\r\n\r\n\r\n0\r\n");
   test::writeFile(install.path("DATA/PITKANIMI.BBS"), "0\r\n\r\n\r\n0\r\n");
   test::writeFile(install.path("DATA/x\x1b y.BBS"), "0\r\n\r\n\r\n0\r\n");
@@ -91,13 +91,13 @@ TEST(KvlcleanProgram, MissingInfoFileAndUnfitNamesAreReported) {
   EXPECT_EQ(run.out, kStart + "\r\nVirhe! Ei avaa: ALFA.INF" +
                          "\r\nOhitetaan PITKANIMI.BBS: nimi ei kelpaa BBS-tunnukseksi" + "\r\n Zeta " +
                          "\r\nOhitetaan x? y.BBS: nimi ei kelpaa BBS-tunnukseksi");
-  EXPECT_EQ(test::readFile(install.path("DATA/ZETA.MSG")), test::compactedText(messages, {2}));
+  EXPECT_EQ(test::readFile(install.path("DATA/ZETA.MSG")), test::compactedText(zeta, {2}));
 }
 
 TEST(KvlcleanProgram, VersionStampOnly) {
   test::TempInstall install({"kvlclean"});
-  auto messages = test::makeMessages(4);
-  test::writeBoard(install.dir(), "ZETA", "Zeta", messages, {2});
+  test::Board zeta = test::compactionBoard(4);
+  test::writeBoard(install.dir(), "ZETA", "Zeta", zeta, {2});
   const std::string text = test::readFile(install.path("DATA/ZETA.MSG"));
   for (const char* arg : {"#", "#x"}) {
     const auto run = install.run("kvlclean", {arg});

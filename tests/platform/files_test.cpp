@@ -10,16 +10,15 @@
 #include "platform/dir_search.h"
 #include "platform/file_io.h"
 #include "platform/safe_replace.h"
+#include "tests/support/temp_dir_test.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl {
 namespace {
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public test::TempDirTest {
  protected:
-  void SetUp() override { dir_ = test::makeTempDir("kvl-files"); }
-  void TearDown() override { test::removeTree(dir_); }
-  std::string dir_;
+  FilesTest() : TempDirTest("kvl-files") {}
 };
 
 TEST(DosPatternTest, MatchesLikeDos) {

@@ -7,21 +7,20 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/temp_dir_test.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl {
 namespace {
 
-class TextReaderTest : public ::testing::Test {
+class TextReaderTest : public test::TempDirTest {
  protected:
-  void SetUp() override { dir_ = test::makeTempDir("kvl-text"); }
-  void TearDown() override { test::removeTree(dir_); }
+  TextReaderTest() : TempDirTest("kvl-text") {}
   std::string file(std::string_view bytes) {
     std::string path = dir_ + "f.txt";
     test::writeFile(path, bytes);
     return path;
   }
-  std::string dir_;
 };
 
 struct LineCase {

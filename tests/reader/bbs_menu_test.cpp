@@ -41,20 +41,20 @@ TEST_F(BbsMenuTest, TitleScreenAndOneItem) {
   EXPECT_EQ(text(f, 7, 5, 15), "   Qwk-lukija  ");
   EXPECT_EQ(text(f, 8, 5, 15), std::string(15, ' '));
   for (int r = 4; r <= 8; ++r) {
-    EXPECT_EQ(cell(f, r, 5).bg, 5);
-    EXPECT_EQ(cell(f, r, 19).bg, 5);
-    EXPECT_EQ(cell(f, r, 5).fg, 15);
+    EXPECT_EQ(cell(f, r, 5).bg, Colour::Magenta);
+    EXPECT_EQ(cell(f, r, 19).bg, Colour::Magenta);
+    EXPECT_EQ(cell(f, r, 5).fg, Colour::White);
   }
   EXPECT_EQ(text(f, 4, 20, 1), "\xdc");
   for (int r = 5; r <= 8; ++r) EXPECT_EQ(text(f, r, 20, 1), "\xdb");
   EXPECT_EQ(text(f, 9, 6, 15), std::string(15, '\xdf'));
-  EXPECT_EQ(cell(f, 9, 6).fg, 3);
-  EXPECT_EQ(cell(f, 9, 6).bg, 1);
+  EXPECT_EQ(cell(f, 9, 6).fg, Colour::Cyan);
+  EXPECT_EQ(cell(f, 9, 6).bg, Colour::Blue);
   EXPECT_EQ(text(f, 9, 5, 1), " ");
   EXPECT_EQ(text(f, 2, 38, 23), "Valitse BBS-järjestelmä"_cp.str());
   EXPECT_EQ(text(f, 22, 4, 16), "Enter -  Valitse");
   EXPECT_EQ(text(f, 23, 4, 15), "Esc   -  Poistu");
-  EXPECT_EQ(cell(f, 22, 4).fg, 15);
+  EXPECT_EQ(cell(f, 22, 4).fg, Colour::White);
   // The help key of a terminal that keeps F1 to itself is named beside it.
   EXPECT_EQ(text(f, 20, 6, 19), "Ohje: F1/? lukiessa");
   // Notices at their places, each ending before the list's column 27.
@@ -65,12 +65,12 @@ TEST_F(BbsMenuTest, TitleScreenAndOneItem) {
   }
   // The one item, selected, at row 4 column 27; rows below empty cyan.
   EXPECT_EQ(text(f, 4, 27, 49), padded("Kuvelon testilauta", 40) + " 15.01.97");
-  EXPECT_EQ(cell(f, 4, 27).bg, 5);
-  EXPECT_EQ(cell(f, 4, 75).bg, 5);
-  EXPECT_EQ(cell(f, 5, 27).bg, 3);
+  EXPECT_EQ(cell(f, 4, 27).bg, Colour::Magenta);
+  EXPECT_EQ(cell(f, 4, 75).bg, Colour::Magenta);
+  EXPECT_EQ(cell(f, 5, 27).bg, Colour::Cyan);
   EXPECT_EQ(text(f, 23, 27, 49), std::string(49, ' '));
-  EXPECT_EQ(cell(f, 23, 75).bg, 3);
-  EXPECT_EQ(cell(f, 24, 27).bg, 1);
+  EXPECT_EQ(cell(f, 23, 75).bg, Colour::Cyan);
+  EXPECT_EQ(cell(f, 24, 27).bg, Colour::Blue);
   // Up and Down change nothing; Esc ends with the terminal given back.
   EXPECT_EQ(terminal.frames[1], terminal.frames[0]);
   EXPECT_EQ(terminal.frames[2], terminal.frames[0]);
@@ -107,7 +107,7 @@ TEST_F(BbsMenuTest, AtMostFiftyItems) {
   EXPECT_EQ(runProgram(keys), 0);
   // The last item reachable is the fiftieth, on the list's bottom row.
   EXPECT_EQ(text(60, 23, 27, 8), "Lauta 49");
-  EXPECT_EQ(cell(60, 23, 27).bg, 5);
+  EXPECT_EQ(cell(60, 23, 27).bg, Colour::Magenta);
   EXPECT_EQ(terminal.frames[59], terminal.frames[60]);
 }
 
@@ -132,10 +132,10 @@ TEST_F(BbsMenuTest, TheListFillsTheWindow) {
     const int lastRow = std::max(23, rows - 2);
     const std::size_t last = static_cast<std::size_t>(lastRow - 1);
     EXPECT_EQ(terminal.keyRows.at(60)[last].substr(26, 8), "Lauta 49");
-    EXPECT_EQ(shown[last][26].bg, 5);
+    EXPECT_EQ(shown[last][26].bg, Colour::Magenta);
     EXPECT_EQ(terminal.keyRows.at(0)[3].substr(26, 8), "Lauta 0 ");
     EXPECT_EQ(terminal.keyRows.at(0)[last].substr(26, 8), padded("Lauta " + std::to_string(lastRow - 4), 8));
-    EXPECT_EQ(shown[last + 1][26].bg, 1);
+    EXPECT_EQ(shown[last + 1][26].bg, Colour::Blue);
   }
 }
 
@@ -145,8 +145,8 @@ TEST_F(BbsMenuTest, NoPacketsNoticeLeavesTheKeyWaiting) {
   EXPECT_EQ(terminal.keysLeft(), 1u);
   EXPECT_EQ(terminal.presentedRow(12).substr(29, 35), "Yhtään viestipakettia ei ole avattu"_cp.str());
   EXPECT_EQ(terminal.presentedRow(13).substr(29, 34), "Paina jotain näppäinta jatkaaksesi"_cp.str());
-  EXPECT_EQ(terminal.presentedCell(12, 30).fg, 15);
-  EXPECT_EQ(terminal.presentedCell(12, 30).bg, 1);
+  EXPECT_EQ(terminal.presentedCell(12, 30).fg, Colour::White);
+  EXPECT_EQ(terminal.presentedCell(12, 30).bg, Colour::Blue);
   EXPECT_FALSE(terminal.started());
   EXPECT_EQ(screen.cursorShape(), CursorUnderline);
 }
@@ -177,9 +177,9 @@ TEST_F(BbsMenuTest, RefusedIdentifierOrAreaFileBringsTheMenuBack) {
   EXPECT_EQ(runProgram({Key::Enter, Key::Down, Key::Enter, Key::Esc}), 0);
   // Each Enter gave the title screen and the menu again.
   EXPECT_EQ(text(1, 5, 5, 15), "  K U V E L O  ");
-  EXPECT_EQ(cell(1, 4, 27).bg, 5);
+  EXPECT_EQ(cell(1, 4, 27).bg, Colour::Magenta);
   EXPECT_EQ(text(3, 5, 27, 13), "Nolla aluetta");
-  EXPECT_EQ(cell(3, 4, 27).bg, 5);  // the menu starts on the first item again
+  EXPECT_EQ(cell(3, 4, 27).bg, Colour::Magenta);  // the menu starts on the first item again
   EXPECT_EQ(readFile(dir + "DATA/NOLLA.BBS"), crlfLines({"0", "", "", "0"}));
 }
 

@@ -78,7 +78,7 @@ TEST_F(ImportCycle, MarksAndDeletionsSurviveTheNextImport) {
 
   // A1 and A2 read, A2 marked, A3 deleted, A4 shown; then "kaikki luetut".
   terminal.pushKeys({Key::Right, Key::F7, Key::Right, Key::Del, Key::Esc, Key::Down, Key::Enter});
-  ASSERT_EQ(readingLoop(*session), 0);
+  ASSERT_EQ(readingLoop(*session), ReadingLoopResult::Ended);
   EXPECT_EQ(terminal.keysLeft(), 0u);
   expectConsistent();
   std::vector<MessageEntry> index = readIndex(install.path("DATA/TESTBBS.IND"));
@@ -103,7 +103,7 @@ TEST_F(ImportCycle, MarksAndDeletionsSurviveTheNextImport) {
 
   // The reader opens the new board where the importer left it.
   terminal.pushKeys({Key::Plus, Key::Esc, Key::Enter});
-  ASSERT_EQ(readingLoop(*session), 0);
+  ASSERT_EQ(readingLoop(*session), ReadingLoopResult::Ended);
   EXPECT_EQ(session->current, 2);
   EXPECT_EQ(viewer->lines[0], "Viesti B1");
   EXPECT_EQ(viewer->areaTitle, "Kolmas");

@@ -20,17 +20,17 @@ class LoadedBbsTest : public ReaderTest {
   void writeBbs(const std::string& text) { writeFile(dataFile(".BBS"), text); }
   void load() {
     board.write(dir);
-    ASSERT_EQ(loadAreas(*session), 0);
-    ASSERT_EQ(loadIndex(board.id, *list), 0);
+    ASSERT_EQ(loadAreas(*session), LoadAreasResult::Loaded);
+    ASSERT_EQ(loadIndex(board.id, *list), LoadIndexResult::Loaded);
   }
 };
 
 TEST_F(LoadedBbsTest, AreaLinesGiveStateCountersAndNames) {
-  area(3).state = 1;  // left from an earlier board
+  area(3).state = AreaState::Defined;  // left from an earlier board
   writeBbs(crlfLines({"3", "", "", "0 4 1 0 0 0 Yleinen", "1 2 2 1 1 4 Kaksi sanaa ja vielä pitkä nimi"_cp.str(), "5 0 0 0 0 6 ", "6"}));
-  ASSERT_EQ(loadAreas(*session), 0);
-  EXPECT_EQ(area(3).state, 0);
-  EXPECT_EQ(area(0).state, 1);
+  ASSERT_EQ(loadAreas(*session), LoadAreasResult::Loaded);
+  EXPECT_EQ(area(3).state, AreaState::None);
+  EXPECT_EQ(area(0).state, AreaState::Defined);
   EXPECT_EQ(area(0).name, "Yleinen");
   EXPECT_EQ(area(0).totalCount, 4);
   EXPECT_EQ(area(0).unreadCount, 1);
@@ -38,7 +38,7 @@ TEST_F(LoadedBbsTest, AreaLinesGiveStateCountersAndNames) {
   EXPECT_EQ(area(1).markedCount, 1);
   EXPECT_EQ(area(1).firstIndex, 4);
   EXPECT_EQ(area(1).name, "Kaksi sanaa ja vielä pitk"_cp.str());  // 25 characters
-  EXPECT_EQ(area(5).state, 1);
+  EXPECT_EQ(area(5).state, AreaState::Defined);
   EXPECT_EQ(area(5).name, "");
   EXPECT_EQ(area(5).firstIndex, 6);
 }
@@ -46,7 +46,7 @@ TEST_F(LoadedBbsTest, AreaLinesGiveStateCountersAndNames) {
 TEST_F(LoadedBbsTest, AreaNumberOutsideTableIsSkippedWithItsLine) {
   writeBbs(crlfLines({"4", "", "", "32768 4 1 0 0 0 Liian suuri", "7 2 0 0 0 0 Seitsemän"_cp.str(),
                       "-1 1 1 1 1 1 Negatiivinen", "32767 1 1 0 0 2 Suurin", "6"}));
-  ASSERT_EQ(loadAreas(*session), 0);
+  ASSERT_EQ(loadAreas(*session), LoadAreasResult::Loaded);
   std::vector<int> present;
   for (const AreaTable::Entry& a : session->areas)
     if (a.record.state) present.push_back(a.number);
@@ -64,7 +64,7 @@ class LoadAreasRefuses : public LoadedBbsTest, public ::testing::WithParamInterf
 
 TEST_P(LoadAreasRefuses, WithResult3) {
   if (GetParam().contents) writeBbs(GetParam().contents);
-  EXPECT_EQ(loadAreas(*session), 3);
+  EXPECT_EQ(loadAreas(*session), LoadAreasResult::Unreadable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadAreasRefuses,
@@ -86,7 +86,7 @@ TEST_F(LoadedBbsTest, IndexKeepsRecordsWithoutBodyLines) {
   odd.lineCount = -4;
   std::string bytes = ind + encodeIndex(&odd, 1) + std::string(50, 'x');
   writeFile(dataFile(".IND"), bytes);
-  ASSERT_EQ(loadIndex(board.id, *list), 0);
+  ASSERT_EQ(loadIndex(board.id, *list), LoadIndexResult::Loaded);
   EXPECT_EQ(session->messageCount, 4);
   EXPECT_EQ(list->countText, "4");
   EXPECT_EQ(entry(1).lineCount, 0);
@@ -100,7 +100,7 @@ TEST_F(LoadedBbsTest, IndexStopsAtAMillionRecords) {
   big.messages = MaxMessages + 5;
   big.ownBlocks = false;
   ASSERT_TRUE(writeLargeBoard(dir, big));
-  ASSERT_EQ(loadIndex(board.id, *list), 0);
+  ASSERT_EQ(loadIndex(board.id, *list), LoadIndexResult::Loaded);
   EXPECT_EQ(session->messageCount, MaxMessages);
   EXPECT_EQ(list->countText, "1000000");
   EXPECT_EQ(entry(MaxMessages - 1).area, 10);
@@ -138,7 +138,7 @@ TEST_F(LoadedBbsTest, LargeIndexIsDecodedWholeInEverySlice) {
     if (wideLast) written.back().area = 1000;
     const std::string bytes = encodeIndex(written);
     writeFile(dataFile(".IND"), bytes);
-    ASSERT_EQ(loadIndex(board.id, *list), 0);
+    ASSERT_EQ(loadIndex(board.id, *list), LoadIndexResult::Loaded);
     ASSERT_EQ(session->messageCount, Records);
     EXPECT_TRUE(encodeIndex(session->messages.data(), Records) == bytes);
     for (const MessageEntry& e : session->messages)
@@ -155,10 +155,10 @@ TEST_F(LoadedBbsTest, LargeIndexIsDecodedWholeInEverySlice) {
 TEST_F(LoadedBbsTest, MissingIndexEmptiesTheTable) {
   board.add(0, 1);
   board.write(dir);
-  ASSERT_EQ(loadIndex(board.id, *list), 0);
+  ASSERT_EQ(loadIndex(board.id, *list), LoadIndexResult::Loaded);
   session->current = 0;
   ::unlink(dataFile(".IND").c_str());
-  EXPECT_EQ(loadIndex(board.id, *list), 2);
+  EXPECT_EQ(loadIndex(board.id, *list), LoadIndexResult::Unreadable);
   EXPECT_EQ(session->messageCount, 0);
   EXPECT_EQ(list->countText, "0");
 }
@@ -171,7 +171,7 @@ TEST_F(LoadedBbsTest, UnchangedBoardIsWrittenBackAsItWas) {
   load();
   const std::string ind = readFile(dataFile(".IND"));
   const std::string bbs = readFile(dataFile(".BBS"));
-  EXPECT_EQ(writeBack(*session), 0);
+  EXPECT_EQ(writeBack(*session), WriteBackResult::Written);
   EXPECT_EQ(readFile(dataFile(".IND")), ind);
   EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
   EXPECT_EQ(entryNames(dir + "DATA").size(), 4u) << "no staged file left behind";
@@ -189,7 +189,7 @@ TEST_F(LoadedBbsTest, WriteBackMakesFirstInAreaAndFirstIndexFollowTheTable) {
   deleteShown(*session, entry(2));
   deleteShown(*session, entry(3));
   deleteShown(*session, entry(4));
-  ASSERT_EQ(writeBack(*session), 0);
+  ASSERT_EQ(writeBack(*session), WriteBackResult::Written);
 
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 3u);
@@ -211,7 +211,7 @@ TEST_F(LoadedBbsTest, EmptiedBoardLeavesEmptyIndexAndZeroTotals) {
   board.add(4, 1);
   load();
   applyPacketUpdate(*session, UpdateChoice::AllMessages);
-  ASSERT_EQ(writeBack(*session), 0);
+  ASSERT_EQ(writeBack(*session), WriteBackResult::Written);
   EXPECT_EQ(readFile(dataFile(".IND")), "");
   EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"2", "", "", "2 0 0 0 0 0 Alue2", "4 0 0 0 0 2 Alue4", "0"}));
 }
@@ -242,7 +242,7 @@ struct UnwritableCase {
   const char* name;
   int messages;   // in area 1; 20 make 1860 bytes of index
   int longAreas;  // from area 100 on; 100 make 3 kB of area lines
-  int result;
+  WriteBackResult result;
 };
 
 void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
@@ -257,7 +257,7 @@ TEST_P(WriteBackStopped, LeavesBothFiles) {
   const std::string ind = readFile(dataFile(".IND"));
   const std::string bbs = readFile(dataFile(".BBS"));
   deleteShown(*session, entry(0));
-  int result;
+  WriteBackResult result;
   {
     FileSizeLimit limit(1000);
     result = writeBack(*session);
@@ -269,17 +269,17 @@ TEST_P(WriteBackStopped, LeavesBothFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WriteBackStopped,
-                         ::testing::Values(UnwritableCase{"IndexFile", 20, 0, 1},
-                                           UnwritableCase{"AreaFile", 2, 100, 3}),
+                         ::testing::Values(UnwritableCase{"IndexFile", 20, 0, WriteBackResult::IndexNotWritten},
+                                           UnwritableCase{"AreaFile", 2, 100, WriteBackResult::AreaFileNotWritten}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LoadedBbsTest, AreaCountWrittenIsTheNumberOfAreaLines) {
   board.add(1, 1);
   board.write(dir);
   writeFile(dataFile(".BBS"), crlfLines({"3", "", "", "1 1 1 0 0 0 Yksi", "1 1 1 0 0 0 Yksi", "32768 0 0 0 0 0 X", "1"}));
-  ASSERT_EQ(loadAreas(*session), 0);
-  ASSERT_EQ(loadIndex(board.id, *list), 0);
-  ASSERT_EQ(writeBack(*session), 0);
+  ASSERT_EQ(loadAreas(*session), LoadAreasResult::Loaded);
+  ASSERT_EQ(loadIndex(board.id, *list), LoadIndexResult::Loaded);
+  ASSERT_EQ(writeBack(*session), WriteBackResult::Written);
   EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"1", "", "", "1 1 1 0 0 0 Yksi", "1"}));
 }
 
@@ -295,11 +295,11 @@ TEST_F(LoadedBbsTest, AreaWithoutItsLineGetsCountersFromItsRecords) {
   area(2).personalCount = 9;
   area(2).markedCount = 4;
   writeFile(dataFile(".BBS"), crlfLines({"1", "", "", "1 1 0 0 0 0 Yksi", "4"}));
-  ASSERT_EQ(loadAreas(*session), 0);
-  ASSERT_EQ(loadIndex(board.id, *list), 0);
+  ASSERT_EQ(loadAreas(*session), LoadAreasResult::Loaded);
+  ASSERT_EQ(loadIndex(board.id, *list), LoadIndexResult::Loaded);
   markRead(*session, entry(1));
   entry(3).flags = MessageFlag::Read;  // deleted
-  ASSERT_EQ(writeBack(*session), 0);
+  ASSERT_EQ(writeBack(*session), WriteBackResult::Written);
   EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"2", "", "", "1 1 0 0 0 0 Yksi", "2 2 0 1 1 1 ", "3"}));
 }
 
@@ -342,7 +342,7 @@ TEST_F(LoadedBbsTest, OutOfTableAreaChangesNoCounter) {
   toggleMarkF7(*session, entry(0));
   deleteShown(*session, entry(0));
   EXPECT_EQ(entry(0).flags, MessageFlag::Read | MessageFlag::FirstInArea);
-  EXPECT_EQ(writeBack(*session), 0);
+  EXPECT_EQ(writeBack(*session), WriteBackResult::Written);
 }
 
 }  // namespace
@@ -364,13 +364,13 @@ TEST_F(LoadedBbsTest, RenameFailingForEitherFileLeavesBothOld) {
     const std::string ind = readFile(dataFile(".IND"));
     const std::string bbs = readFile(dataFile(".BBS"));
     deleteShown(*session, entry(0));
-    int result;
+    WriteBackResult result;
     {
       RenameFaultOn fault(failing);
       result = writeBack(*session);
       EXPECT_EQ(fault.failed(), 1);
     }
-    EXPECT_NE(result, 0);
+    EXPECT_NE(result, WriteBackResult::Written);
     EXPECT_EQ(readFile(dataFile(".IND")), ind);
     EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
     EXPECT_EQ(entryNames(dir + "DATA").size(), 4u);

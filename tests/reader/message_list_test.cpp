@@ -84,18 +84,18 @@ TEST_F(MessageListTest, ReadRowIsExactly80ColumnsInItsColours) {
   EXPECT_EQ(row, "6   15.01 " + padded("Lähettäjä 0"_cp, 19) + " " + padded("Vastaanottaja", 19) + " " + padded("Aihe 0", 25) +
                      " " + " \xfe" + "\xfe\xfe");
   // Area 6 is green (6 modulo 4 = 2), the addressee blinks.
-  EXPECT_EQ(cell(1, 1).fg, 2);
-  EXPECT_EQ(cell(1, 5).fg, 2);
-  EXPECT_EQ(cell(1, 11).fg, 10);
+  EXPECT_EQ(cell(1, 1).fg, Colour::Green);
+  EXPECT_EQ(cell(1, 5).fg, Colour::Green);
+  EXPECT_EQ(cell(1, 11).fg, Colour::LightGreen);
   EXPECT_EQ(cell(1, 31).fg, 2 + 16);
-  EXPECT_EQ(cell(1, 51).fg, 15);
-  EXPECT_EQ(cell(1, 78).fg, 28);
-  EXPECT_EQ(cell(1, 79).fg, 11);
-  EXPECT_EQ(cell(1, 80).fg, 2);
-  EXPECT_EQ(cell(1, 80).bg, 1);
+  EXPECT_EQ(cell(1, 51).fg, Colour::White);
+  EXPECT_EQ(cell(1, 78).fg, Colour::LightRed + Colour::Blink);
+  EXPECT_EQ(cell(1, 79).fg, Colour::LightCyan);
+  EXPECT_EQ(cell(1, 80).fg, Colour::Green);
+  EXPECT_EQ(cell(1, 80).bg, Colour::Blue);
   // The current row is on magenta, the others on blue.
-  for (int c = 1; c <= 80; ++c) EXPECT_EQ(cell(2, c).bg, 5) << c;
-  EXPECT_EQ(cell(3, 40).bg, 1);
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(cell(2, c).bg, Colour::Magenta) << c;
+  EXPECT_EQ(cell(3, 40).bg, Colour::Blue);
 }
 
 // A board with areas numbered 1000 or more: every row's area column is six
@@ -116,8 +116,8 @@ TEST_F(MessageListTest, WideAreaNumbersKeepTheRowAt80Columns) {
                                          " " + padded("Vastaanottaja", 19) + " " + padded("Aihe " + std::to_string(i), 25) +
                                          " " + " \xfe" + "\xfe\xfe")
         << i;
-    EXPECT_EQ(cell(i + 1, 13).fg, 10) << i;  // the sender starts after the wider area column
-    EXPECT_EQ(cell(i + 1, 80).fg, 2) << i;   // the replied marker is still in column 80
+    EXPECT_EQ(cell(i + 1, 13).fg, Colour::LightGreen) << i;  // the sender starts after the wider area column
+    EXPECT_EQ(cell(i + 1, 80).fg, Colour::Green) << i;   // the replied marker is still in column 80
   }
   // A board without such areas keeps the narrow column.
   entry(1).area = 999;
@@ -135,9 +135,9 @@ TEST_F(MessageListTest, UnreadRowIsCutAtColumn80) {
   screen.write("X");
   list->draw();
   EXPECT_EQ(text(1, 76, 5), " \xfe  \xfe");
-  EXPECT_EQ(cell(1, 77).fg, 14);
-  EXPECT_EQ(cell(1, 80).fg, 11);
-  EXPECT_EQ(cell(1, 1).fg, 13);  // area 13: light magenta
+  EXPECT_EQ(cell(1, 77).fg, Colour::Yellow);
+  EXPECT_EQ(cell(1, 80).fg, Colour::LightCyan);
+  EXPECT_EQ(cell(1, 1).fg, Colour::LightMagenta);  // area 13: light magenta
   EXPECT_EQ(cell(2, 1).ch, 'X');
 }
 
@@ -145,13 +145,13 @@ TEST_F(MessageListTest, DeletedRowIsLightBlue) {
   make(2);
   entry(1).flags = MessageFlag::Read | MessageFlag::Personal;
   list->draw();
-  for (int c : {1, 5, 11, 51}) EXPECT_EQ(cell(2, c).fg, 9) << c;
+  for (int c : {1, 5, 11, 51}) EXPECT_EQ(cell(2, c).fg, Colour::LightBlue) << c;
   EXPECT_EQ(cell(2, 31).fg, 9 + 16);
 }
 
 TEST_F(MessageListTest, AreaColours) {
   make(4);
-  const int colours[4] = {11, 13, 2, 12};
+  const int colours[4] = {Colour::LightCyan, Colour::LightMagenta, Colour::Green, Colour::LightRed};
   for (int i = 0; i < 4; ++i) entry(i).area = static_cast<std::int16_t>(i + 4);
   list->draw();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(cell(i + 1, 1).fg, colours[i]);
@@ -161,8 +161,8 @@ TEST_F(MessageListTest, RowsPastTheTableAreBlankBlue) {
   make(2);
   list->draw();
   EXPECT_EQ(listRow(screen, 3).substr(0, 79), std::string(79, ' '));
-  EXPECT_EQ(cell(3, 79).bg, 1);
-  EXPECT_EQ(cell(3, 80).bg, 0);  // column 80 is not the list's
+  EXPECT_EQ(cell(3, 79).bg, Colour::Blue);
+  EXPECT_EQ(cell(3, 80).bg, Colour::Black);  // column 80 is not the list's
 }
 
 TEST_F(MessageListTest, FieldsCannotMoveTheCursor) {

@@ -22,7 +22,7 @@ class MessageViewerTest : public ReaderTest {
     viewer->statusRow = 6;
   }
   // Writes the board and loads message i.
-  int load(int i) {
+  MessageViewer::LoadResult load(int i) {
     board.write(dir);
     screen.setBackground(0);
     screen.clearScreen();
@@ -42,14 +42,14 @@ class MessageViewerTest : public ReaderTest {
 TEST_F(MessageViewerTest, ShortMessageLeavesRowsEmptyAndNoPercentage) {
   board.add(2, 10);
   screen.setBackground(0);
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(viewerText(1), padded("Rivi 1", 79));
   EXPECT_EQ(viewerText(10, 7), "Rivi 10");
   for (int n = 11; n <= 19; ++n) EXPECT_EQ(viewerText(n), std::string(79, ' ')) << n;
-  EXPECT_EQ(screen.cell(25, 79).bg, 1);
-  EXPECT_EQ(screen.cell(7, 1).fg, 7);
+  EXPECT_EQ(screen.cell(25, 79).bg, Colour::Blue);
+  EXPECT_EQ(screen.cell(7, 1).fg, Colour::LightGray);
   EXPECT_EQ(percentField(screen), "    ");
-  EXPECT_EQ(screen.cell(6, 77).bg, 0);
+  EXPECT_EQ(screen.cell(6, 77).bg, Colour::Black);
   auto before = rows();
   for (KeyCode k : {Key::Up, Key::Down, Key::PgUp, Key::PgDn}) {
     viewer->handleKey(k);
@@ -60,12 +60,12 @@ TEST_F(MessageViewerTest, ShortMessageLeavesRowsEmptyAndNoPercentage) {
 
 TEST_F(MessageViewerTest, LineScrollsAndPercentage) {
   board.add(2, 20);
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(percentField(screen), "95% ");
-  EXPECT_EQ(screen.cell(6, 77).fg, 14);
+  EXPECT_EQ(screen.cell(6, 77).fg, Colour::Yellow);
   viewer->scroll(+1);
   EXPECT_EQ(percentField(screen), "100%");
-  EXPECT_EQ(screen.cell(6, 77).fg, 10);
+  EXPECT_EQ(screen.cell(6, 77).fg, Colour::LightGreen);
   EXPECT_EQ(viewerText(1, 7), "Rivi 2 ");
   EXPECT_EQ(viewerText(19, 8), "Rivi 20 ");
   auto before = rows();
@@ -79,7 +79,7 @@ TEST_F(MessageViewerTest, LineScrollsAndPercentage) {
 
 TEST_F(MessageViewerTest, PageDownThroughAHundredLines) {
   board.add(2, 100);
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(percentField(screen), "19% ");
   const std::vector<std::pair<int, std::string>> pages = {{19, "38% "}, {38, "57% "}, {57, "76% "}, {76, "95% "},
                                                           {81, "100%"}, {81, "100%"}};
@@ -95,7 +95,7 @@ TEST_F(MessageViewerTest, PageDownThroughAHundredLines) {
 
 TEST_F(MessageViewerTest, FourHundredLinesScrolledToTheEnd) {
   board.add(2, 400);
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(percentField(screen), "4%  ");
   for (int i = 0; i < 400; ++i) {
     viewer->scroll(+1);
@@ -111,7 +111,7 @@ TEST_F(MessageViewerTest, FourHundredLinesScrolledToTheEnd) {
 TEST_F(MessageViewerTest, QuotedLinesAreBrightWhite) {
   TestMessage& m = board.add(2, 0);
   m.body = {">lainaus", "  >>syvempi", "ei lainaus >", "viides>", "    >ei"};
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   const int want[5] = {15, 15, 7, 7, 7};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(screen.cell(7 + i, 1).fg, want[i]) << i;
   EXPECT_EQ(quoteColour("ab>"), 15);
@@ -122,23 +122,23 @@ TEST_F(MessageViewerTest, HeaderTextAndAreaTitleComeFromTheBlock) {
   board.areas[12] = "Yleinen";
   board.add(40, 1);
   board.areas[40] = "Hyvin pitkä alueen nimi yli kahdenkymmenen"_cp.str();
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(viewer->headerText, "1000    15.01.97 21.05");
   EXPECT_EQ(viewer->areaTitle, "Yleinen");
   const MessageEntry& e = board.entries[1];
-  ASSERT_EQ(viewer->loadMessage(board.id, e.msgOffset, e.lineCount), 0);
+  ASSERT_EQ(viewer->loadMessage(board.id, e.msgOffset, e.lineCount), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(viewer->areaTitle, "Hyvin pitkä alueen n"_cp.str());
   EXPECT_EQ(viewer->lineTotal, 1);
 }
 
 TEST_F(MessageViewerTest, FailedLoadsKeepTheOldText) {
   board.add(2, 30);
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   viewer->scroll(+1);
   auto before = rows();
-  EXPECT_EQ(viewer->loadMessage(board.id, fileSize(dataFile(".MSG")) + 1, 5), 2);
-  EXPECT_EQ(viewer->loadMessage(board.id, -1, 5), 2);
-  EXPECT_EQ(viewer->loadMessage("MUUBBS", 0, 5), 1);
+  EXPECT_EQ(viewer->loadMessage(board.id, fileSize(dataFile(".MSG")) + 1, 5), MessageViewer::LoadResult::OutsideFile);
+  EXPECT_EQ(viewer->loadMessage(board.id, -1, 5), MessageViewer::LoadResult::OutsideFile);
+  EXPECT_EQ(viewer->loadMessage("MUUBBS", 0, 5), MessageViewer::LoadResult::FileMissing);
   EXPECT_EQ(rows(), before);
   EXPECT_EQ(viewer->lineTotal, 30);
   EXPECT_EQ(viewer->topRow, 1);
@@ -149,7 +149,7 @@ TEST_F(MessageViewerTest, FileEndingEarlyGivesEmptyLines) {
   board.add(2, 3);
   board.write(dir);
   const MessageEntry& e = board.entries[0];
-  ASSERT_EQ(viewer->loadMessage(board.id, e.msgOffset, 25), 0);
+  ASSERT_EQ(viewer->loadMessage(board.id, e.msgOffset, 25), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(viewer->lineTotal, 25);
   EXPECT_EQ(viewerText(3, 6), "Rivi 3");
   EXPECT_EQ(viewerText(4), std::string(79, ' '));  // the closing line of blanks
@@ -158,13 +158,13 @@ TEST_F(MessageViewerTest, FileEndingEarlyGivesEmptyLines) {
 
 TEST_F(MessageViewerTest, ReadErrorSoundsAndKeepsTheScreen) {
   board.add(2, 5);
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   auto before = rows();
   ::unlink(dataFile(".MSG").c_str());
   // A regular file that opens but cannot be read: this process's memory,
   // whose page at address 0 gives an input/output error.
   ASSERT_EQ(::symlink("/proc/self/mem", dataFile(".MSG").c_str()), 0);
-  EXPECT_EQ(viewer->loadMessage(board.id, 0, 4), 3);
+  EXPECT_EQ(viewer->loadMessage(board.id, 0, 4), MessageViewer::LoadResult::ReadError);
   ASSERT_EQ(terminal.tones().size(), 1u);
   EXPECT_EQ(terminal.tones()[0], std::make_pair(990u, 2u));
   EXPECT_EQ(rows(), before);
@@ -175,7 +175,7 @@ TEST_F(MessageViewerTest, LongLinesAndLongMessages) {
   TestMessage& m = board.add(2, 0);
   m.body = Board::lines(700);
   m.body[0] = std::string(100, 'a') + "\r" + std::string(170, 'b');
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   // Held whole (the CR as a blank), shown as five rows: 79 a's with no
   // blank to break at, the rest of the a's up to the blank, then the b's.
   EXPECT_EQ(viewer->lines[0], std::string(100, 'a') + " " + std::string(170, 'b'));
@@ -214,7 +214,7 @@ TEST_F(MessageViewerTest, MessagesOfThousandsOfLinesAreShownWhole) {
     SCOPED_TRACE(c.lines);
     board.messages.clear();
     board.add(2, c.lines);
-    ASSERT_EQ(load(0), 0);
+    ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
     EXPECT_EQ(viewer->lineTotal, c.lines);
     EXPECT_EQ(viewer->rowTotal(), c.lines);
     EXPECT_EQ(percentField(screen), "0%  ");
@@ -238,7 +238,7 @@ TEST_F(MessageViewerTest, MessagesOfThousandsOfLinesAreShownWhole) {
   // A short message after the long ones leaves no room for them.
   board.messages.clear();
   board.add(2, 10);
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(viewer->lineTotal, 10);
   EXPECT_LE(viewer->lines.capacity(), 10u);
   EXPECT_EQ(percentField(screen), "    ");
@@ -249,7 +249,7 @@ TEST_F(MessageViewerTest, MessagesOfThousandsOfLinesAreShownWhole) {
 TEST_F(MessageViewerTest, TabsAreBlanksToTheNextMultipleOfEight) {
   TestMessage& m = board.add(2, 0);
   m.body = {"a\tb", "\tx", "1234567\tz", "12345678\tq", "\t\t>", "> \tlainaus", std::string(75, 'w') + "\tloppu"};
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   const std::vector<std::string> want = {
       "a       b", "        x", "1234567 z", "12345678        q", "                >", ">       lainaus",
       std::string(75, 'w') + "    ", " loppu"};
@@ -277,7 +277,7 @@ TEST_F(MessageViewerTest, LongLinesBreakAfterTheLastBlankBeforeColumn80) {
             std::string(79, 'e') + " f",                       // exactly 79, then more
             std::string(79, 'g'),
             ">" + words};
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   const std::string fifteen = words.substr(0, 75);
   const std::vector<std::string> want = {
       fifteen, fifteen, words.substr(0, 50),
@@ -290,8 +290,8 @@ TEST_F(MessageViewerTest, LongLinesBreakAfterTheLastBlankBeforeColumn80) {
   for (std::size_t i = 0; i < want.size(); ++i)
     EXPECT_EQ(viewerText(1 + static_cast<int>(i)), padded(want[i], 79)) << i;
   // Every row of a quoted line is bright white, not only its first.
-  for (int r : {19, 20, 21}) EXPECT_EQ(screen.cell(r, 5).fg, 15) << r;
-  EXPECT_EQ(screen.cell(8, 1).fg, 7);
+  for (int r : {19, 20, 21}) EXPECT_EQ(screen.cell(r, 5).fg, Colour::White) << r;
+  EXPECT_EQ(screen.cell(8, 1).fg, Colour::LightGray);
   EXPECT_EQ(text(7, 80, 1), " ");  // column 80 stays unwritten
 }
 
@@ -299,7 +299,7 @@ TEST_F(MessageViewerTest, PercentageAndScrollingCountRows) {
   // Ten lines of 200 characters: 30 rows in a window of 19.
   TestMessage& m = board.add(2, 0);
   for (int i = 0; i < 10; ++i) m.body.push_back(std::to_string(i) + std::string(199, '-'));
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(viewer->rowTotal(), 30);
   EXPECT_EQ(percentField(screen), "63% ");
   EXPECT_EQ(viewerText(19, 2), "6-");
@@ -320,7 +320,7 @@ TEST_F(MessageViewerTest, PercentageAndScrollingCountRows) {
 TEST_F(MessageViewerTest, OneLineOf32000BytesIsShownWhole) {
   TestMessage& m = board.add(2, 0);
   m.body = {std::string(31999, 'z') + "!"};
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(viewer->rowTotal(), 406);  // 405 rows of 79 and one of 5
   for (int i = 0; i < 30; ++i) viewer->scroll(+2);
   EXPECT_EQ(viewer->topRow, 406 - 19);
@@ -337,7 +337,7 @@ TEST_F(MessageViewerTest, KludgeLinesAreHiddenUntilToggled) {
             "\x01PID: ohjelma",
             "@REPLY: tekstin keskell\x84 n\x84kyy"};
   for (int i = 1; i <= 17; ++i) m.body.push_back("Rivi " + std::to_string(i));
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(viewer->rowTotal(), 20);
   EXPECT_EQ(viewerText(1, 12), "Aihe: Pitk\x84 ");
   EXPECT_EQ(viewerText(2, 12), "Hei kaikki, ");
@@ -365,7 +365,7 @@ TEST_F(MessageViewerTest, KludgeLinesAreHiddenUntilToggled) {
 TEST_F(MessageViewerTest, AMessageOfKludgesOnlyShowsNoRows) {
   TestMessage& m = board.add(2, 0);
   m.body = {"@MSGID: x", "@TZ: c418", "\x01Via: y"};
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(viewer->rowTotal(), 0);
   EXPECT_EQ(viewerText(1), std::string(79, ' '));
   EXPECT_EQ(percentField(screen), "    ");
@@ -388,13 +388,13 @@ TEST_F(MessageViewerTest, BareCarriageReturnIsShownAsABlank) {
   msg[at + 4] = '\r';
   writeFile(dataFile(".MSG"), msg);
   const MessageEntry& e = board.entries[0];
-  ASSERT_EQ(viewer->loadMessage(board.id, e.msgOffset, e.lineCount), 0);
+  ASSERT_EQ(viewer->loadMessage(board.id, e.msgOffset, e.lineCount), MessageViewer::LoadResult::Loaded);
   EXPECT_EQ(viewerText(1, 10), "alku loppu");
 }
 
 TEST_F(MessageViewerTest, TallerWindowOnTheLastPageShowsEmptyRows) {
   board.add(2, 30);
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   viewer->scroll(+2);
   EXPECT_EQ(viewer->topRow, 11);
   viewer->row = 3;
@@ -411,7 +411,7 @@ TEST_F(MessageViewerTest, TallerWindowOnTheLastPageShowsEmptyRows) {
 
 TEST_F(MessageViewerTest, LineScrollTouchesOnlyTheWindow) {
   board.add(2, 60);
-  ASSERT_EQ(load(0), 0);
+  ASSERT_EQ(load(0), MessageViewer::LoadResult::Loaded);
   screen.setPosition(5, 1);
   screen.write("lista");
   screen.setPosition(7, 80);

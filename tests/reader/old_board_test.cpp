@@ -35,7 +35,7 @@ TEST_F(OldBoardTest, BoardOf1305IsWrittenBackAndCompactedAsBefore) {
                     Key::Del, Key::Plus, Key::F8, Key::Del, Key::Tab, KeyCode('s'), Key::Minus, Key::CtrlRight,
                     Key::Del, Key::F7, Key::Esc, Key::Down, Key::Enter})
     terminal.pushKey(k);
-  ASSERT_EQ(readingLoop(*session), 0);
+  ASSERT_EQ(readingLoop(*session), ReadingLoopResult::Ended);
   EXPECT_EQ(terminal.keysLeft(), 0u);
   const std::string id = dir + "DATA/" + board.id;
   std::string bytes;
@@ -44,7 +44,7 @@ TEST_F(OldBoardTest, BoardOf1305IsWrittenBackAndCompactedAsBefore) {
   ASSERT_TRUE(readWholeFile(id + ".BBS", bytes));
   EXPECT_EQ(bytes, golden("read.BBS"));
 
-  ASSERT_EQ(compactBbs(board.id), CompactOk);
+  ASSERT_EQ(compactBbs(board.id), CompactResult::Ok);
   ASSERT_TRUE(readWholeFile(id + ".IND", bytes));
   EXPECT_TRUE(bytes == golden("clean.IND")) << "the compacted index differs";
   ASSERT_TRUE(readWholeFile(id + ".MSG", bytes));

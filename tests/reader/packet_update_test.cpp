@@ -14,8 +14,8 @@ class PacketUpdateTest : public ReaderTest {
  protected:
   void load() {
     board.write(dir);
-    ASSERT_EQ(loadAreas(*session), 0);
-    ASSERT_EQ(loadIndex(board.id, *list), 0);
+    ASSERT_EQ(loadAreas(*session), LoadAreasResult::Loaded);
+    ASSERT_EQ(loadIndex(board.id, *list), LoadIndexResult::Loaded);
   }
   int present() const {
     int n = 0;
@@ -33,22 +33,22 @@ TEST_F(PacketUpdateTest, DialogWaitsForEnterOnly) {
   EXPECT_EQ(terminal.keysLeft(), 0u);
   const auto& f = terminal.frames[0];
   EXPECT_EQ(frameText(f, 9, 24, 33), "Viestipaketin päivitys, poista..."_cp.str());
-  EXPECT_EQ(frameCell(f, 9, 24).fg, 1);
-  EXPECT_EQ(frameCell(f, 9, 24).bg, 3);
+  EXPECT_EQ(frameCell(f, 9, 24).fg, Colour::Blue);
+  EXPECT_EQ(frameCell(f, 9, 24).bg, Colour::Cyan);
   EXPECT_EQ(frameText(f, 15, 22, 37), "Toiminto ei poista käsiteltäväksi tai"_cp.str());
   EXPECT_EQ(frameText(f, 16, 22, 35), "säilytettäväksi merkittyjä viestejä"_cp.str());
   // The dialog's window, rows 8-17 and columns 20-60, is cyan.
-  EXPECT_EQ(frameCell(f, 8, 20).bg, 3);
-  EXPECT_EQ(frameCell(f, 17, 60).bg, 3);
-  EXPECT_EQ(frameCell(f, 7, 20).bg, 1);
-  EXPECT_EQ(frameCell(f, 8, 61).bg, 1);
+  EXPECT_EQ(frameCell(f, 8, 20).bg, Colour::Cyan);
+  EXPECT_EQ(frameCell(f, 17, 60).bg, Colour::Cyan);
+  EXPECT_EQ(frameCell(f, 7, 20).bg, Colour::Blue);
+  EXPECT_EQ(frameCell(f, 8, 61).bg, Colour::Blue);
   // The three choices at row 4, column 6 of the window, the bar on the first.
   EXPECT_EQ(frameText(f, 11, 25, 30), padded("poistettavaksi merkityt", 30));
   EXPECT_EQ(frameText(f, 12, 25, 30), padded("kaikki luetut", 30));
   EXPECT_EQ(frameText(f, 13, 25, 30), padded("kaikki viestit", 30));
-  EXPECT_EQ(frameCell(f, 11, 54).bg, 5);
-  EXPECT_EQ(frameCell(f, 12, 25).bg, 3);
-  EXPECT_EQ(frameCell(terminal.frames.back(), 12, 25).bg, 5);
+  EXPECT_EQ(frameCell(f, 11, 54).bg, Colour::Magenta);
+  EXPECT_EQ(frameCell(f, 12, 25).bg, Colour::Cyan);
+  EXPECT_EQ(frameCell(terminal.frames.back(), 12, 25).bg, Colour::Magenta);
   EXPECT_EQ(screen.windowTop(), 1);
   EXPECT_EQ(screen.windowRight(), 80);
 }
@@ -87,7 +87,7 @@ TEST_F(PacketUpdateTest, FirstChoiceRemovesOnlyWhatDelRemoved) {
   board.write(dir);
   // Read five, delete three of them (entries 1, 2 and 4), keep the rest unread.
   terminal.pushKeys({Key::Right, Key::Del, Key::Del, Key::Right, Key::Del, Key::Esc, Key::Enter});
-  ASSERT_EQ(readingLoop(*session), 0);
+  ASSERT_EQ(readingLoop(*session), ReadingLoopResult::Ended);
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 5u);
   std::vector<std::string> subjects;
@@ -105,7 +105,7 @@ TEST_F(PacketUpdateTest, AllMessagesWithoutMarksEmptiesTheBoard) {
   std::sort(board.messages.begin(), board.messages.end(), [](auto& a, auto& b) { return a.area < b.area; });
   board.write(dir);
   terminal.pushKeys({Key::Right, Key::Esc, Key::Down, Key::Down, Key::Enter});
-  ASSERT_EQ(readingLoop(*session), 0);
+  ASSERT_EQ(readingLoop(*session), ReadingLoopResult::Ended);
   EXPECT_EQ(readFile(dataFile(".IND")), "");
   EXPECT_EQ(readFile(dataFile(".BBS")), crlfLines({"3", "", "", "0 0 0 0 0 0 Alue0", "1 0 0 0 0 2 Alue1",
                                                    "2 0 0 0 0 4 Alue2", "0"}));

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,12 +84,9 @@ class ReaderTest : public ::testing::Test {
   ReaderTest() : screen(terminal) {}
 
   void SetUp() override {
-    dir = makeTempDir("kvl-reader");
-    char buf[4096];
-    oldDir = ::getcwd(buf, sizeof buf) ? buf : "/";
-    ASSERT_EQ(::chdir(dir.c_str()), 0);
-    ASSERT_EQ(::mkdir("DATA", 0755), 0);
-    ASSERT_EQ(::mkdir("REPLY", 0755), 0);
+    installDir.emplace("kvl-reader");
+    ASSERT_TRUE(installDir->entered());
+    dir = installDir->dir();
     session = std::make_unique<ReaderSession>(screen);
     list = std::make_unique<MessageList>(screen, *session);
     viewer = std::make_unique<MessageViewer>(screen);
@@ -99,8 +97,8 @@ class ReaderTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (::chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldDir;
-    removeTree(dir);
+    EXPECT_TRUE(installDir->leave()) << "cannot return to the earlier directory";
+    installDir.reset();
   }
 
   std::string dataFile(const std::string& ext) const { return dir + "DATA/" + board.id + ext; }
@@ -115,7 +113,8 @@ class ReaderTest : public ::testing::Test {
     return session->messages[static_cast<std::size_t>(i)];
   }
 
-  std::string dir, oldDir;
+  std::optional<CurrentInstallDir> installDir;
+  std::string dir;  // installDir's
   Board board;
   FrameTerminal terminal;
   Screen screen;

@@ -15,16 +15,17 @@ namespace {
 
 using namespace literals;
 using Keys = std::vector<KeyCode>;
+constexpr ReadingLoopResult Ended = ReadingLoopResult::Ended;
 
 class ReadingLoopTest : public ReaderTest {
  protected:
   // Runs the loop with `keys`, then Esc and the update dialog's first
   // choice. Frame i is the screen on which key i was read.
-  int run(const Keys& keys, bool writeBoard = true) {
+  ReadingLoopResult run(const Keys& keys, bool writeBoard = true) {
     if (writeBoard) board.write(dir);
     for (KeyCode k : keys) terminal.pushKey(k);
     terminal.pushKeys({Key::Esc, Key::Enter});
-    int result = readingLoop(*session);
+    ReadingLoopResult result = readingLoop(*session);
     EXPECT_EQ(terminal.keysLeft(), 0u);
     return result;
   }
@@ -40,7 +41,7 @@ class ReadingLoopTest : public ReaderTest {
   // The viewer holding a text of another board, as after reading it.
   void loadOldText() {
     writeFile(dir + "DATA/VANHA.MSG", crlfLines({"   77 01.01.97 10.00", "(1:Vanha alue) Aihe", "vanha", ""}));
-    ASSERT_EQ(viewer->loadMessage("VANHA", 0, 1), 0);
+    ASSERT_EQ(viewer->loadMessage("VANHA", 0, 1), MessageViewer::LoadResult::Loaded);
     ASSERT_EQ(screen.rowText(7).substr(0, 5), "vanha");
   }
 };
@@ -49,28 +50,28 @@ TEST_F(ReadingLoopTest, StartsInTheFirstLayout) {
   board.add(1, 3);
   board.add(1, 25).flags2 = 2 | 4;
   board.add(2, 1);
-  ASSERT_EQ(run({Key::Right}), 0);
+  ASSERT_EQ(run({Key::Right}), Ended);
   // List rows 1-5, separator 6, viewer 7-25.
   EXPECT_EQ(listRow(frame(0), 1).substr(0, 4), "1   ");
-  EXPECT_EQ(cell(0, 1, 1).bg, 5);
-  EXPECT_EQ(cell(0, 2, 1).bg, 1);
+  EXPECT_EQ(cell(0, 1, 1).bg, Colour::Magenta);
+  EXPECT_EQ(cell(0, 2, 1).bg, Colour::Blue);
   // Drawn before the message was marked shown: still the unread marker.
   EXPECT_EQ(listRow(frame(0), 1).substr(75, 2), " \xfe");
   EXPECT_EQ(listRow(frame(0), 4).substr(0, 79), std::string(79, ' '));
-  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(0, FirstSeparatorRow, c).bg, 0) << c;
+  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(0, FirstSeparatorRow, c).bg, Colour::Black) << c;
   EXPECT_EQ(areaField(frame(0)), padded("Alue1", 21));
-  EXPECT_EQ(cell(0, FirstSeparatorRow, 1).fg, 14);  // first of its area
-  EXPECT_EQ(cell(0, FirstSeparatorRow, 10).fg, 15);
+  EXPECT_EQ(cell(0, FirstSeparatorRow, 1).fg, Colour::Yellow);  // first of its area
+  EXPECT_EQ(cell(0, FirstSeparatorRow, 10).fg, Colour::White);
   EXPECT_EQ(numberAndDateField(frame(0)), " 1000    15.01.97 21.05");
   EXPECT_EQ(number(0), "   1/3    ");
   EXPECT_EQ(viewerRow(frame(0), 1).substr(0, 7), "Rivi 1 ");
-  EXPECT_EQ(cell(0, FirstSeparatorRow + 1, 1).bg, 1);
+  EXPECT_EQ(cell(0, FirstSeparatorRow + 1, 1).bg, Colour::Blue);
   EXPECT_EQ(percentField(frame(0)), "    ");
 
   // The second message: not first in its area, flags P and F, 25 lines.
-  EXPECT_EQ(cell(1, FirstSeparatorRow, 1).fg, 15);
+  EXPECT_EQ(cell(1, FirstSeparatorRow, 1).fg, Colour::White);
   EXPECT_EQ(flagsField(frame(1)), "   PF");
-  EXPECT_EQ(cell(1, FirstSeparatorRow, 64).fg, 14);
+  EXPECT_EQ(cell(1, FirstSeparatorRow, 64).fg, Colour::Yellow);
   EXPECT_EQ(number(1), "   2/3    ");
   EXPECT_EQ(percentField(frame(1)), "76% ");
   EXPECT_EQ(listRow(frame(1), 1).substr(75, 1), " ");  // the first row redrawn: read now
@@ -80,7 +81,7 @@ TEST_F(ReadingLoopTest, StartsInTheFirstLayout) {
 TEST_F(ReadingLoopTest, EnterPagesThroughAMessageThenMovesOn) {
   board.add(1, 50);
   board.add(1, 4);
-  ASSERT_EQ(run({Key::Enter, Key::Enter, Key::Enter}), 0);
+  ASSERT_EQ(run({Key::Enter, Key::Enter, Key::Enter}), Ended);
   EXPECT_EQ(viewerRow(frame(1), 1).substr(0, 8), "Rivi 20 ");
   EXPECT_EQ(percentField(frame(1)), "76% ");
   EXPECT_EQ(viewerRow(frame(2), 1).substr(0, 8), "Rivi 32 ");
@@ -94,7 +95,7 @@ TEST_F(ReadingLoopTest, EnterPagesThroughAMessageThenMovesOn) {
 TEST_F(ReadingLoopTest, EnterOnTheLastMessageShowsItAgain) {
   board.add(1, 3);
   board.add(1, 25);
-  ASSERT_EQ(run({Key::Right, Key::PgDn, Key::Enter}), 0);
+  ASSERT_EQ(run({Key::Right, Key::PgDn, Key::Enter}), Ended);
   EXPECT_EQ(viewerRow(frame(2), 1).substr(0, 7), "Rivi 7 ");
   EXPECT_EQ(viewerRow(frame(3), 1).substr(0, 7), "Rivi 1 ");
   EXPECT_EQ(number(3), "   2/2    ");
@@ -111,12 +112,13 @@ class AreaJumps : public ReadingLoopTest {
 };
 
 TEST_F(AreaJumps, MinusGoesToTheStartOfTheAreaThenTheOneBefore) {
-  ASSERT_EQ(run({Key::Minus, Key::Right, Key::Right, Key::Right, Key::Right, Key::Right, Key::Minus, Key::Minus}), 0);
+  ASSERT_EQ(run({Key::Minus, Key::Right, Key::Right, Key::Right, Key::Right, Key::Right, Key::Minus, Key::Minus}),
+            Ended);
   EXPECT_EQ(number(1), "   1/11   ");  // - on the first message: nothing
   EXPECT_EQ(number(6), "   6/11   ");
   EXPECT_EQ(number(7), "   4/11   ");
   EXPECT_EQ(listRow(frame(7), 1).substr(0, 2), "3 ");  // shown in the first list row
-  EXPECT_EQ(cell(7, 1, 1).bg, 5);
+  EXPECT_EQ(cell(7, 1, 1).bg, Colour::Magenta);
   EXPECT_EQ(listRow(frame(7), 1).substr(75, 1), " ");  // marked read before the list was drawn
   EXPECT_EQ(number(8), "   1/11   ");
 }
@@ -124,19 +126,19 @@ TEST_F(AreaJumps, MinusGoesToTheStartOfTheAreaThenTheOneBefore) {
 TEST_F(AreaJumps, PlusLandsOnTheNextAreaAlsoWhenItsFirstMessageIsDeleted) {
   Keys keys(7, Key::Right);  // to entry 7, the first of area 5
   keys.insert(keys.end(), {Key::Del, Key::Left, Key::Left, Key::Plus});
-  ASSERT_EQ(run(keys), 0);
+  ASSERT_EQ(run(keys), Ended);
   EXPECT_EQ(number(7), "   8/11   ");
   EXPECT_EQ(number(8), "   9/11   ");  // Del moved on
   EXPECT_EQ(number(9), "   7/11   ");  // Left skipped the deleted one
   EXPECT_EQ(number(11), "   8/11   ");
-  EXPECT_EQ(cell(11, 1, 1).fg, 9);
-  EXPECT_EQ(cell(11, 6, 1).fg, 14);
+  EXPECT_EQ(cell(11, 1, 1).fg, Colour::LightBlue);
+  EXPECT_EQ(cell(11, 6, 1).fg, Colour::Yellow);
 }
 
 TEST_F(AreaJumps, PlusOnTheLastAreaDoesNothing) {
   Keys keys(9, Key::Right);
   keys.insert(keys.end(), {Key::Plus, Key::Right, Key::Plus});
-  ASSERT_EQ(run(keys), 0);
+  ASSERT_EQ(run(keys), Ended);
   EXPECT_EQ(number(10), "  10/11   ");
   EXPECT_EQ(number(12), "  11/11   ");
 }
@@ -145,13 +147,13 @@ TEST_F(ReadingLoopTest, MarksAndTheirCounters) {
   board.add(4, 1);
   board.add(4, 1);
   board.add(4, 1);
-  ASSERT_EQ(run({Key::F7, Key::F7, Key::Right, Key::F7, Key::Right, Key::F8, Key::F8, Key::F8}), 0);
+  ASSERT_EQ(run({Key::F7, Key::F7, Key::Right, Key::F7, Key::Right, Key::F8, Key::F8, Key::F8}), Ended);
   // A read row: F7 marker at 77-78, F8 at 79.
   EXPECT_EQ(listRow(frame(1), 1).substr(76, 2), " \xfe");
-  EXPECT_EQ(cell(1, 1, 78).fg, 28);
+  EXPECT_EQ(cell(1, 1, 78).fg, Colour::LightRed + Colour::Blink);
   EXPECT_EQ(listRow(frame(2), 1).substr(76, 2), "  ");
   EXPECT_EQ(listRow(frame(6), 3).substr(78, 1), "\xfe");
-  EXPECT_EQ(cell(6, 3, 79).fg, 11);
+  EXPECT_EQ(cell(6, 3, 79).fg, Colour::LightCyan);
   EXPECT_EQ(listRow(frame(7), 3).substr(78, 1), " ");
   std::vector<MessageEntry> written = readIndex(dataFile(".IND"));
   ASSERT_EQ(written.size(), 3u);
@@ -167,9 +169,9 @@ TEST_F(ReadingLoopTest, DelOfAPersonalMarkedMessage) {
   board.add(6, 1);
   board.add(6, 1);
   board.add(7, 1);
-  ASSERT_EQ(run({Key::Right, Key::Del}), 0);
+  ASSERT_EQ(run({Key::Right, Key::Del}), Ended);
   EXPECT_EQ(number(2), "   3/5    ");
-  EXPECT_EQ(cell(2, 2, 1).fg, 9);
+  EXPECT_EQ(cell(2, 2, 1).fg, Colour::LightBlue);
   EXPECT_EQ(listRow(frame(2), 2).substr(75, 5), "     ");  // Read, marks gone
   // Total, personal and marked down by one; the fourth stays unread.
   EXPECT_EQ(writtenAreas()[6], "6 3 1 0 0 0 Alue6");
@@ -181,10 +183,10 @@ TEST_F(ReadingLoopTest, DelOfAPersonalMarkedMessage) {
 TEST_F(ReadingLoopTest, DelOnTheLastMessageKeepsItCurrent) {
   board.add(1, 2);
   board.add(1, 2);
-  ASSERT_EQ(run({Key::Right, Key::Del, Key::Del}), 0);
+  ASSERT_EQ(run({Key::Right, Key::Del, Key::Del}), Ended);
   EXPECT_EQ(number(2), "   2/2    ");
-  EXPECT_EQ(cell(2, 2, 1).fg, 9);
-  EXPECT_EQ(cell(2, 2, 1).bg, 5);
+  EXPECT_EQ(cell(2, 2, 1).fg, Colour::LightBlue);
+  EXPECT_EQ(cell(2, 2, 1).bg, Colour::Magenta);
   EXPECT_EQ(viewerRow(frame(2), 1).substr(0, 6), "Rivi 1");
   EXPECT_EQ(writtenAreas()[1], "1 1 0 0 0 0 Alue1");
 }
@@ -194,7 +196,7 @@ TEST_F(ReadingLoopTest, MarkOnADeletedMessageIsNotCounted) {
   board.add(2, 1);
   // Del on the last message keeps it current; F7 then marks a message
   // that is not written back.
-  ASSERT_EQ(run({Key::Right, Key::Del, Key::F7, Key::F7, Key::F7}), 0);
+  ASSERT_EQ(run({Key::Right, Key::Del, Key::F7, Key::F7, Key::F7}), Ended);
   EXPECT_EQ(listRow(frame(3), 2).substr(76, 2), " \xfe");
   EXPECT_EQ(listRow(frame(4), 2).substr(76, 2), "  ");
   EXPECT_EQ(readIndex(dataFile(".IND")).size(), 1u);
@@ -205,33 +207,33 @@ TEST_F(ReadingLoopTest, Layouts) {
   for (int i = 0; i < 30; ++i) board.add(1 + i / 10, 30);
   Keys keys(7, Key::Right);
   keys.insert(keys.end(), {Key::CtrlF12, Key::ShiftF12, Key::F12});
-  ASSERT_EQ(run(keys), 0);
+  ASSERT_EQ(run(keys), Ended);
   // Before: entry 7 on the last of 5 rows.
-  EXPECT_EQ(cell(7, 5, 1).bg, 5);
+  EXPECT_EQ(cell(7, 5, 1).bg, Colour::Magenta);
   // Ctrl-F12: 20 list rows, separator 21, viewer 22-25.
-  EXPECT_EQ(cell(8, 1, 1).bg, 5);
+  EXPECT_EQ(cell(8, 1, 1).bg, Colour::Magenta);
   EXPECT_EQ(listRow(frame(8), 20).substr(0, 1), "3");  // entry 26
-  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(8, 21, c).bg, 0);
+  for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(8, 21, c).bg, Colour::Black);
   EXPECT_EQ(number(8, 21), "   8/30   ");
   EXPECT_EQ(viewerRow(frame(8), 1, 21).substr(0, 7), "Rivi 1 ");
   EXPECT_EQ(viewerRow(frame(8), 4, 21).substr(0, 7), "Rivi 4 ");
   EXPECT_EQ(percentField(frame(8), 21), "13% ");
   // Shift-F12: one list row, separator 2, viewer 3-25.
-  EXPECT_EQ(cell(9, 1, 1).bg, 5);
+  EXPECT_EQ(cell(9, 1, 1).bg, Colour::Magenta);
   EXPECT_EQ(number(9, 2), "   8/30   ");
   EXPECT_EQ(viewerRow(frame(9), 1, 2).substr(0, 7), "Rivi 1 ");
   EXPECT_EQ(viewerRow(frame(9), 23, 2).substr(0, 8), "Rivi 23 ");
   EXPECT_EQ(percentField(frame(9), 2), "76% ");
   // F12: back to the first layout, the current message on the first row.
-  EXPECT_EQ(cell(10, 1, 1).bg, 5);
-  EXPECT_EQ(cell(10, 2, 1).bg, 1);
+  EXPECT_EQ(cell(10, 1, 1).bg, Colour::Magenta);
+  EXPECT_EQ(cell(10, 2, 1).bg, Colour::Blue);
   EXPECT_EQ(number(10), "   8/30   ");
   EXPECT_EQ(viewerRow(frame(10), 1).substr(0, 7), "Rivi 1 ");
 }
 
 TEST_F(ReadingLoopTest, LineUpInATallerWindowShowsThePercentage) {
   board.add(1, 20);
-  ASSERT_EQ(run({Key::Down, Key::ShiftF12, Key::Up}), 0);
+  ASSERT_EQ(run({Key::Down, Key::ShiftF12, Key::Up}), Ended);
   EXPECT_EQ(percentField(frame(1)), "100%");
   // The 20 lines fit the 23 rows: no percentage after the redraw ...
   EXPECT_EQ(percentField(frame(2), 2), "    ");
@@ -239,12 +241,12 @@ TEST_F(ReadingLoopTest, LineUpInATallerWindowShowsThePercentage) {
   // ... but the line move back to the first line shows it.
   EXPECT_EQ(viewerRow(frame(3), 1, 2).substr(0, 7), "Rivi 1 ");
   EXPECT_EQ(percentField(frame(3), 2), "100%");
-  EXPECT_EQ(cell(3, 2, 77).fg, 10);
+  EXPECT_EQ(cell(3, 2, 77).fg, Colour::LightGreen);
 }
 
 TEST_F(ReadingLoopTest, LayoutChangeKeepsTheViewerPosition) {
   board.add(1, 30);
-  ASSERT_EQ(run({Key::PgDn, Key::ShiftF12, Key::Up}), 0);
+  ASSERT_EQ(run({Key::PgDn, Key::ShiftF12, Key::Up}), Ended);
   EXPECT_EQ(viewerRow(frame(2), 1, 2).substr(0, 8), "Rivi 12 ");
   EXPECT_EQ(viewerRow(frame(2), 19, 2).substr(0, 8), "Rivi 30 ");
   EXPECT_EQ(viewerRow(frame(2), 20, 2).substr(0, 79), std::string(79, ' '));
@@ -255,13 +257,13 @@ TEST_F(ReadingLoopTest, StatusLineOfMessagesNineAndTenOf1305) {
   for (int i = 0; i < 1305; ++i) board.add(i < 1304 ? 0 : 1, 1);
   Keys keys(9, Key::Right);
   keys.insert(keys.end(), {Key::Plus, Key::F7, Key::Del});
-  ASSERT_EQ(run(keys), 0);
+  ASSERT_EQ(run(keys), Ended);
   EXPECT_EQ(number(8), "   9/1305 ");
   EXPECT_EQ(number(9), "  10/1305 ");
   // The last entry is shown, marked and deleted like the first.
   EXPECT_EQ(number(10), "1305/1305 ");
   EXPECT_EQ(listRow(frame(11), 1).substr(76, 2), " \xfe");
-  EXPECT_EQ(cell(12, 1, 1).fg, 9);
+  EXPECT_EQ(cell(12, 1, 1).fg, Colour::LightBlue);
   EXPECT_EQ(readIndex(dataFile(".IND")).size(), 1304u);
   EXPECT_EQ(writtenAreas()[1], "1 0 0 0 0 1304 Alue1");
   EXPECT_EQ(writtenAreas()[0], "0 1304 1294 0 0 0 Alue0");
@@ -273,14 +275,14 @@ TEST_F(ReadingLoopTest, StatusLineOfALargeBoardGrowsToTheLeft) {
   big.messages = 123456;
   big.ownBlocks = false;
   ASSERT_TRUE(writeLargeBoard(dir, big));
-  ASSERT_EQ(run({Key::Right}, false), 0);
+  ASSERT_EQ(run({Key::Right}, false), ReadingLoopResult::Ended);
   // Six digits: the number from column 63 to 76, the flag letters just
   // left of it (60-62), the header whole before them.
   EXPECT_EQ(text(1, FirstSeparatorRow, 63, 14), "     2/123456 ");
-  EXPECT_EQ(cell(1, FirstSeparatorRow, 63).fg, 15);
+  EXPECT_EQ(cell(1, FirstSeparatorRow, 63).fg, Colour::White);
   EXPECT_EQ(text(1, FirstSeparatorRow, 37, 26), " 1       20.12.26 21.05   ");
-  for (int c = 60; c <= 62; ++c) EXPECT_EQ(cell(1, FirstSeparatorRow, c).fg, 14) << c;
-  for (int c = 37; c <= 76; ++c) EXPECT_EQ(cell(1, FirstSeparatorRow, c).bg, 0) << c;
+  for (int c = 60; c <= 62; ++c) EXPECT_EQ(cell(1, FirstSeparatorRow, c).fg, Colour::Yellow) << c;
+  for (int c = 37; c <= 76; ++c) EXPECT_EQ(cell(1, FirstSeparatorRow, c).bg, Colour::Black) << c;
 }
 
 TEST_F(ReadingLoopTest, AreasNumberedFrom1000OnAreListedAndJumpedTo) {
@@ -290,7 +292,7 @@ TEST_F(ReadingLoopTest, AreasNumberedFrom1000OnAreListedAndJumpedTo) {
   board.add(32767, 1);
   board.areas[2001] = "Verkkoalue jonka nimi on pitk\x84";
   // + twice, - once, then F4 down to 32767 and Enter.
-  ASSERT_EQ(run({Key::Plus, Key::Plus, Key::Minus, Key::F4, Key::Down, Key::Down, Key::Down, Key::Enter}), 0);
+  ASSERT_EQ(run({Key::Plus, Key::Plus, Key::Minus, Key::F4, Key::Down, Key::Down, Key::Down, Key::Enter}), Ended);
   EXPECT_EQ(number(1), "   2/4    ");
   EXPECT_EQ(number(2), "   3/4    ");
   EXPECT_EQ(text(2, 6, 1, 21), padded("Verkkoalue jonka nim", 21));
@@ -323,24 +325,24 @@ TEST_F(AreaPickerDialog, ListsEveryAreaOfTheBoard) {
   Keys keys = {Key::F4};
   keys.insert(keys.end(), 50, Key::PgDn);
   keys.push_back(Key::Esc);
-  ASSERT_EQ(run(keys), 0);
+  ASSERT_EQ(run(keys), Ended);
   // Row 2, column 13, 50 wide, cyan with a magenta bar.
   EXPECT_EQ(text(1, 2, 13, 50), padded(" 0   " + padded("Alue0", 25) + "  340 339 0   0", 50));
-  EXPECT_EQ(cell(1, 2, 13).bg, 5);
-  EXPECT_EQ(cell(1, 2, 62).bg, 5);
-  EXPECT_EQ(cell(1, 3, 13).bg, 3);
-  EXPECT_EQ(cell(1, 3, 13).fg, 15);
+  EXPECT_EQ(cell(1, 2, 13).bg, Colour::Magenta);
+  EXPECT_EQ(cell(1, 2, 62).bg, Colour::Magenta);
+  EXPECT_EQ(cell(1, 3, 13).bg, Colour::Cyan);
+  EXPECT_EQ(cell(1, 3, 13).fg, Colour::White);
   EXPECT_EQ(text(1, 3, 13, 6), " 1   A");
   EXPECT_EQ(text(1, 22, 13, 9), " 20  Alue");
   // Past the 650th area; the last page ends with area 999.
   EXPECT_EQ(text(32, 22, 13, 12), " 671 Alue671");
   EXPECT_EQ(text(51, 22, 13, 12), " 999 Alue999");
-  EXPECT_EQ(cell(51, 22, 13).bg, 5);
+  EXPECT_EQ(cell(51, 22, 13).bg, Colour::Magenta);
   EXPECT_EQ(text(51, 21, 13, 12), " 998 Alue998");
   // Esc: a full redraw with nothing changed.
   EXPECT_EQ(number(52), "   1/342  ");
   EXPECT_EQ(text(52, 2, 1, 4), "0   ");
-  EXPECT_EQ(cell(52, 2, 13).bg, 1);
+  EXPECT_EQ(cell(52, 2, 13).bg, Colour::Blue);
 }
 
 TEST_F(AreaPickerDialog, EnterOnTheLastOfAThousandAreasJumpsToIt) {
@@ -348,7 +350,7 @@ TEST_F(AreaPickerDialog, EnterOnTheLastOfAThousandAreasJumpsToIt) {
   Keys keys = {Key::F4};
   keys.insert(keys.end(), 50, Key::PgDn);
   keys.push_back(Key::Enter);
-  ASSERT_EQ(run(keys), 0);
+  ASSERT_EQ(run(keys), Ended);
   const std::size_t after = keys.size();
   EXPECT_EQ(number(after), " 343/343  ");
   EXPECT_EQ(listRow(frame(after), 1).substr(0, 4), "999 ");
@@ -360,13 +362,13 @@ TEST_F(AreaPickerDialog, EnterJumpsToTheAreasFirstMessage) {
   Keys keys = {Key::F4};
   keys.insert(keys.end(), 12, Key::Down);
   keys.push_back(Key::Enter);
-  ASSERT_EQ(run(keys), 0);
+  ASSERT_EQ(run(keys), Ended);
   EXPECT_EQ(text(13, 14, 13, 12), " 12  Alue12 ");
-  EXPECT_EQ(cell(13, 14, 13).bg, 5);
+  EXPECT_EQ(cell(13, 14, 13).bg, Colour::Magenta);
   const std::size_t after = keys.size();
   EXPECT_EQ(number(after), " 341/342  ");
   EXPECT_EQ(listRow(frame(after), 1).substr(0, 4), "12  ");
-  EXPECT_EQ(cell(after, 1, 1).bg, 5);
+  EXPECT_EQ(cell(after, 1, 1).bg, Colour::Magenta);
   EXPECT_EQ(listRow(frame(after), 1).substr(75, 1), " ");
   EXPECT_EQ(viewerRow(frame(after), 1).substr(0, 7), "Rivi 1 ");
   EXPECT_EQ(areaField(frame(after)).substr(0, 7), "Alue12 ");
@@ -378,12 +380,12 @@ TEST_F(AreaPickerDialog, EnterJumpsToTheAreasFirstMessage) {
 TEST_F(ReadingLoopTest, KShowsAndHidesKludgeLinesForEveryMessage) {
   board.add(1, 0).body = {"@MSGID: 1:2/3 a", "Hei,", "\x01Via: b", "loppu"};
   board.add(1, 0).body = {"@MSGID: 1:2/3 c", "Toinen"};
-  ASSERT_EQ(run({'k', Key::Right, 'K', Key::Left}), 0);
+  ASSERT_EQ(run({'k', Key::Right, 'K', Key::Left}), Ended);
   EXPECT_EQ(text(0, 7, 1, 6), "Hei,  ");
   EXPECT_EQ(text(0, 8, 1, 6), "loppu ");
   EXPECT_EQ(text(1, 7, 1, 16), "@MSGID: 1:2/3 a ");
   EXPECT_EQ(text(1, 9, 1, 9), "\x01Via: b  ");
-  EXPECT_EQ(cell(1, 7, 1).fg, 7);
+  EXPECT_EQ(cell(1, 7, 1).fg, Colour::LightGray);
   EXPECT_EQ(text(2, 7, 1, 16), "@MSGID: 1:2/3 c ");  // still shown on the next message
   EXPECT_EQ(text(3, 7, 1, 7), "Toinen ");
   EXPECT_EQ(text(4, 7, 1, 6), "Hei,  ");
@@ -400,7 +402,7 @@ TEST_F(ReadingLoopTest, BaseOfTheOlderLayoutIsReadAndWrittenBackByteForByte) {
             crlfLines({"3", "", "", "0 1 0 0 0 0 Alue0", "12 1 0 0 0 1 Alue12", "999 1 0 1 0 2 Alue999", "3"}));
   const std::string ind = readFile(dataFile(".IND")), bbs = readFile(dataFile(".BBS")),
                     msg = readFile(dataFile(".MSG"));
-  ASSERT_EQ(run({Key::Right, 'k', Key::Down, Key::Right, Key::Plus, Key::Minus, Key::F4, Key::Esc}, false), 0);
+  ASSERT_EQ(run({Key::Right, 'k', Key::Down, Key::Right, Key::Plus, Key::Minus, Key::F4, Key::Esc}, false), Ended);
   EXPECT_EQ(readFile(dataFile(".IND")), ind);
   EXPECT_EQ(readFile(dataFile(".BBS")), bbs);
   EXPECT_EQ(readFile(dataFile(".MSG")), msg);
@@ -413,7 +415,7 @@ TEST_F(ReadingLoopTest, BoardWithoutIndexShowsBlankRowsAndChangesNothing) {
   ::unlink(dataFile(".IND").c_str());
   // A text from an earlier board must not show.
   loadOldText();
-  ASSERT_EQ(run({Key::F7, Key::F8, Key::Del, Key::Right, Key::Enter, Key::Plus, Key::F4, Key::Enter}, false), 0);
+  ASSERT_EQ(run({Key::F7, Key::F8, Key::Del, Key::Right, Key::Enter, Key::Plus, Key::F4, Key::Enter}, false), Ended);
   for (int r = 1; r <= 5; ++r) EXPECT_EQ(listRow(frame(0), r).substr(0, 79), std::string(79, ' ')) << r;
   EXPECT_EQ(viewerRow(frame(0), 1).substr(0, 79), std::string(79, ' '));
   EXPECT_EQ(number(0), "   0/0    ");
@@ -428,7 +430,7 @@ TEST_F(ReadingLoopTest, UnreadableTextDoesNotShowTheLastBoards) {
   board.write(dir);
   ::unlink(dataFile(".MSG").c_str());
   loadOldText();
-  ASSERT_EQ(run({Key::Down, Key::F12}, false), 0);
+  ASSERT_EQ(run({Key::Down, Key::F12}, false), Ended);
   for (std::size_t f : {0u, 2u}) {
     EXPECT_EQ(viewerRow(frame(f), 1).substr(0, 79), std::string(79, ' ')) << f;
     EXPECT_EQ(separatorRow(frame(f)).substr(0, 62), std::string(62, ' ')) << f;
@@ -440,10 +442,10 @@ TEST_F(ReadingLoopTest, BoardWhoseAreaFileCannotBeLoadedIsNotShown) {
   board.add(1, 2);
   board.write(dir);
   writeFile(dataFile(".BBS"), crlfLines({"0", "", "", "0"}));
-  EXPECT_EQ(readingLoop(*session), 2);
+  EXPECT_EQ(readingLoop(*session), ReadingLoopResult::NoAreas);
   EXPECT_EQ(terminal.presents(), 0);
   EXPECT_EQ(screen.rowText(1), std::string(80, ' '));
-  EXPECT_EQ(screen.cell(1, 1).bg, 0);
+  EXPECT_EQ(screen.cell(1, 1).bg, Colour::Black);
 }
 
 // Each letter of the reading screen does what its key does: the same
@@ -474,7 +476,7 @@ class LetterCommands : public ReadingLoopTest {
     for (int i = 0; i < 12; ++i) board.add(1 + i / 6, 8);
     writeFile(dir + "LUKU.KHL", "Ohje\r\nRivi 2\r\n");
     terminal.frames.clear();
-    EXPECT_EQ(run(keys), 0);
+    EXPECT_EQ(run(keys), ReadingLoopResult::Ended);
     Outcome out{terminal.frames, readFile(dataFile(".IND")), readFile(dataFile(".BBS")), entryNames(dir + "REPLY")};
     std::sort(out.replyFiles.begin(), out.replyFiles.end());
     // A fresh installation and session for the next run.

@@ -41,7 +41,7 @@ class SearchTest : public ReaderTest {
     keyCount = keys.size();
     for (KeyCode k : keys) terminal.pushKey(k);
     terminal.pushKeys({Key::Esc, Key::Enter});
-    ASSERT_EQ(readingLoop(*session), 0);
+    ASSERT_EQ(readingLoop(*session), ReadingLoopResult::Ended);
     EXPECT_EQ(terminal.keysLeft(), 0u);
   }
   const FrameTerminal::Frame& after() const { return frame(keyCount); }

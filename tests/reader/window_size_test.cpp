@@ -30,10 +30,10 @@ class WindowSizeTest : public ReaderTest, public ::testing::WithParamInterface<W
     board.write(dir);
     writeFile(dir + "LUKU.KHL", crlfLines(Board::lines(100, "Ohje ")));
   }
-  int run(const Keys& keys) {
+  ReadingLoopResult run(const Keys& keys) {
     for (KeyCode k : keys) terminal.pushKey(k);
     terminal.pushKeys({Key::Esc, Key::Enter});
-    int result = readingLoop(*session);
+    ReadingLoopResult result = readingLoop(*session);
     EXPECT_EQ(terminal.keysLeft(), 0u);
     return result;
   }
@@ -55,7 +55,7 @@ TEST_P(WindowSizeTest, TheWholeWindowIsUsed) {
   ASSERT_EQ(screen.rows(), R);
   ASSERT_EQ(screen.columns(), C);
   writeBoard();
-  ASSERT_EQ(run({Key::Right, Key::CtrlF12, Key::ShiftF12, Key::F12, Key::F1, Key::Esc, Key::F4, Key::Esc}), 0);
+  ASSERT_EQ(run({Key::Right, Key::CtrlF12, Key::ShiftF12, Key::F12, Key::F1, Key::Esc, Key::F4, Key::Esc}), ReadingLoopResult::Ended);
   ASSERT_EQ(terminal.keyRows.size(), 10u);
   for (const auto& rows : terminal.keyRows) {
     ASSERT_EQ(static_cast<int>(rows.size()), R);
@@ -134,7 +134,7 @@ TEST_F(ResizeTest, RedrawsWhatIsOpen) {
   terminal.pushKeys({Key::Esc});
   terminal.pushResize(30, 100);
   terminal.pushKeys({Key::Enter});
-  ASSERT_EQ(readingLoop(*session), 0);
+  ASSERT_EQ(readingLoop(*session), ReadingLoopResult::Ended);
   ASSERT_EQ(terminal.keysLeft(), 0u);
   ASSERT_EQ(terminal.keyRows.size(), 6u);
 
@@ -173,7 +173,7 @@ TEST_F(ResizeTest, DialogsFollowTheWindow) {
   terminal.pushKeys({Key::Esc, '/'});
   terminal.pushResize(24, 80);
   terminal.pushKeys({Key::Esc, Key::Esc, Key::Enter});
-  ASSERT_EQ(readingLoop(*session), 0);
+  ASSERT_EQ(readingLoop(*session), ReadingLoopResult::Ended);
   ASSERT_EQ(terminal.keysLeft(), 0u);
   ASSERT_EQ(terminal.keyRows.size(), 8u);
   // The composer at 100 x 30: labels at the right edge, the text view down

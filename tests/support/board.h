@@ -131,7 +131,7 @@ struct Board {
     messageEntries.clear();
     AreaTable table = makeAreaTable();
     for (auto& [k, n] : areas) {
-      table[static_cast<std::size_t>(k)].state = 1;
+      table[static_cast<std::size_t>(k)].state = AreaState::Defined;
       table[static_cast<std::size_t>(k)].name = n;
     }
     int previous = -1;

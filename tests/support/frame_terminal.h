@@ -31,18 +31,15 @@ class FrameTerminal : public MemoryTerminal {
       for (int c = 1; c <= Screen::Columns; ++c) f[(r - 1) * Screen::Columns + (c - 1)] = screen.cell(r, c);
     frames.push_back(std::move(f));
   }
-  // A key read keeps the screen last presented (the second half of an
-  // extended key adds nothing, nor does a read that reports a change of the
-  // window's size; a present not followed by a key read, as
-  // after the editor, adds no key frame).
-  int readRawKey() override {
-    if (!inExtendedKey_ && !resizeWaiting()) {
+  // A key read keeps the screen last presented (a read that reports a
+  // change of the window's size adds nothing; a present not followed by a
+  // key read, as after the editor, adds no key frame).
+  int readKey() override {
+    if (!resizeWaiting()) {
       keyRows.push_back(lastRows_);
       keyCells.push_back(lastCells_);
     }
-    int value = MemoryTerminal::readRawKey();
-    inExtendedKey_ = value == 0;
-    return value;
+    return MemoryTerminal::readKey();
   }
 
 
@@ -57,7 +54,6 @@ class FrameTerminal : public MemoryTerminal {
  private:
   std::vector<std::string> lastRows_;
   std::vector<std::vector<Cell>> lastCells_;
-  bool inExtendedKey_ = false;
 };
 
 inline const Cell& frameCell(const FrameTerminal::Frame& f, int row, int column) {

@@ -51,7 +51,7 @@ inline bool writeLargeBoard(const std::string& dir, const LargeBoard& b) {
   }
   AreaTable table = makeAreaTable();
   for (int a = 1; a <= b.areas; ++a) {
-    table[a].state = 1;
+    table[a].state = AreaState::Defined;
     table[a].name = "Alue " + std::to_string(a);
   }
   std::string textPiece, indexPiece, line;

@@ -42,6 +42,21 @@ void removeTree(const std::string& dir) {
   if (!dir.empty()) ::nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
+CurrentInstallDir::CurrentInstallDir(std::string_view prefix) : dir_(makeTempDir(prefix)) {
+  char buf[4096];
+  oldDir_ = ::getcwd(buf, sizeof buf) ? buf : "/";
+  entered_ = ::chdir(dir_.c_str()) == 0 && ::mkdir("DATA", 0755) == 0 && ::mkdir("REPLY", 0755) == 0;
+}
+
+bool CurrentInstallDir::leave() {
+  if (left_) return true;
+  left_ = true;
+  const bool back = ::chdir(oldDir_.c_str()) == 0;
+  if (!back && ::chdir("/") != 0) std::abort();
+  removeTree(dir_);
+  return back;
+}
+
 std::string readFile(const std::string& path) {
   std::string data;
   kvl::readWholeFile(path, data);

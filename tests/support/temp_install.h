@@ -12,6 +12,31 @@ namespace kvl::test {
 std::string makeTempDir(std::string_view prefix = "kvl");
 void removeTree(const std::string& dir);
 
+// An installation directory for in-process tests: a fresh directory with
+// DATA/ and REPLY/, current from the construction to leave() (or the end),
+// when the earlier current directory comes back and the tree goes.
+class CurrentInstallDir {
+ public:
+  explicit CurrentInstallDir(std::string_view prefix = "kvl");
+  ~CurrentInstallDir() { leave(); }
+  CurrentInstallDir(const CurrentInstallDir&) = delete;
+  CurrentInstallDir& operator=(const CurrentInstallDir&) = delete;
+
+  // False when a directory could not be made or entered.
+  bool entered() const { return entered_; }
+  // Ends in '/'.
+  const std::string& dir() const { return dir_; }
+  // False when the earlier directory could not be made current again ("/"
+  // is then). Later calls do nothing.
+  bool leave();
+
+ private:
+  std::string dir_;
+  std::string oldDir_;
+  bool entered_ = false;
+  bool left_ = false;
+};
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);
 // Lines joined with CR LF, each one ended by it.

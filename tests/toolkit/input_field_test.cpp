@@ -92,10 +92,10 @@ TEST_F(InputFieldTest, FocusedDrawsMagentaWithCursorOnTheEditingPosition) {
   field.focus();
   EXPECT_EQ(screen.cursorShape(), CursorUnderline);
   for (int c = 2; c <= 11; ++c) {
-    EXPECT_EQ(screen.cell(3, c).bg, 5) << c;
-    EXPECT_EQ(screen.cell(3, c).fg, 15) << c;
+    EXPECT_EQ(screen.cell(3, c).bg, Colour::Magenta) << c;
+    EXPECT_EQ(screen.cell(3, c).fg, Colour::White) << c;
   }
-  EXPECT_EQ(screen.cell(3, 12).bg, 0);
+  EXPECT_EQ(screen.cell(3, 12).bg, Colour::Black);
   EXPECT_EQ(screen.positionRow(), 3);
   EXPECT_EQ(screen.positionColumn(), 2 + 4);
 
@@ -109,7 +109,7 @@ TEST_F(InputFieldTest, FocusedDrawsMagentaWithCursorOnTheEditingPosition) {
   screen.present();
   EXPECT_FALSE(term.presentedCursorVisible());
   EXPECT_EQ(screen.cursorShape(), CursorHidden);
-  for (int c = 2; c <= 11; ++c) EXPECT_EQ(screen.cell(3, c).bg, 1) << c;
+  for (int c = 2; c <= 11; ++c) EXPECT_EQ(screen.cell(3, c).bg, Colour::Blue) << c;
   EXPECT_EQ(screen.positionColumn(), 12);  // left after the field
 }
 

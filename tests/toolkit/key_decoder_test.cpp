@@ -42,7 +42,7 @@ class ScriptSource : public KeySource {
   }
 
   int next(int waitMs) override {
-    EXPECT_EQ(waitMs, SequenceByteWaitMs);
+    EXPECT_EQ(waitMs, EscWaitMs);
     if (events_.empty()) return NoInput;
     Event e = events_.front();
     if (e.kind == Step::DatabaseKey) return OtherKey;  // stays for the next read

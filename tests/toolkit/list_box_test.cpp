@@ -98,18 +98,18 @@ TEST_F(ListBoxTest, DrawColoursAndPadding) {
   box.draw();
   // Unfocused: the bar is blue.
   EXPECT_EQ(screen.rowText(3).substr(4, 12), "one         ");
-  EXPECT_EQ(screen.cell(3, 5).bg, 3);
-  EXPECT_EQ(screen.cell(3, 5).fg, 15);
-  for (int c = 5; c <= 16; ++c) EXPECT_EQ(screen.cell(4, c).bg, 1) << c;
-  EXPECT_EQ(screen.cell(4, 17).bg, 0);
+  EXPECT_EQ(screen.cell(3, 5).bg, Colour::Cyan);
+  EXPECT_EQ(screen.cell(3, 5).fg, Colour::White);
+  for (int c = 5; c <= 16; ++c) EXPECT_EQ(screen.cell(4, c).bg, Colour::Blue) << c;
+  EXPECT_EQ(screen.cell(4, 17).bg, Colour::Black);
   EXPECT_EQ(screen.rowText(5).substr(4, 13), "exactly12chr ");
-  EXPECT_EQ(screen.cell(5, 17).bg, 0);  // no space after an item of the full width
+  EXPECT_EQ(screen.cell(5, 17).bg, Colour::Black);  // no space after an item of the full width
   // The empty fourth row is cyan.
   EXPECT_EQ(screen.rowText(6).substr(4, 12), std::string(12, ' '));
-  EXPECT_EQ(screen.cell(6, 16).bg, 3);
+  EXPECT_EQ(screen.cell(6, 16).bg, Colour::Cyan);
   box.focus();
-  for (int c = 5; c <= 16; ++c) EXPECT_EQ(screen.cell(4, c).bg, 5) << c;
-  EXPECT_EQ(screen.cell(3, 5).bg, 3);
+  for (int c = 5; c <= 16; ++c) EXPECT_EQ(screen.cell(4, c).bg, Colour::Magenta) << c;
+  EXPECT_EQ(screen.cell(3, 5).bg, Colour::Cyan);
 }
 
 TEST_F(ListBoxTest, LongItemOverwritesToTheRightButStopsAtTheEdge) {
@@ -123,7 +123,7 @@ TEST_F(ListBoxTest, LongItemOverwritesToTheRightButStopsAtTheEdge) {
   box.draw();
   EXPECT_EQ(screen.rowText(25).substr(59), "A long item of thirty");
   EXPECT_EQ(screen.rowText(24), std::string(80, 'x'));  // nothing scrolled
-  EXPECT_EQ(screen.cell(25, 80).bg, 1);
+  EXPECT_EQ(screen.cell(25, 80).bg, Colour::Blue);
 }
 
 TEST_F(ListBoxTest, LongItemInsideAWindow) {
@@ -164,7 +164,7 @@ TEST_F(ListBoxTest, SetupPutsTheGivenItemOnTheFirstRow) {
   box.draw();
   EXPECT_EQ(box.top, 5);
   EXPECT_EQ(screen.rowText(3).substr(4, 6), "item 5");
-  EXPECT_EQ(screen.cell(3, 5).bg, 5);  // still focused: the bar is magenta
+  EXPECT_EQ(screen.cell(3, 5).bg, Colour::Magenta);  // still focused: the bar is magenta
   box.move(+2);
   EXPECT_EQ(box.top, 15);
   EXPECT_EQ(box.selected, 15);
@@ -213,6 +213,23 @@ TEST_F(ListBoxTest, ChooseUntilEnterAnswersTheItemSelectedAtEnter) {
   EXPECT_EQ(term.keysLeft(), 1u);
   term.pushKeys({Key::PgDn, Key::Enter});
   EXPECT_EQ(box.chooseUntilEnter(), 3);
+}
+
+// A choice that may be cancelled: Esc answers -1 wherever the bar is, Enter
+// the item selected, and an empty list gives -1 for Enter too; no key after
+// the answer is read.
+TEST_F(ListBoxTest, ChooseOrCancelAnswersTheItemAtEnterAndMinusOneAtEsc) {
+  make(4, 4);
+  term.pushKeys({Key::Down, Key::Down, 'x', Key::Up, Key::Enter});
+  EXPECT_EQ(box.chooseOrCancel(), 1);
+  term.pushKeys({Key::Down, Key::Esc, Key::Enter});
+  EXPECT_EQ(box.chooseOrCancel(), -1);
+  EXPECT_EQ(box.selected, 2);
+  EXPECT_EQ(term.keysLeft(), 1u);
+  // The Enter left over, on an empty list.
+  make(0, 4);
+  EXPECT_EQ(box.chooseOrCancel(), -1);
+  EXPECT_EQ(term.keysLeft(), 0u);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(ScreenTest, FullRowOnRow25ScrollsTheWholeScreen) {
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(rowLetter(r), 'A' + r) << r;
   EXPECT_EQ(screen.rowText(24), std::string(80, '='));
   EXPECT_EQ(screen.rowText(25), std::string(80, ' '));
-  EXPECT_EQ(screen.cell(25, 1).bg, 2);  // scrolled in with the current background
+  EXPECT_EQ(screen.cell(25, 1).bg, Colour::Green);  // scrolled in with the current background
 }
 
 TEST_F(ScreenTest, WrapStaysInsideTheWindowColumns) {
@@ -181,7 +181,7 @@ TEST_F(ScreenTest, ScrollInMiddleWindowLeavesOtherRows) {
     }
   }
   EXPECT_EQ(screen.rowText(20), std::string(80, ' '));
-  EXPECT_EQ(screen.cell(20, 40).bg, 1);
+  EXPECT_EQ(screen.cell(20, 40).bg, Colour::Blue);
 
   screen.scrollWindow(-1);
   EXPECT_EQ(screen.rowText(3), std::string(80, ' '));
@@ -207,8 +207,8 @@ TEST_F(ScreenTest, ClearWindowAndClearScreen) {
   EXPECT_EQ(screen.positionRow(), 1);
   EXPECT_EQ(screen.positionColumn(), 1);
   EXPECT_EQ(screen.rowText(11), padded(std::string(19, 'K') + std::string(11, ' ') + std::string(50, 'K')));
-  EXPECT_EQ(screen.cell(11, 20).bg, 4);
-  EXPECT_EQ(screen.cell(11, 19).bg, 0);
+  EXPECT_EQ(screen.cell(11, 20).bg, Colour::Red);
+  EXPECT_EQ(screen.cell(11, 19).bg, Colour::Black);
   EXPECT_EQ(rowLetter(9), 'I');
 
   screen.setBackground(2);
@@ -217,8 +217,8 @@ TEST_F(ScreenTest, ClearWindowAndClearScreen) {
   EXPECT_EQ(screen.positionRow(), 1);
   EXPECT_EQ(screen.positionColumn(), 1);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(screen.rowText(r), std::string(80, ' '));
-  EXPECT_EQ(screen.cell(1, 1).bg, 2);
-  EXPECT_EQ(screen.cell(25, 80).bg, 2);
+  EXPECT_EQ(screen.cell(1, 1).bg, Colour::Green);
+  EXPECT_EQ(screen.cell(25, 80).bg, Colour::Green);
 }
 
 TEST_F(ScreenTest, ExtendedKeyIsOneKeyCode) {
@@ -232,12 +232,13 @@ TEST_F(ScreenTest, ExtendedKeyIsOneKeyCode) {
   EXPECT_THROW(screen.readKey(), ScriptExhausted);
 }
 
-TEST_F(ScreenTest, RawKeysFollowTheKeyboardConvention) {
+TEST_F(ScreenTest, DosKeysFollowTheKeyboardConvention) {
   term.pushKey(Key::PgDn);
   term.pushText("ä"_cp);
-  EXPECT_EQ(term.readRawKey(), 0);
-  EXPECT_EQ(term.readRawKey(), 81);
-  EXPECT_EQ(term.readRawKey(), 0x84);
+  EXPECT_EQ(screen.readDosKey(), 0);
+  EXPECT_EQ(screen.readDosKey(), 81);
+  EXPECT_EQ(screen.readDosKey(), 0x84);
+  EXPECT_EQ(term.presents(), 2) << "the scan code is no key read of its own";
 }
 
 TEST_F(ScreenTest, ReadKeyPresentsFirst) {

@@ -1,34 +1,27 @@
 #include "toolkit/text_viewer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/padded.h"
+#include "tests/support/temp_dir_test.h"
 #include "toolkit/memory_terminal.h"
 
 namespace kvl {
 namespace {
 
-class TextViewerTest : public ::testing::Test {
+class TextViewerTest : public test::TempDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kvl_viewer_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  TextViewerTest() : TempDirTest("kvl-viewer") {}
 
   std::string writeFile(const std::string& bytes) {
-    std::string path = dir + "/TEXT.TXT";
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::string path = dir_ + "TEXT.TXT";
+    test::writeFile(path, bytes);
     return path;
   }
   // Lines "line 1" .. "line n", each ended by CR LF.
@@ -54,18 +47,17 @@ class TextViewerTest : public ::testing::Test {
     }
   }
 
-  std::string dir;
   MemoryTerminal term;
   Screen screen{term};
 };
 
 TEST_F(TextViewerTest, TenLinesInTwentyFourRows) {
   auto v = make(1, 24);
-  ASSERT_EQ(v->load(numbered(10)), 0);
+  ASSERT_EQ(v->load(numbered(10)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(v->lineCount, 10);
   expectView(1, 24, 1, 10);
-  for (int r = 1; r <= 24; ++r) EXPECT_EQ(screen.cell(r, 80).bg, 1) << r;
-  EXPECT_EQ(screen.cell(11, 1).fg, 7);
+  for (int r = 1; r <= 24; ++r) EXPECT_EQ(screen.cell(r, 80).bg, Colour::Blue) << r;
+  EXPECT_EQ(screen.cell(11, 1).fg, Colour::LightGray);
   auto before = screen.rowText(1);
   v->handleKey(Key::Down);
   v->handleKey(Key::Up);
@@ -77,18 +69,18 @@ TEST_F(TextViewerTest, TenLinesInTwentyFourRows) {
 
 TEST_F(TextViewerTest, ThirtyLinesPageAndLineMoves) {
   auto v = make(1, 24);
-  ASSERT_EQ(v->load(numbered(30)), 0);
+  ASSERT_EQ(v->load(numbered(30)), TextViewer::LoadResult::Loaded);
   v->scroll(+2);
   EXPECT_EQ(v->top, 6);
   expectView(1, 24, 7, 30);
 
-  ASSERT_EQ(v->load(numbered(30)), 0);
+  ASSERT_EQ(v->load(numbered(30)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(v->top, 0);
   for (int i = 0; i < 7; ++i) v->handleKey(Key::Down);
   EXPECT_TRUE(term.tones().empty());
   EXPECT_EQ(v->top, 7);
   expectView(1, 24, 8, 30);  // one blank row under the last line
-  EXPECT_EQ(screen.cell(24, 1).bg, 1);
+  EXPECT_EQ(screen.cell(24, 1).bg, Colour::Blue);
   v->handleKey(Key::Down);
   EXPECT_EQ(term.tones().size(), 1u);
   EXPECT_EQ(v->top, 7);
@@ -100,7 +92,7 @@ TEST_F(TextViewerTest, HundredLinesInTwentyOneRowsByPages) {
   screen.setPosition(1, 1);
   screen.write("title row");
   auto v = make(4, 21);
-  ASSERT_EQ(v->load(numbered(100)), 0);
+  ASSERT_EQ(v->load(numbered(100)), TextViewer::LoadResult::Loaded);
   const int down[] = {22, 43, 64, 80};
   for (int first : down) {
     v->handleKey(Key::PgDn);
@@ -131,7 +123,7 @@ TEST_F(TextViewerTest, HundredLinesInTwentyOneRowsByPages) {
 
 TEST_F(TextViewerTest, MoreThanFourHundredLinesKeepsTheFirstFourHundred) {
   auto v = make(1, 24);
-  ASSERT_EQ(v->load(numbered(401)), 0);
+  ASSERT_EQ(v->load(numbered(401)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(v->lineCount, 399);
   EXPECT_STREQ(v->lines[399], "line 400");
   for (int i = 0; i < 20; ++i) v->handleKey(Key::PgDn);
@@ -146,16 +138,16 @@ TEST_F(TextViewerTest, MoreThanFourHundredLinesKeepsTheFirstFourHundred) {
 TEST_F(TextViewerTest, LineRuleColours) {
   auto v = make(1, 24);
   std::string text = "\xFEmarked\r\n>quoted\r\nab>third\r\nabcd>fifth\r\n\xFE\r\nplain\r\n";
-  ASSERT_EQ(v->load(writeFile(text)), 0);
+  ASSERT_EQ(v->load(writeFile(text)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(screen.rowText(1), padded("marked"));
-  EXPECT_EQ(screen.cell(1, 1).fg, 14);
-  EXPECT_EQ(screen.cell(2, 1).fg, 15);
-  EXPECT_EQ(screen.cell(3, 1).fg, 15);
-  EXPECT_EQ(screen.cell(4, 1).fg, 7);
+  EXPECT_EQ(screen.cell(1, 1).fg, Colour::Yellow);
+  EXPECT_EQ(screen.cell(2, 1).fg, Colour::White);
+  EXPECT_EQ(screen.cell(3, 1).fg, Colour::White);
+  EXPECT_EQ(screen.cell(4, 1).fg, Colour::LightGray);
   EXPECT_EQ(screen.rowText(5), padded(""));
-  EXPECT_EQ(screen.cell(5, 1).fg, 14);
-  EXPECT_EQ(screen.cell(6, 1).fg, 7);
-  for (int r = 1; r <= 6; ++r) EXPECT_EQ(screen.cell(r, 40).bg, 1);
+  EXPECT_EQ(screen.cell(5, 1).fg, Colour::Yellow);
+  EXPECT_EQ(screen.cell(6, 1).fg, Colour::LightGray);
+  for (int r = 1; r <= 6; ++r) EXPECT_EQ(screen.cell(r, 40).bg, Colour::Blue);
 }
 
 TEST_F(TextViewerTest, LineScrollDrawsTheNewLineByTheRule) {
@@ -163,19 +155,19 @@ TEST_F(TextViewerTest, LineScrollDrawsTheNewLineByTheRule) {
   for (int i = 1; i <= 5; ++i) text += "line " + std::to_string(i) + "\r\n";
   text += "\xFEmarked\r\n";
   auto v = make(2, 5);
-  ASSERT_EQ(v->load(writeFile(text)), 0);
+  ASSERT_EQ(v->load(writeFile(text)), TextViewer::LoadResult::Loaded);
   v->scroll(+1);
   EXPECT_EQ(screen.rowText(6), padded("marked"));
-  EXPECT_EQ(screen.cell(6, 1).fg, 14);
-  EXPECT_EQ(screen.cell(6, 80).bg, 1);
+  EXPECT_EQ(screen.cell(6, 1).fg, Colour::Yellow);
+  EXPECT_EQ(screen.cell(6, 80).bg, Colour::Blue);
   EXPECT_EQ(screen.rowText(1), padded(""));
-  EXPECT_EQ(screen.cell(1, 1).bg, 0);
-  EXPECT_EQ(screen.cell(7, 1).bg, 0);
+  EXPECT_EQ(screen.cell(1, 1).bg, Colour::Black);
+  EXPECT_EQ(screen.cell(7, 1).bg, Colour::Black);
 }
 
 TEST_F(TextViewerTest, LineScrollsMoveTheRowsAndDrawOnlyTheNewOne) {
   auto v = make(3, 4);
-  ASSERT_EQ(v->load(numbered(10)), 0);
+  ASSERT_EQ(v->load(numbered(10)), TextViewer::LoadResult::Loaded);
   // Marks on the view's rows: a scroll carries them along, a redraw would
   // paint over them.
   screen.setPosition(4, 70);
@@ -186,12 +178,12 @@ TEST_F(TextViewerTest, LineScrollsMoveTheRowsAndDrawOnlyTheNewOne) {
   EXPECT_EQ(screen.rowText(3), padded("line 2").replace(69, 1, "#"));
   EXPECT_EQ(screen.rowText(5), padded("line 4").replace(69, 1, "%"));
   EXPECT_EQ(screen.rowText(6), padded("line 5"));
-  EXPECT_EQ(screen.cell(6, 80).bg, 1);
+  EXPECT_EQ(screen.cell(6, 80).bg, Colour::Blue);
   v->handleKey(Key::Up);
   EXPECT_EQ(screen.rowText(3), padded("line 1"));
   EXPECT_EQ(screen.rowText(4), padded("line 2").replace(69, 1, "#"));
   EXPECT_EQ(screen.rowText(6), padded("line 4").replace(69, 1, "%"));
-  EXPECT_EQ(screen.cell(3, 80).bg, 1);
+  EXPECT_EQ(screen.cell(3, 80).bg, Colour::Blue);
   EXPECT_EQ(screen.rowText(2), padded(""));
   EXPECT_EQ(screen.rowText(7), padded(""));
   EXPECT_TRUE(term.tones().empty());
@@ -204,7 +196,7 @@ TEST_F(TextViewerTest, ALineWithACarriageReturnLooksTheSameScrolledIn) {
   // page redraw and on a line scroll alike.
   std::string text = "one\r\ntwo\r\nab\rXY\r\n";
   auto v = make(1, 2);
-  ASSERT_EQ(v->load(writeFile(text)), 0);
+  ASSERT_EQ(v->load(writeFile(text)), TextViewer::LoadResult::Loaded);
   v->handleKey(Key::Down);
   std::string scrolled = screen.rowText(2);
   v->handleKey(Key::PgDn);
@@ -226,7 +218,7 @@ TEST_F(TextViewerTest, FourHundredLinesOfSeventyNine) {
     bytes += line + "\r\n";
   }
   auto v = make(1, 24);
-  ASSERT_EQ(v->load(writeFile(bytes)), 0);
+  ASSERT_EQ(v->load(writeFile(bytes)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(v->lineCount, 399);
   EXPECT_EQ(std::string(v->lines[0]).substr(0, 3), "L1b");
   EXPECT_EQ(std::strlen(v->lines[0]), 79u);
@@ -255,7 +247,7 @@ TEST_F(TextViewerTest, ViewOnTheBottomRowDoesNotScrollTheScreen) {
   screen.setPosition(1, 1);
   screen.write("title row");
   auto v = make(2, 24);
-  ASSERT_EQ(v->load(numbered(40)), 0);
+  ASSERT_EQ(v->load(numbered(40)), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(screen.rowText(1), padded("title row"));
   expectView(2, 24, 1, 40);
   v->handleKey(Key::PgDn);
@@ -267,7 +259,7 @@ TEST_F(TextViewerTest, LongLineTakesTwoEntries) {
   auto v = make(1, 24);
   std::string longLine(79, 'a');
   longLine += std::string(21, 'b');
-  ASSERT_EQ(v->load(writeFile(longLine + "\r\nnext\r\n")), 0);
+  ASSERT_EQ(v->load(writeFile(longLine + "\r\nnext\r\n")), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(std::string(v->lines[0]), std::string(79, 'a'));
   EXPECT_EQ(std::string(v->lines[1]), std::string(21, 'b'));
   EXPECT_STREQ(v->lines[2], "next");
@@ -276,15 +268,15 @@ TEST_F(TextViewerTest, LongLineTakesTwoEntries) {
 
 TEST_F(TextViewerTest, LastLineWithoutLineBreakIsShown) {
   auto v = make(1, 24);
-  ASSERT_EQ(v->load(writeFile("one\r\ntwo")), 0);
+  ASSERT_EQ(v->load(writeFile("one\r\ntwo")), TextViewer::LoadResult::Loaded);
   EXPECT_EQ(v->lineCount, 1);
   EXPECT_EQ(screen.rowText(2), padded("two"));
 }
 
 TEST_F(TextViewerTest, ShortLoadClearsAnEarlierLongerText) {
   auto v = make(1, 24);
-  ASSERT_EQ(v->load(numbered(30)), 0);
-  ASSERT_EQ(v->load(numbered(3)), 0);
+  ASSERT_EQ(v->load(numbered(30)), TextViewer::LoadResult::Loaded);
+  ASSERT_EQ(v->load(numbered(3)), TextViewer::LoadResult::Loaded);
   expectView(1, 24, 1, 3);
 }
 
@@ -292,8 +284,8 @@ TEST_F(TextViewerTest, MissingFileReturnsOneAndDrawsNothing) {
   auto v = make(1, 24);
   int before = 0;
   for (int r = 1; r <= 25; ++r) before += screen.rowText(r) == padded("") ? 1 : 0;
-  EXPECT_EQ(v->load(dir + "/NOFILE.TXT"), 1);
-  EXPECT_EQ(screen.cell(1, 1).bg, 0);
+  EXPECT_EQ(v->load(dir_ + "NOFILE.TXT"), TextViewer::LoadResult::CannotOpen);
+  EXPECT_EQ(screen.cell(1, 1).bg, Colour::Black);
   EXPECT_EQ(before, 25);
   EXPECT_EQ(v->lineCount, 0);
   v->handleKey(Key::Down);

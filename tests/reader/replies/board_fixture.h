@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,9 @@ class BoardTest : public ::testing::Test {
   BoardTest() : screen(terminal), session(screen) {}
 
   void SetUp() override {
-    dir = makeTempDir("kvl-replies");
-    char buf[4096];
-    oldDir = ::getcwd(buf, sizeof buf) ? buf : "/";
-    ASSERT_EQ(::chdir(dir.c_str()), 0);
-    ASSERT_EQ(::mkdir("DATA", 0755), 0);
-    ASSERT_EQ(::mkdir("REPLY", 0755), 0);
+    installDir.emplace("kvl-replies");
+    ASSERT_TRUE(installDir->entered());
+    dir = installDir->dir();
     board.linesAsGiven = true;
     session.currentBbsId = board.id;
     session.config.editorCommand = "sh " + dir + "editor.sh";
@@ -41,12 +39,12 @@ class BoardTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (::chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldDir;
-    removeTree(dir);
+    EXPECT_TRUE(installDir->leave()) << "cannot return to the earlier directory";
+    installDir.reset();
   }
 
   void defineArea(int area, const std::string& name) {
-    session.areas[static_cast<std::size_t>(area)].state = 1;
+    session.areas[static_cast<std::size_t>(area)].state = AreaState::Defined;
     session.areas[static_cast<std::size_t>(area)].name = name;
     board.areas[area] = name;
   }
@@ -81,7 +79,8 @@ class BoardTest : public ::testing::Test {
     return screen.rowText(row).substr(static_cast<std::size_t>(column - 1), length);
   }
 
-  std::string dir, oldDir;
+  std::optional<CurrentInstallDir> installDir;
+  std::string dir;  // installDir's
   Board board;  // its messages make up DATA/TESTBBS.MSG
   FrameTerminal terminal;
   Screen screen;

@@ -18,8 +18,8 @@ class HelpTest : public BoardTest {
  protected:
   void expectFooter() {
     EXPECT_EQ(at(25, 30, 21), "Esc - poistu ohjeesta");
-    EXPECT_EQ(screen.cell(25, 30).fg, 5);
-    EXPECT_EQ(screen.cell(25, 30).bg, 0);
+    EXPECT_EQ(screen.cell(25, 30).fg, Colour::Magenta);
+    EXPECT_EQ(screen.cell(25, 30).bg, Colour::Black);
   }
 };
 
@@ -48,7 +48,7 @@ TEST_F(HelpTest, ThirtyLinesShowTwentyFourAndScroll) {
   // PgDn: the last line on the bottom row.
   EXPECT_EQ(terminal.keyRows[2][0], padded("rivi 7", 80));
   EXPECT_EQ(terminal.keyRows[2][23], padded("rivi 30", 80));
-  EXPECT_EQ(terminal.keyCells[2][23][0].bg, 1);
+  EXPECT_EQ(terminal.keyCells[2][23][0].bg, Colour::Blue);
   expectFooter();
 }
 
@@ -69,7 +69,7 @@ TEST_F(HelpTest, MissingFileShowsOnlyTheFooter) {
   expectFooter();
   for (int r = 1; r <= 24; ++r) {
     EXPECT_EQ(at(r, 1, 80), padded("", 80)) << "row " << r;
-    EXPECT_EQ(screen.cell(r, 1).bg, 0);
+    EXPECT_EQ(screen.cell(r, 1).bg, Colour::Black);
   }
   EXPECT_EQ(terminal.keysLeft(), 0u);
 }

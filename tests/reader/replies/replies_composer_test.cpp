@@ -49,7 +49,7 @@ TEST_F(ComposerTest, ReplyToPrivateMessageStartsPrivateAndF5MakesItPublic) {
     EXPECT_EQ(terminal.keyRows.front()[1].substr(41, 15), "(F5) YKSITYINEN");
     EXPECT_EQ(at(2, 42, 15), c.label);
     EXPECT_EQ(screen.cell(2, 42).fg, c.labelColour);
-    EXPECT_EQ(screen.cell(2, 42).bg, 0);
+    EXPECT_EQ(screen.cell(2, 42).bg, Colour::Black);
     closeReplyStore(session);
     EXPECT_EQ(index(), "1\r\n0 " + std::string(c.flags) + " 12 0 " + E3 + padded("SYSOP", 25) + E3 +
                            padded("Kokous", 25) + E3 + "   1234 \r\n");
@@ -70,14 +70,14 @@ TEST_F(ComposerTest, ComposerScreenHoldsItsLabelsFieldsAndQuotedText) {
   EXPECT_EQ(f[0].substr(14, 25), padded("SYSOP", 25));
   EXPECT_EQ(f[1].substr(14, 25), padded("Kokous", 25));
   // Fields without the focus are blue; the text view starts on row 4.
-  EXPECT_EQ(terminal.keyCells.front()[0][14].bg, 1);
+  EXPECT_EQ(terminal.keyCells.front()[0][14].bg, Colour::Blue);
   EXPECT_EQ(f[3], padded(">Hei kaikki", 80));
   EXPECT_EQ(f[4], padded("", 80));
   EXPECT_EQ(f[5], padded(">Kokous on huomenna.", 80));
-  EXPECT_EQ(terminal.keyCells.front()[3][0].fg, 15);
+  EXPECT_EQ(terminal.keyCells.front()[3][0].fg, Colour::White);
   // The last row names the Alt keys that stand for the function keys.
   EXPECT_EQ(f[24], padded("Alt-2 Kenelle  Alt-3 Aihe  Alt-4 Alue  Alt-5 (F5)  Alt-T Muokkaus  Alt-0 Valmis", 80));
-  EXPECT_EQ(terminal.keyCells.front()[24][0].fg, 3);
+  EXPECT_EQ(terminal.keyCells.front()[24][0].fg, Colour::Cyan);
 }
 
 TEST_F(ComposerTest, EscKeepsTheSlotFreeForTheNextReply) {
@@ -105,10 +105,10 @@ TEST_F(ComposerTest, NewMessageDefaults) {
   EXPECT_EQ(f[0].substr(14, 25), padded("ALL", 25));
   EXPECT_EQ(f[1].substr(14, 25), padded("", 25));
   EXPECT_EQ(f[1].substr(41, 15), "(F5) JULKINEN  ");
-  EXPECT_EQ(terminal.keyCells.front()[1][41].fg, 14);
+  EXPECT_EQ(terminal.keyCells.front()[1][41].fg, Colour::Yellow);
   EXPECT_EQ(f[14].substr(19, 33), "Paina F11 kirjoittaaksesi viestin");
-  EXPECT_EQ(terminal.keyCells.front()[14][19].fg, 15);
-  EXPECT_EQ(terminal.keyCells.front()[14][19].bg, 0);
+  EXPECT_EQ(terminal.keyCells.front()[14][19].fg, Colour::White);
+  EXPECT_EQ(terminal.keyCells.front()[14][19].bg, Colour::Black);
   const ReplyEntry& e = session.replyTable[0];
   EXPECT_EQ(e.flags, ReplyFlag::Saved);
   EXPECT_EQ(e.to, "ALL");
@@ -236,7 +236,7 @@ TEST_F(ComposerTest, AreaListOffersEveryAreaOfTheBoard) {
   ASSERT_TRUE(replyToMessage(session));
   EXPECT_EQ(session.replyTable[0].area, 3);
   EXPECT_EQ(terminal.keyRows[3][2].substr(14, 38), padded("3 Kolme", 38));
-  EXPECT_EQ(terminal.keyCells[3][2][14].fg, 15);
+  EXPECT_EQ(terminal.keyCells[3][2][14].fg, Colour::White);
 
   // The last row is the highest number.
   closeReplyStore(session);
@@ -279,11 +279,11 @@ TEST_F(ComposerTest, FocusMovesBetweenFieldsAndF4LeavesNoFieldTakingKeys) {
   EXPECT_EQ(session.replyTable[0].subject, "y");
   // After F2 the recipient field is magenta with the cursor shown in it.
   const auto& afterF2 = terminal.keyCells[1];
-  EXPECT_EQ(afterF2[0][14].bg, 5);
-  EXPECT_EQ(afterF2[1][14].bg, 1);
+  EXPECT_EQ(afterF2[0][14].bg, Colour::Magenta);
+  EXPECT_EQ(afterF2[1][14].bg, Colour::Blue);
   // After F4 and the list, neither field has the focus.
-  EXPECT_EQ(terminal.keyCells[6][0][14].bg, 1);
-  EXPECT_EQ(terminal.keyCells[6][1][14].bg, 1);
+  EXPECT_EQ(terminal.keyCells[6][0][14].bg, Colour::Blue);
+  EXPECT_EQ(terminal.keyCells[6][1][14].bg, Colour::Blue);
   // Leaving with a field focused hides the cursor for the reading screen.
   EXPECT_EQ(screen.cursorShape(), CursorHidden);
 }
@@ -354,8 +354,8 @@ TEST_F(ComposerTest, FullTableShowsTheWarningAndChangesNothing) {
   EXPECT_EQ(f[10].substr(21, 32), padded("", 32));
   EXPECT_EQ(f[11].substr(21, 32), "   Vastausviestejä on jo 100    "_cp.str());
   EXPECT_EQ(f[12].substr(21, 32), padded("", 32));
-  EXPECT_EQ(terminal.keyCells[0][11][21].bg, 4);
-  EXPECT_EQ(terminal.keyCells[0][11][24].fg, 14);
+  EXPECT_EQ(terminal.keyCells[0][11][21].bg, Colour::Red);
+  EXPECT_EQ(terminal.keyCells[0][11][24].fg, Colour::Yellow);
   EXPECT_EQ(session.replyCount, MaxReplies);
   EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.0"));
 

@@ -97,19 +97,20 @@ TEST_F(StoreTest, FoundPacketBoxShowsSixRepliesAndAQuotedPreview) {
   const auto& f = terminal.keyRows[1];
   const auto& c = terminal.keyCells[1];
   // Window rows 3-23, columns 12-68, green.
-  EXPECT_EQ(c[2][11].bg, 2);
-  EXPECT_EQ(c[22][67].bg, 2);
-  EXPECT_EQ(c[2][10].bg, 0);
+  EXPECT_EQ(c[2][11].bg, Colour::Green);
+  EXPECT_EQ(c[22][67].bg, Colour::Green);
+  EXPECT_EQ(c[2][10].bg, Colour::Black);
   EXPECT_EQ(f[3].substr(27, 24), "Löytynyt vastauspaketti:"_cp.str());
-  EXPECT_EQ(c[3][27].fg, 5);
+  EXPECT_EQ(c[3][27].fg, Colour::Magenta);
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(f[5 + i].substr(12, 5), "Nimi" + std::to_string(i));
     EXPECT_EQ(f[5 + i].substr(40, 5), "Aihe" + std::to_string(i));
-    EXPECT_EQ(c[5 + i][12].fg, 15);
+    EXPECT_EQ(c[5 + i][12].fg, Colour::White);
   }
   EXPECT_EQ(f[11].substr(11, 57), padded("", 57));
   const char* preview[] = {">eka", ">>toka", "kolmas", "    >viides"};
-  const int colour[] = {15, 15, 7, 7, 15, 7};
+  const int colour[] = {Colour::White,     Colour::White, Colour::LightGray,
+                        Colour::LightGray, Colour::White, Colour::LightGray};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(f[12 + i].substr(12, 11), padded(preview[i], 11));
   EXPECT_EQ(f[16].substr(12, 10), "   >neljäs"_cp.str());
   EXPECT_EQ(f[17].substr(12, 56), std::string(54, 'x') + "  ");
@@ -118,8 +119,8 @@ TEST_F(StoreTest, FoundPacketBoxShowsSixRepliesAndAQuotedPreview) {
   // The two answers at column 4, row 19 of the window; item 0 selected.
   EXPECT_EQ(f[20].substr(14, 38), "Vastauspakettia ei ole vielä lähetetty"_cp.str());
   EXPECT_EQ(f[21].substr(14, 30), "Vastauspaketti on jo lähetetty"_cp.str());
-  EXPECT_EQ(c[20][14].bg, 5);
-  EXPECT_EQ(c[21][14].bg, 3);
+  EXPECT_EQ(c[20][14].bg, Colour::Magenta);
+  EXPECT_EQ(c[21][14].bg, Colour::Cyan);
   EXPECT_EQ(screen.windowTop(), 1);
   EXPECT_EQ(screen.windowRight(), 80);
   EXPECT_EQ(session.replyCount, 8);

@@ -54,12 +54,12 @@ TEST_F(SaveTest, DialogOffersTheSaveDirectory) {
   const auto& f = terminal.keyRows.front();
   const auto& c = terminal.keyCells.front();
   EXPECT_EQ(f[9].substr(19, 25), "Talleta viesti tiedostoon");
-  EXPECT_EQ(c[9][19].fg, 15);
-  EXPECT_EQ(c[9][18].bg, 3);
-  EXPECT_EQ(c[12][60].bg, 3);
-  EXPECT_EQ(c[12][61].bg, 0);
+  EXPECT_EQ(c[9][19].fg, Colour::White);
+  EXPECT_EQ(c[9][18].bg, Colour::Cyan);
+  EXPECT_EQ(c[12][60].bg, Colour::Cyan);
+  EXPECT_EQ(c[12][61].bg, Colour::Black);
   EXPECT_EQ(f[11].substr(19, 40), padded("VIESTIT/", 40));
-  EXPECT_EQ(c[11][19].bg, 5);
+  EXPECT_EQ(c[11][19].bg, Colour::Magenta);
   EXPECT_TRUE(terminal.presentedCursorVisible());
   EXPECT_EQ(terminal.presentedCursorRow(), 12);
   EXPECT_EQ(terminal.presentedCursorColumn(), 33);  // after VIESTIT/X.TXT

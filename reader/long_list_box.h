@@ -7,7 +7,7 @@
 
 namespace kvl {
 
-using AreaPicker = BasicListBox<MaxAreas>;
-inline constexpr int AreaPickerItems = AreaPicker::MaxItems;
+using LongListBox = BasicListBox<MaxAreas>;
+inline constexpr int LongListItems = LongListBox::MaxItems;
 
 }  // namespace kvl
