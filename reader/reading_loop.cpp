@@ -382,9 +382,9 @@ void ReadingScreen::closeBoard() {
   packetUpdate(session);
   // A write-back that fails is told, with the choice to try again or to
   // leave the board without its changes.
-  for (WriteBackResult r; indexLoaded && (r = writeBack(session)) != WrittenBack;) {
-    const char* file = r == AreaFileNotWritten ? ".BBS" : ".IND";
-    if (!askToRetryWrite(session, dataFilePath(session.currentBbsId, file))) break;
+  for (WriteBackResult r; indexLoaded && (r = writeBack(session)) != WriteBackResult::Written;) {
+    const BoardFile file = r == WriteBackResult::AreaFileNotWritten ? BoardFile::Areas : BoardFile::Index;
+    if (!askToRetryWrite(session, boardFilePath(session.currentBbsId, file))) break;
   }
   closeReplyStore(session);
 }

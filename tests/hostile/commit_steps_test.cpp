@@ -238,7 +238,7 @@ TEST_F(CommitStepsTest, StagedLeftoversAreRemovedUnderTheirLocks) {
   const std::vector<std::string> notPackets = {".kvl-TESTBBS.REP-k3j", ".kvl-TESTBBS.TXT-k3j4h5", "TESTBBS.REP.bak"};
   plant(packets, stalePackets);
   plant(packets, notPackets);
-  writeFile(reply + "TESTBBS.KND", "1\r\n0 1 0 0 \xE3SYSOP\xE3Aihe\xE3        \r\n");
+  writeFile(reply + "TESTBBS.KND", "1\r\n0 1 0 0 \xE3" "SYSOP\xE3" "Aihe\xE3" "        \r\n");
   writeFile(reply + "TESTBBS.0", "Hei\r\n");
   ProcessResult packed = run("kvlvast");
   ASSERT_EQ(packed.status, 0) << packed.out;

@@ -336,7 +336,9 @@ TEST_F(PacketTest, ControlBytesOfPacketTextNeverReachTheTerminal) {
     EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x7F'), std::string::npos) << r.out;
-    if (n == 0) EXPECT_EQ(r.out.find('\x9B'), std::string::npos) << r.out;
+    if (n == 0) {
+      EXPECT_EQ(r.out.find('\x9B'), std::string::npos) << r.out;
+    }
     ++n;
   }
 }

@@ -559,7 +559,7 @@ class WriteBackFailureTest : public ReaderTest {
   void leaveDeletingTheFirst(const Keys& answers) {
     terminal.pushKeys({Key::Del, Key::Esc, Key::Enter});
     for (KeyCode k : answers) terminal.pushKey(k);
-    EXPECT_EQ(readingLoop(*session), 0);
+    EXPECT_EQ(readingLoop(*session), ReadingLoopResult::Ended);
     EXPECT_EQ(terminal.keysLeft(), 0u);
   }
   // The note row as it stood when key `k` was read.
