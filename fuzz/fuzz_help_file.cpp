@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextViewer viewer(screen);
     viewer.row = 1;
     viewer.height = 24;
-    KVL_FUZZ_CHECK(viewer.load(path) == 0);
+    KVL_FUZZ_CHECK(viewer.load(path) == TextViewer::LoadResult::Loaded);
     KVL_FUZZ_CHECK(viewer.lineCount >= 0 && viewer.lineCount <= TextViewer::MaxLines);
     for (int i = 0; i < TextViewer::MaxLines; ++i)
       KVL_FUZZ_CHECK(std::memchr(viewer.lines[i], '\0', TextViewer::LineSize) != nullptr);
