@@ -1,5 +1,6 @@
 #include "board_recovery.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -7,10 +8,12 @@
 #include <unistd.h>
 
 #include <utility>
+#include <vector>
 
 #include "bbs_id.h"
 #include "message_entry.h"
 #include "message_text.h"
+#include "reply_store.h"
 #include "platform/file_handle.h"
 #include "platform/file_io.h"
 #include "platform/safe_replace.h"
@@ -62,7 +65,7 @@ bool finishInterruptedCompaction(std::string_view id) {
   std::string newIndex, oldIndex;
   if (!readWholeFile(newIndexPath, newIndex) || !readWholeFile(indexPath, oldIndex)) return false;
   oldIndex.resize(oldIndex.size() - oldIndex.size() % IndexRecordSize);
-  if (newIndexFits(id, newIndex, oldIndex)) return std::rename(newIndexPath.c_str(), indexPath.c_str()) == 0;
+  if (newIndexFits(id, newIndex, oldIndex)) return renameFile(newIndexPath, indexPath);
   // Neither fits: the board is damaged and is left as it is.
   if (!indexFitsText(id, oldIndex)) return false;
   return ::unlink(newIndexPath.c_str()) == 0;
@@ -98,8 +101,18 @@ bool finishInterruptedChanges(std::string_view bbsId) {
   if (!isValidBbsId(bbsId)) return true;
   // A journal that had to stay keeps its files for the next try.
   if (!finishReplacement(boardJournalPath(bbsId))) return false;
-  for (BoardFile f : {BoardFile::Index, BoardFile::Areas, BoardFile::Info, BoardFile::Journal})
-    removeStagedLeftovers(boardFilePath(bbsId, f));
+  // Every file of the board an import or a write-back stages, side files
+  // included, in one pass over DATA/.
+  const std::string any = boardFilePath(bbsId, BoardFile::Index);
+  const std::string dir = any.substr(0, any.rfind('/') + 1);
+  std::vector<std::string> staged;
+  for (BoardFile f : {BoardFile::Index, BoardFile::Areas, BoardFile::Info, BoardFile::Journal, BoardFile::Stamp,
+                      BoardFile::Welcome, BoardFile::NewFiles, BoardFile::News, BoardFile::Goodbye})
+    staged.push_back(boardFilePath(bbsId, f).substr(dir.size()));
+  removeStagedLeftovers(dir, [&](std::string_view name) {
+    return std::find(staged.begin(), staged.end(), name) != staged.end();
+  });
+  removeReplyStoreLeftovers(bbsId);
   return finishInterruptedCompaction(bbsId);
 }
 
@@ -165,9 +178,9 @@ bool CompactionFiles::closeAll(bool toDisk) {
 }
 
 bool CompactionFiles::commit() {
-  if (std::rename(textPath_.c_str(), boardFilePath(bbsId_, BoardFile::Text).c_str()) != 0) return false;
+  if (!renameFile(textPath_, boardFilePath(bbsId_, BoardFile::Text))) return false;
   kept_ = true;
-  return std::rename(indexPath_.c_str(), boardFilePath(bbsId_, BoardFile::Index).c_str()) == 0;
+  return renameFile(indexPath_, boardFilePath(bbsId_, BoardFile::Index));
 }
 
 }  // namespace kvl

@@ -19,7 +19,8 @@ std::string boardJournalPath(std::string_view bbsId);
 // new one). False when a left-over new index stands there that does not
 // fit the old one, or a journal whose change could be neither finished
 // nor undone; nothing more is changed then. Temporaries of a replacement
-// stopped before its commit are removed (the caller holds the board lock).
+// stopped before its commit are removed, in DATA/ and the board's own in
+// REPLY/ (the caller holds the board lock).
 bool finishInterruptedChanges(std::string_view bbsId);
 
 enum class BoardWrite { Done, IndexFailed, AreaFileFailed, CommitFailed };

@@ -1,11 +1,15 @@
 #include "reply_store.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
 #include "platform/dir_search.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "platform/safe_replace.h"
 #include "platform/text_reader.h"
 #include "bbs_id.h"
 #include "message_text.h"
@@ -25,6 +29,35 @@ std::string replyIndexPath(std::string_view bbsId) {
 
 std::string replyTextPath(std::string_view bbsId, long slot) {
   return std::string(ReplyDir) + upperAscii(bbsId) + "." + std::to_string(slot);
+}
+
+void removeReplyStoreLeftovers(std::string_view bbsId) {
+  const std::string stem = upperAscii(bbsId) + ".";
+  removeStagedLeftovers(ReplyDir, [&](std::string_view name) {
+    if (!name.starts_with(stem)) return false;
+    const std::string_view ext = name.substr(stem.size());
+    if (ext == "KND") return true;
+    // A slot number as replyTextPath writes it: 0-99, no leading zero.
+    if (ext.empty() || ext.size() > 2 || (ext.size() == 2 && ext[0] == '0')) return false;
+    for (char c : ext)
+      if (c < '0' || c > '9') return false;
+    return true;
+  });
+}
+
+bool writeReplyIndex(std::string_view bbsId, const ReplyTable& table) {
+  return replaceFile(replyIndexPath(bbsId), formatReplyIndex(table));
+}
+
+std::vector<int> unnamedReplyTexts(std::string_view bbsId, const ReplyTable& table) {
+  std::vector<int> slots;
+  for (int slot = 0; slot < MaxReplies; ++slot) {
+    struct stat st{};
+    if (table[static_cast<std::size_t>(slot)].flags == 0 && ::lstat(replyTextPath(bbsId, slot).c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode))
+      slots.push_back(slot);
+  }
+  return slots;
 }
 
 namespace {
@@ -105,6 +138,21 @@ void removeReplyStore(const std::string& bbsId) {
   if (!isValidBbsId(bbsId)) return;
   for (const std::string& name : findFiles(ReplyDir, upperAscii(bbsId) + ".*"))
     removeFile(std::string(ReplyDir) + name);
+}
+
+void removeSentReplies(const std::string& bbsId) {
+  if (!isValidBbsId(bbsId)) return;
+  bool named[MaxReplies] = {};
+  for (const ReplyRecord& r : readReplyRecords(replyIndexPath(bbsId)))
+    if (r.slot >= 0 && r.slot < MaxReplies) named[r.slot] = true;
+  const std::string stem = upperAscii(bbsId) + ".";
+  for (const std::string& name : findFiles(ReplyDir, stem + "*")) {
+    const std::string ext = name.substr(std::min(name.size(), stem.size()));
+    bool unnamedSlot = false;
+    for (int slot = 0; slot < MaxReplies && !unnamedSlot; ++slot)
+      unnamedSlot = !named[slot] && ext == std::to_string(slot);
+    if (!unnamedSlot) removeFile(std::string(ReplyDir) + name);
+  }
 }
 
 std::vector<std::string> findReplyIndexes() { return findFiles(ReplyDir, "*.KND"); }

@@ -35,6 +35,20 @@ std::string replyIndexPath(std::string_view bbsId);
 // "REPLY/" + identifier in upper case + "." + slot number.
 std::string replyTextPath(std::string_view bbsId, long slot);
 
+// Removes the temporaries a program stopped while staging this board's
+// reply index or a reply text file left in REPLY/ (".kvl-<ID>.KND-XXXXXX",
+// ".kvl-<ID>.<slot>-XXXXXX"), and nothing else. Only for a caller that
+// holds the board's lock.
+void removeReplyStoreLeftovers(std::string_view bbsId);
+
+// Replaces REPLY/<ID>.KND with the table's records (formatReplyIndex);
+// false when it could not be written whole, the old file then unchanged.
+bool writeReplyIndex(std::string_view bbsId, const ReplyTable& table);
+
+// The slots 0-99 that are free in `table` but whose reply text file is
+// there: text no index record names (its index was never written).
+std::vector<int> unnamedReplyTexts(std::string_view bbsId, const ReplyTable& table);
+
 // The index file's bytes: the count, then one line per used slot in slot
 // order; flags are written as 1 (public) or 3 (private).
 std::string formatReplyIndex(const ReplyTable& table);
@@ -62,6 +76,11 @@ int loadReplyTable(const std::string& path, ReplyTable& table, bool* found = nul
 // other file of that name); failures are ignored. Nothing for an invalid
 // identifier.
 void removeReplyStore(const std::string& bbsId);
+
+// The reader's removal of a store whose packet has been sent: the same,
+// but the text file of a slot the index does not name stays (it never
+// went into the packet, and the reader offers it again as a new message).
+void removeSentReplies(const std::string& bbsId);
 
 // The file names of the reply indexes in REPLY/ (*.KND), in the directory
 // search's order.

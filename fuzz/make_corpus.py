@@ -143,3 +143,52 @@ for blocks in [b'0', b'1', b'999999', b'abc']:
 put('fuzz_message_import', 'blockcounts', bad + sep + ndx(2, 3, 4, 5) + sep + sep)
 put('fuzz_message_import', 'empty', sep + ndx(1) + sep + sep)
 put('fuzz_message_import', 'short127', b' ' * 127 + sep + ndx(1, 2) + sep + sep)
+
+# Today's boards: HEADERS.DAT sections for the header blocks at 0x80 and 0x180
+# with values past 25 characters, one message marked UTF-8 with UTF-8 in its
+# body and its values, QWKE lines at the top of another.
+utf = b'Packet header'.ljust(128)
+utf += header(b' ', b'1', b'Pitka aihe', 2, 0) + body('Hyvää päivää\xe3“Lainaus” – …\xe3€ ≠ ✓\xe3'.encode(), 1)
+utf += header(b' ', b'2', b'Toinen', 2, 1) + body(b'To: Vastaanottaja jolla on pitka nimi\xe3Subject: ' + b'x' * 40 + b'\xe3Teksti\xe3', 1)
+utf += header(b' ', b'3', b'Kolmas', 2, 0) + body(b'Hyv\x84\xe3', 1)
+headers_dat = crlf(b'[80]', b'Subject: Pitk\xc3\xa4 aihe, joka ei mahdu kahteenkymmeneenviiteen',
+                   b'From: Matti Meik\xc3\xa4l\xc3\xa4inen von Suurennettu', b'To: Kaikki lukijat tassa alueessa',
+                   b'Utf8: true', b'[180]', b'Subject = Toinen pitk\x84 aihe joka jatkuu ja jatkuu', b'Utf8: false',
+                   b'[280]', b'From: L\x84hett\x84j\x84 jonka nimi on pitka ja pitka', b'Color: blue', b'[8g]', b'To: x')
+put('fuzz_message_import', 'headers_utf8', utf + sep + ndx(2, 6) + sep + ndx(4, conf=1) + sep + ndx(2) + sep + headers_dat)
+put('fuzz_message_import', 'headers_descending', utf + sep + ndx(2, 6) + sep + ndx(4, conf=1) + sep + sep +
+    crlf(b'[280]', b'Subject: c' * 3, b'[180]', b'Subject: b' * 3, b'[80]', b'Subject: a' * 3, b'Utf8: TRUE',
+         b'[80]', b'To: toistettu osio'))
+
+# --- HEADERS.DAT alone: MESSAGES.DAT size in blocks (2 bytes), the file
+def blocks(n):
+    return struct.pack('<H', n)
+put('fuzz_headers_dat', 'sections', blocks(8) + headers_dat)
+put('fuzz_headers_dat', 'descending', blocks(40) + b''.join(
+    crlf(b'[%x]' % (i * 128), b'Subject: aihe %d' % i, b'To = vastaanottaja %d' % i) for i in range(39, 0, -1)))
+put('fuzz_headers_dat', 'damaged', blocks(4) + b'[80]Subject: ei rivinvaihtoa [100]\r\n' + b'x' * 1100 + b'\r\n'
+    + crlf(b'[ 100 ]', b'Subject:', b'From :  v\xe4li  ', b'[fffffffffffffffffff]', b'To: liian iso', b'[-80]', b'Utf8 = true'))
+
+# --- UTF-8 both ways: the first byte even: UTF-8 in, odd: code page 437 in
+put('fuzz_utf8', 'utf8_text', b'\0' + 'Hyvää päivää “lainaus” – … € ≠ ✓ \u00a0 \U0001F600\r\n'.encode())
+put('fuzz_utf8', 'utf8_broken', b'\0' + b'\xc3\x28 \xe2\x82 \xf0\x9f\x98 \xed\xa0\x80 \xc0\xaf \xf5\x80\x80\x80 \xc3\xa4\r\n\xc3')
+put('fuzz_utf8', 'cp437_all', b'\1' + bytes(range(256)))
+put('fuzz_utf8', 'cp437_text', b'\1' + b'Hyv\x84\xe3p\x84iv\x84\x84 \xb3\xc4\xfe\r\n')
+
+# --- key decoder: bytes, 0xFF a pause, 0xFE a decoded key, 0xFD and 2 bytes a character
+put('fuzz_key_decoder', 'sequences', b'\x1b[A\x1b[1;5C\x1b[15~\x1bOP\x1b[[A\x1b[2;3~\x1b[24;2~\x1b[Z')
+put('fuzz_key_decoder', 'alt_and_pauses', b'\x1b1\x1b0\x1bt\x1bZ\x1b\xff1\x1b\x1b\xff\x1b\xfe\x7f\x08\r\n\x00')
+put('fuzz_key_decoder', 'unicode', b'\xfd\x20\xac\xe4\xf6\xfd\x25\x00\xfd\x00\xa0a\xfd\xff\xfd')
+
+# --- KUVELO.INI
+ini = crlf(b'KUVELO', b'1.0', b'/home/matti/kuvelo/PAKETIT/', b'C:\\QWK\\VASTAUS\\', b'', b'nano -w',
+           b'TALLENNETUT', b'/tmp/', b'K', b'Matti Meik\x84l\x84inen', b'kotikone')
+put('fuzz_config', 'good', ini)
+put('fuzz_config', 'short', crlf(b'KUVELO', b'1.0', b'/x/'))
+put('fuzz_config', 'long_lines', crlf(b'K' * 100, b'9' * 70, b'/' + b'a' * 80, b'b\\' * 40) + b'\x1a' + ini)
+
+# --- help file: key count, keys, the file
+helptext = crlf(*[b'Rivi %d \xb3 F1 ohje\tsarkain' % i for i in range(1, 60)]) + b'x' * 200 + b'\r\n\x01\x1b[2J'
+put('fuzz_help_file', 'pages', bytes([6, 3, 3, 5, 2, 4, 0]) + helptext)
+put('fuzz_help_file', 'many_lines', bytes([3, 5, 3, 1]) + b'\r\n' * 450)
+put('fuzz_help_file', 'empty', bytes([2, 1, 0]))

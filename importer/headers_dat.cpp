@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/qwk_format.h"
 #include "platform/file_io.h"
@@ -88,6 +89,7 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
   if (path.empty()) return false;
   TextReader in;
   if (!in.open(path)) return false;
+  std::unordered_map<long long, std::size_t> byOffset;
   Section* section = nullptr;
   std::string line;
   while (in.good()) {
@@ -102,16 +104,15 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
         ++sectionLines_;
         continue;
       }
-      // Mostly the next offset: then the search is one comparison.
-      const auto at = offsets_.empty() || offsets_.back() < *offset
-                          ? offsets_.end()
-                          : std::lower_bound(offsets_.begin(), offsets_.end(), *offset);
-      const std::size_t k = static_cast<std::size_t>(at - offsets_.begin());
-      if (at == offsets_.end() || *at != *offset) {
+      // A repeated section adds to the first: found through a hash of the
+      // offsets, so any order of the sections reads in linear time.
+      const auto [at, added] = byOffset.try_emplace(*offset, sections_.size());
+      if (added) {
         ++sectionLines_;
-        offsets_.insert(at, *offset);
-        sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(k), Section{});
+        offsets_.push_back(*offset);
+        sections_.push_back(Section{});
       }
+      const std::size_t k = at->second;
       section = &sections_[k];
       continue;
     }
@@ -142,9 +143,28 @@ bool HeadersFile::read(const std::string& path, long long messagesSize) {
         break;
     }
   }
+  sortByOffset();
   // 0 when the file cannot be examined.
   bytes_ = std::max(0L, fileSize(path));
   return true;
+}
+
+void HeadersFile::sortByOffset() {
+  // Boards write the sections in ascending order: then nothing moves.
+  if (std::is_sorted(offsets_.begin(), offsets_.end())) return;
+  std::vector<std::size_t> order(offsets_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return offsets_[a] < offsets_[b]; });
+  std::vector<long long> offsets;
+  std::vector<Section> sections;
+  offsets.reserve(order.size());
+  sections.reserve(order.size());
+  for (std::size_t i : order) {
+    offsets.push_back(offsets_[i]);
+    sections.push_back(sections_[i]);
+  }
+  offsets_ = std::move(offsets);
+  sections_ = std::move(sections);
 }
 
 std::optional<LongHeaders> HeadersFile::find(long long headerOffset) const {

@@ -55,8 +55,11 @@ class HeadersFile {
   bool keep(Value& v, std::string_view value);
   std::string_view text(const Value& v) const { return std::string_view(values_).substr(v.at, v.length); }
 
-  // The sections in the order of their offsets, one per offset (boards
-  // write them so), the offsets apart: a lookup searches one small array.
+  // Puts the sections read in file order into the order of their offsets.
+  void sortByOffset();
+
+  // The sections in the order of their offsets, one per offset, the
+  // offsets apart: a lookup searches one small array.
   // Small records, so even a full base's worth stays off the system's
   // large-block allocations.
   std::vector<long long> offsets_;

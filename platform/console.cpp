@@ -35,7 +35,9 @@ std::string printableText(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if (!isControl(b)) {
+    // Unconverted, 0x80-0x9F would reach the terminal as C1 controls
+    // (0x9B is a CSI).
+    if (!isControl(b) && (glyphs || b < 0x80 || b > 0x9F)) {
       out += c;
     } else if (glyphs) {
       out += GlyphMark;

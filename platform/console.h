@@ -10,7 +10,9 @@ namespace kvl {
 // file) as it may be given to the console writer: no control byte of it
 // can steer the terminal. Each control byte and 0x7F is shown as its code
 // page 437 glyph in a UTF-8 console, as '?' otherwise; the bytes above
-// 0x7F stay as they are. For the console writer only: in a UTF-8 console
+// 0x7F stay as they are, except that a console not converted to UTF-8 gets
+// '?' for 0x80-0x9F, which a terminal there would take for C1 controls
+// (0x9B is an escape sequence). For the console writer only: in a UTF-8 console
 // the result marks each such byte with a leading Esc, which the writer
 // turns into the glyph.
 std::string printableText(std::string_view text);

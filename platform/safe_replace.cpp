@@ -1,9 +1,12 @@
 #include "safe_replace.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -52,14 +55,44 @@ bool StagedFile::write(std::string_view data) {
 namespace {
 RenameFault renameFault = nullptr;
 
+// The stop hook (see renameFile): the step to stop at, 0 when unarmed.
+long stopStep = 0;
+long stepsTaken = 0;
+
+// Takes the variable when it is there: read once, then removed, so that
+// only this process stops and the programs it starts run whole.
+bool armStopHook() {
+  const char* value = std::getenv(StopStepVariable);
+  if (!value) return false;
+  char* end = nullptr;
+  const long n = std::strtol(value, &end, 10);
+  const bool valid = end != value && *end == '\0' && n >= 1;
+  ::unsetenv(StopStepVariable);
+  if (valid) stopStep = n;
+  return valid;
+}
+
+// At the start, before any program is started from here.
+[[maybe_unused]] const bool armedAtStart = armStopHook();
+
+// Counts one step; SIGKILL when it is the one named.
+void stepTaken() {
+  // Also set later by a test in a forked copy of itself.
+  if (stopStep == 0 && !armStopHook()) return;
+  if (++stepsTaken == stopStep) ::kill(::getpid(), SIGKILL);
+}
+}  // namespace
+
 bool renameFile(const std::string& from, const std::string& to) {
+  stepTaken();
   if (renameFault && renameFault(from, to)) {
     errno = EIO;
     return false;
   }
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  const bool ok = std::rename(from.c_str(), to.c_str()) == 0;
+  stepTaken();
+  return ok;
 }
-}  // namespace
 
 void setRenameFault(RenameFault fault) { renameFault = fault; }
 
@@ -235,20 +268,28 @@ bool finishReplacement(const std::string& journal) {
   return true;
 }
 
-void removeStagedLeftovers(const std::string& target) {
-  const std::string dir = directoryOf(target);
-  const std::string prefix = ".kvl-" + baseName(target) + "-";
+void removeStagedLeftovers(const std::string& dir, const std::function<bool(std::string_view)>& isTarget) {
+  constexpr std::string_view Prefix = ".kvl-";
+  constexpr std::size_t Suffix = 7;  // "-XXXXXX" of mkstemp
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return;
   std::vector<std::string> names;
   while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
+    std::string_view name = e->d_name;
+    if (!name.starts_with(Prefix)) continue;
     // The temporaries and the old files' copies ("~") of a commit.
-    const bool sized = name.size() == prefix.size() + 6 || (name.size() == prefix.size() + 7 && name.back() == '~');
-    if (sized && name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    std::string_view rest = name.substr(Prefix.size());
+    if (rest.ends_with('~')) rest.remove_suffix(1);
+    if (rest.size() <= Suffix || rest[rest.size() - Suffix] != '-') continue;
+    if (isTarget(rest.substr(0, rest.size() - Suffix))) names.emplace_back(name);
   }
   ::closedir(d);
   for (const std::string& name : names) ::unlink((dir + name).c_str());
+}
+
+void removeStagedLeftovers(const std::string& target) {
+  const std::string name = baseName(target);
+  removeStagedLeftovers(directoryOf(target), [&](std::string_view t) { return t == name; });
 }
 
 bool replaceFile(const std::string& path, std::string_view data) {

@@ -1,6 +1,7 @@
 // Whole-file replacement that never leaves a half-written file behind.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -60,6 +61,20 @@ bool commitTogether(const std::string& journal, std::initializer_list<StagedFile
 // when the journal had to stay: neither way could be completed.
 bool finishReplacement(const std::string& journal);
 
+// Renames a file over another; every rename of the base's files goes
+// through here, so that tests can fail or stop it (below).
+bool renameFile(const std::string& from, const std::string& to);
+
+// For tests, the stop hook: with the environment variable named here set
+// to a number n >= 1, the process kills itself with SIGKILL at step n of
+// its renames, step 2k - 1 being just before its k-th rename and step 2k
+// just after it. The variable is read once, at the start (or, when a test
+// sets it later in a forked copy of itself, at the next rename), and
+// removed, so the programs started from there never see it. Without it
+// (or with anything but such a number) renames are plain and nothing is
+// counted.
+inline constexpr const char* StopStepVariable = "KUVELO_TEST_STOP_AT_STEP";
+
 // For tests: when set, every rename this module makes asks it first and
 // fails with EIO when it returns true. Null restores plain renames.
 using RenameFault = bool (*)(const std::string& from, const std::string& to);
@@ -68,5 +83,8 @@ void setRenameFault(RenameFault fault);
 // Removes the temporaries a program stopped before its commit left beside
 // `target`. Only for a caller that holds the lock of the target's files.
 void removeStagedLeftovers(const std::string& target);
+// The same in directory `dir` (empty or ending with '/') for every target
+// name `isTarget` accepts: one pass over the directory.
+void removeStagedLeftovers(const std::string& dir, const std::function<bool(std::string_view)>& isTarget);
 
 }  // namespace kvl

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/bbs_id.h"
 #include "common/board_recovery.h"
 #include "reader/commands.h"
 #include "reader/loaded_bbs.h"
@@ -13,6 +14,7 @@
 #include "reader/search/search_keys.h"
 #include "reader/screen_text.h"
 #include "reader/session.h"
+#include "reader/write_failure.h"
 
 namespace kvl {
 
@@ -378,7 +380,12 @@ bool ReadingScreen::findKey(KeyCode key) {
 
 void ReadingScreen::closeBoard() {
   packetUpdate(session);
-  if (indexLoaded) writeBack(session);
+  // A write-back that fails is told, with the choice to try again or to
+  // leave the board without its changes.
+  for (WriteBackResult r; indexLoaded && (r = writeBack(session)) != WriteBackResult::Written;) {
+    const BoardFile file = r == WriteBackResult::AreaFileNotWritten ? BoardFile::Areas : BoardFile::Index;
+    if (!askToRetryWrite(session, boardFilePath(session.currentBbsId, file))) break;
+  }
   closeReplyStore(session);
 }
 

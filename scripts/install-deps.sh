@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libncurses-dev libzip-dev libdeflate-dev libcurl4-openssl-dev zip unzip tmux
-          clang libclang-rt-14-dev valgrind nano vim
+          clang libclang-rt-14-dev llvm valgrind util-linux nano vim
           python3-pyftpdlib python3-openssl openssl)
 missing=()
 for p in "${packages[@]}"; do

@@ -2,16 +2,21 @@
 # Builds the libFuzzer harnesses with clang++ and runs them side by side (at
 # most nproc at once): each first over its saved corpus (fuzz/corpus/<harness>/),
 # then fuzzing.
-# Usage: scripts/run-fuzz.sh <seconds>|fixed|build [build directory, default build/fuzzers]
+# Usage: scripts/run-fuzz.sh <seconds>|fixed|build|coverage [build directory,
+#        default build/fuzzers, for coverage build/fuzz-coverage]
 #   <seconds>  each harness fuzzes that long with a random seed (make fuzz)
 #   fixed      each harness makes its fixed number of executions below with
 #              seed 1, so that a run repeats itself (make test)
 #   build      only configures and builds the harnesses
+#   coverage   builds them for source-based coverage, runs each over its saved
+#              corpus and its fixed executions, and prints per harness its
+#              line coverage and whether each inner function it is there to
+#              reach (Reaches below) ran; fails when one did not
 # Fails when a harness crashes, leaks, hangs or a sanitizer reports; the
 # input that did it is left in <build>/artifacts/.
 set -uo pipefail
-mode=${1:?usage: run-fuzz.sh <seconds>|fixed|build [build dir]}
-build=${2:-build/fuzzers}
+mode=${1:?usage: run-fuzz.sh <seconds>|fixed|build|coverage [build dir]}
+if [ "$mode" = coverage ]; then build=${2:-build/fuzz-coverage}; else build=${2:-build/fuzzers}; fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 export LC_ALL=C
@@ -31,12 +36,30 @@ declare -A FixedRuns=(
   [fuzz_reply_packet]=63100
   [fuzz_text_block]=17200
   [fuzz_text_reader]=72800
+  [fuzz_headers_dat]=40000
+  [fuzz_utf8]=80000
+  [fuzz_key_decoder]=80000
+  [fuzz_config]=30000
+  [fuzz_help_file]=4000
 )
 
+# The inner functions each harness is there to reach, as the coverage report
+# names them (qualified as far as needed, separated by '|').
+declare -A Reaches=(
+  [fuzz_message_import]="HeadersFile::read|HeadersFile::find|headersSectionOffset|splitHeadersLine|validSequence|convertOne|utf8TextToCp437"
+  [fuzz_headers_dat]="HeadersFile::read|HeadersFile::keep|HeadersFile::find|HeadersFile::sortByOffset|headersSectionOffset|splitHeadersLine|sameWord"
+  [fuzz_utf8]="validSequence|convertOne|convertBlock|asciiStandIn|cp437ToUtf8|utf8ToCp437|appendUtf8"
+  [fuzz_key_decoder]="decodeKey|decodeEscape|decodeSequence|altKey|tildeKey|extendedKey"
+  [fuzz_config]="readReaderConfig|readImporterConfig|readPackerConfig|configOnFileSystem|localPath"
+  [fuzz_help_file]="showHelp|TextViewer::load|TextViewer::handleKey|TextViewer::scroll|TextViewer::draw"
+)
+
+coverage_flag=OFF
+[ "$mode" = coverage ] && coverage_flag=ON
 if [ ! -f "$build/build.ninja" ]; then
   # Unity batches, as the sanitizer build of make test: half the compiling.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DKVL_FUZZ=ON -DCMAKE_UNITY_BUILD=ON >/dev/null || exit 1
+    -DKVL_FUZZ=ON -DKVL_FUZZ_COVERAGE=$coverage_flag -DCMAKE_UNITY_BUILD=ON >/dev/null || exit 1
 fi
 build_harnesses() {
   cmake --build "$build" --target "$1" -j "$(nproc)" >/dev/null || {
@@ -56,14 +79,75 @@ fi
 build_harnesses "$Slowest"
 echo "fuzz: $Slowest built after $SECONDS s"
 
-artifacts="$build/artifacts"
-results="$build/results"
-rm -rf "$results"
-mkdir -p "$artifacts" "$results"
 # The harnesses write and remove files at every execution: in memory, when
 # there is a place for it, they run several times faster.
 scratch_root=${TMPDIR:-/tmp}
 [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] && scratch_root=/dev/shm
+
+# One harness's coverage: its saved corpus and fixed executions, profiled.
+cover_one() {
+  local harness=$1 name work scratch profile report sources status=0 fn ran
+  name=$(basename "$harness")
+  work=$(mktemp -d "$scratch_root/kvl-cov-$name.XXXXXX")
+  scratch=$(mktemp -d "$scratch_root/kvl-cov-$name-scratch.XXXXXX")
+  profile="$build/coverage/$name"
+  rm -rf "$profile" && mkdir -p "$profile"
+  [ -d "fuzz/corpus/$name" ] && cp "fuzz/corpus/$name"/* "$work"/ 2>/dev/null
+  LLVM_PROFILE_FILE="$profile/%p.profraw" TMPDIR="$scratch" "$harness" -seed=1 \
+    -runs="${FixedRuns[$name]:-10000}" -timeout=10 -rss_limit_mb=2048 -max_len=65536 "$work" \
+    >"$profile/run.log" 2>&1 || { echo "$name: the run FAILED (see $profile/run.log)"; status=1; }
+  rm -rf "$work" "$scratch"
+  llvm-profdata merge -sparse "$profile"/*.profraw -o "$profile/merged.profdata" || return 1
+  mapfile -t sources < <(git ls-files 'platform/*.cpp' 'common/*.cpp' 'importer/*.cpp' 'toolkit/*.cpp' \
+    'reader/*.cpp' 'packer/*.cpp' 'archiver/*.cpp' 'maintenance/*.cpp' 'info/*.cpp')
+  # Per function: its demangled name and how many of its lines ran.
+  report="$profile/functions.txt"
+  llvm-cov report -show-functions -instr-profile="$profile/merged.profdata" "$harness" "${sources[@]}" 2>/dev/null |
+    awk 'NF == 10 && $4 ~ /%$/ { n = $1; sub(/^[^:]*\.(cpp|h):/, "", n); print n, $5 - $6 }' | c++filt >"$report"
+  echo "$name: $(llvm-cov report -instr-profile="$profile/merged.profdata" "$harness" "${sources[@]}" 2>/dev/null |
+    awk '$1 == "TOTAL" { print "lines", $10, "and regions", $4, "of the code it links" }')"
+  [ -n "${Reaches[$name]:-}" ] || return $status
+  IFS='|' read -ra wanted <<<"${Reaches[$name]}"
+  for fn in "${wanted[@]}"; do
+    # Lines run by every function of that name (overloads, copies in headers).
+    ran=$(grep -E "(^|::)${fn}(\(|<| |\[)" "$report" | awk '{ s += $NF } END { print s + 0 }')
+    if [ "$ran" -gt 0 ]; then
+      printf '  covered      %-28s %6d lines run\n' "$fn" "$ran"
+    else
+      printf '  NOT COVERED  %s\n' "$fn"
+      status=1
+    fi
+  done
+  return $status
+}
+
+if [ "$mode" = coverage ]; then
+  # Side by side, each report printed whole in the harnesses' order.
+  mkdir -p "$build/coverage"
+  running=0
+  for harness in "$build"/fuzz/fuzz_*; do
+    if [ "$running" -ge "$(nproc)" ]; then
+      wait -n
+      running=$((running - 1))
+    fi
+    { cover_one "$harness"; echo $? >"$build/coverage/$(basename "$harness").status"; } \
+      >"$build/coverage/$(basename "$harness").report" 2>&1 &
+    running=$((running + 1))
+  done
+  wait
+  status=0
+  for harness in "$build"/fuzz/fuzz_*; do
+    name=$(basename "$harness")
+    cat "$build/coverage/$name.report"
+    [ "$(cat "$build/coverage/$name.status" 2>/dev/null)" = 0 ] || status=1
+  done
+  exit $status
+fi
+
+artifacts="$build/artifacts"
+results="$build/results"
+rm -rf "$results"
+mkdir -p "$artifacts" "$results"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 

@@ -137,6 +137,24 @@ QwkPacket todaysShape(QwkPacket p) {
   return p;
 }
 
+// The same packet with its HEADERS.DAT sections in descending order, as a
+// board may write them.
+QwkPacket descendingHeaders(QwkPacket p) {
+  const std::string headers = p.headersDat();
+  std::vector<std::string> sections;
+  for (std::size_t at = 0; at < headers.size();) {
+    std::size_t next = headers.find("\n[", at);
+    next = next == std::string::npos ? headers.size() : next + 1;
+    sections.push_back(headers.substr(at, next - at));
+    at = next;
+  }
+  std::reverse(sections.begin(), sections.end());
+  std::string out;
+  for (const std::string& s : sections) out += s;
+  p.headersFile = out;
+  return p;
+}
+
 // Wall time of one run, its output thrown away.
 double timedRun(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_t actions;
@@ -349,6 +367,9 @@ int main(int argc, char** argv) {
   mkdir(todayPackets.c_str(), 0700);
   if (!writeQwkZip(packets + "BENCH.QWK", full.files())) return 1;
   if (!writeQwkZip(todayPackets + "BENCH.QWK", today.files())) return 1;
+  const std::string descendingPackets = install.path("LASKEVAT/");
+  mkdir(descendingPackets.c_str(), 0700);
+  if (!writeQwkZip(descendingPackets + "BENCH.QWK", descendingHeaders(today).files())) return 1;
   std::printf("Old maximal packet, old shape:   1305 messages in 20 areas, %ld bytes (MESSAGES.DAT %zu bytes)\n",
               kvl::fileSize(packets + "BENCH.QWK"), full.messagesDat().size());
   std::printf("Maximal packet, today's shape: areas 1001-3004, %ld bytes (MESSAGES.DAT %zu, HEADERS.DAT %zu bytes)\n",
@@ -359,19 +380,21 @@ int main(int argc, char** argv) {
     install.writeIni(lines);
   };
 
-  std::vector<double> importMs, unzipMs, todayMs, todayUnzipMs;
+  std::vector<double> importMs, unzipMs, todayMs, todayUnzipMs, descendingMs;
   for (int r = 0; r < rounds; ++r) {
-    for (int shape = 0; shape < 2; ++shape) {
-      const std::string& dir = shape == 0 ? packets : todayPackets;
+    for (int shape = 0; shape < 3; ++shape) {
+      const std::string& dir = shape == 0 ? packets : shape == 1 ? todayPackets : descendingPackets;
       iniFor(dir);
       emptyDir(data);
-      (shape == 0 ? importMs : todayMs).push_back(timedRun({install.path("kvlavaa")}));
+      (shape == 0 ? importMs : shape == 1 ? todayMs : descendingMs).push_back(timedRun({install.path("kvlavaa")}));
       if (kvl::fileSize(data + "/BENCH.IND") != OldMaximal * 93) {
         std::fprintf(stderr, "round %d: the import did not store %d messages\n", r + 1, OldMaximal);
         return 1;
       }
-      (shape == 0 ? unzipMs : todayUnzipMs).push_back(timedRun({install.path("PKUNZIP"), dir + "BENCH.QWK", scratch}));
-      emptyDir(scratch);
+      if (shape < 2) {
+        (shape == 0 ? unzipMs : todayUnzipMs).push_back(timedRun({install.path("PKUNZIP"), dir + "BENCH.QWK", scratch}));
+        emptyDir(scratch);
+      }
     }
   }
   iniFor(packets);
@@ -381,6 +404,10 @@ int main(int argc, char** argv) {
   std::printf("(a) kvlavaa, empty base:    %8.2f ms   %8.2f ms   (medians over %d runs)\n", a, ta, rounds);
   std::printf("(b) PKUNZIP alone:          %8.2f ms   %8.2f ms\n", b, tb);
   std::printf("ratio a/b:                  %8.2f      %8.2f      (target <= %.1f)\n", a / b, ta / tb, Target);
+  // HEADERS.DAT in descending order reads as fast as in ascending order.
+  const double da = median(descendingMs);
+  std::printf("today's shape, HEADERS.DAT descending: kvlavaa %.2f ms, ratio to PKUNZIP %.2f (target <= %.1f)\n", da,
+              da / tb, Target);
 
   // A base of 1000 stored messages, then another packet of 305 onto it.
   kvl::removeFile(packets + "BENCH.QWK");
@@ -406,7 +433,7 @@ int main(int argc, char** argv) {
   }
   std::printf("Second import, 305 new onto 1000 stored: median %.2f ms (PKUNZIP alone %.2f ms)\n",
               median(secondMs), median(secondUnzipMs));
-  bool ok = a / b <= Target && ta / tb <= Target;
+  bool ok = a / b <= Target && ta / tb <= Target && da / tb <= Target;
   ok = largeImports(install, std::min(rounds, 5)) && ok;
   return ok ? 0 : 1;
 }

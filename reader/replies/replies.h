@@ -19,6 +19,12 @@ void showFullTableWarning(ReaderSession& session);
 enum class FoundPacketAnswer { NotYetSent = 0, AlreadySent = 1 };
 FoundPacketAnswer showFoundPacketBox(ReaderSession& session);
 
+// Writes the open board's reply index now, when it has replies; false
+// when that failed (the table is kept, for another try).
+bool saveReplyIndex(ReaderSession& session);
+// Tells that the index could not be written and the reply stays in memory.
+void noteReplyIndexKept(ReaderSession& session);
+
 enum class ComposeResult { Abandoned, Accepted };
 
 // The full-screen composer for `slot`; F10 accepts, Esc abandons.

@@ -12,6 +12,7 @@
 #include "reader/replies/current_text.h"
 #include "reader/replies/replies.h"
 #include "reader/session.h"
+#include "reader/write_failure.h"
 
 namespace kvl {
 
@@ -78,6 +79,14 @@ std::int16_t areaBeingRead(const ReaderSession& session) {
   return 0;
 }
 
+// F10 took a reply into the table: the index is written at once, so that
+// no later failure can lose it; when it cannot be, the table keeps the
+// reply and the board's closing tries again.
+void accepted(ReaderSession& session) {
+  session.replyCount = usedSlots(session.replyTable);
+  if (!saveReplyIndex(session)) noteReplyIndexKept(session);
+}
+
 }  // namespace
 
 bool replyToMessage(ReaderSession& session) {
@@ -101,10 +110,13 @@ bool replyToMessage(ReaderSession& session) {
   const std::string path = replyTextFile(session, slot);
   // The full values stand at the top, visible in the editor; the composer
   // takes out the one whose field the user changes.
-  if (!replaceFile(path, fullHeaderLines(text.lines) + quoteText(text.lines))) removeFile(path);
+  if (!replaceFile(path, fullHeaderLines(text.lines) + quoteText(text.lines))) {
+    removeFile(path);
+    noteWriteFailure(session, path);
+  }
 
   if (composeReply(session, slot, (message->flags & MessageFlag::Private) != 0) != ComposeResult::Accepted) return false;
-  session.replyCount = usedSlots(session.replyTable);
+  accepted(session);
   return true;
 }
 
@@ -121,8 +133,7 @@ void newMessage(ReaderSession& session) {
   entry.to = "ALL";
   entry.subject.clear();
   entry.reference = std::string(ReferenceWidth, ' ');
-  if (composeReply(session, slot, false) == ComposeResult::Accepted)
-    session.replyCount = usedSlots(session.replyTable);
+  if (composeReply(session, slot, false) == ComposeResult::Accepted) accepted(session);
 }
 
 void editReply(ReaderSession& session) {
@@ -130,7 +141,7 @@ void editReply(ReaderSession& session) {
   int slot = pickReply(session);
   if (slot < 0) return;
   const ReplyEntry& entry = session.replyTable[static_cast<std::size_t>(slot)];
-  composeReply(session, slot, (entry.flags & ReplyFlag::Private) != 0);
+  if (composeReply(session, slot, (entry.flags & ReplyFlag::Private) != 0) == ComposeResult::Accepted) accepted(session);
 }
 
 }  // namespace kvl

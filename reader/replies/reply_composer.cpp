@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "reader/replies/replies.h"
 #include "reader/session.h"
+#include "reader/write_failure.h"
 #include "toolkit/input_field.h"
 #include "toolkit/screen.h"
 #include "toolkit/text_viewer.h"
@@ -47,7 +48,8 @@ std::string_view trimmedRight(std::string_view text) {
 // field: the line whose value begins with the field's first text goes. The
 // first text of a field left as it was is passed empty, as is one of only
 // blanks: neither drops a line.
-void dropChangedFullValues(const std::string& path, std::string_view oldTo, std::string_view oldSubject) {
+void dropChangedFullValues(ReaderSession& session, const std::string& path, std::string_view oldTo,
+                           std::string_view oldSubject) {
   const std::pair<LongHeader, std::string_view> changed[] = {{LongHeader::To, trimmedRight(oldTo)},
                                                               {LongHeader::Subject, trimmedRight(oldSubject)}};
   std::string bytes;
@@ -75,7 +77,7 @@ void dropChangedFullValues(const std::string& path, std::string_view oldTo, std:
       pos = end;
     }
   }
-  if (dropped) replaceFile(path, bytes);
+  if (dropped && !replaceFile(path, bytes)) noteWriteFailure(session, path);
 }
 
 class Composer {
@@ -116,7 +118,7 @@ class Composer {
         entry_.to = to_.text;
         entry_.subject = subject_.text;
         if (!path_.empty())
-          dropChangedFullValues(path_, to_.text != startTo_ ? std::string_view(startTo_) : std::string_view(),
+          dropChangedFullValues(session_, path_, to_.text != startTo_ ? std::string_view(startTo_) : std::string_view(),
                                 subject_.text != startSubject_ ? std::string_view(startSubject_) : std::string_view());
         return ComposeResult::Accepted;
       }

@@ -13,6 +13,7 @@
 #include "reader/commands.h"
 #include "reader/replies/replies.h"
 #include "reader/session.h"
+#include "reader/write_failure.h"
 #include "toolkit/list_box.h"
 #include "toolkit/screen.h"
 #include "toolkit/text_viewer.h"
@@ -123,26 +124,75 @@ FoundPacketAnswer showFoundPacketBox(ReaderSession& session) {
   return choice == 1 ? FoundPacketAnswer::AlreadySent : FoundPacketAnswer::NotYetSent;
 }
 
+bool saveReplyIndex(ReaderSession& session) {
+  if (!isValidBbsId(session.currentBbsId) || usedSlots(session.replyTable) == 0) return true;
+  return writeReplyIndex(session.currentBbsId, session.replyTable);
+}
+
+void noteReplyIndexKept(ReaderSession& session) {
+  noteWriteFailure(session, replyIndexPath(session.currentBbsId),
+                   "Uusi yritys, kun poistut BBS:ltä"_cp);
+}
+
+namespace {
+// The area a recovered text is posted in: the board's first.
+std::int16_t firstArea(const ReaderSession& session) {
+  for (const AreaTable::Entry& e : session.areas)
+    if (e.record.state != 0) return static_cast<std::int16_t>(e.number);
+  return 0;
+}
+
+// Reply texts whose index record was never written (the write failed, or
+// the reader was stopped first) become new messages in their own slots,
+// their text kept; the index is written with them at once.
+void takeUnnamedTexts(ReaderSession& session) {
+  const std::vector<int> slots = unnamedReplyTexts(session.currentBbsId, session.replyTable);
+  if (slots.empty()) return;
+  for (int slot : slots) {
+    ReplyEntry& e = session.replyTable[static_cast<std::size_t>(slot)];
+    e.flags = ReplyFlag::Saved;
+    e.to = "ALL";
+    e.subject.clear();
+    e.reference = std::string(8, ' ');
+    e.reserved = 0;
+    e.area = firstArea(session);
+  }
+  session.replyCount = usedSlots(session.replyTable);
+  if (!saveReplyIndex(session)) {
+    noteReplyIndexKept(session);
+    return;
+  }
+  session.note.show("Tallentamaton vastaus löytyi: uusi viesti, paikka "_cp.str() + std::to_string(slots.front()) +
+                    (slots.size() > 1 ? " (" + std::to_string(slots.size()) + " kpl)" : std::string()) +
+                    ", muokkaa: Shift-F5"_cp.str());
+}
+}  // namespace
+
 void openReplyStore(ReaderSession& session) {
   session.replyTable = ReplyTable{};
   session.replyCount = 0;
   if (!isValidBbsId(session.currentBbsId)) return;
   const std::string index = replyIndexPath(session.currentBbsId);
+  bool found = false;
   {
     TextReader probe;
-    if (!probe.open(index)) return;
+    found = probe.open(index);
   }
-  if (showFoundPacketBox(session) == FoundPacketAnswer::AlreadySent) {
-    removeReplyStore(session.currentBbsId);
-    return;
+  if (found) {
+    if (showFoundPacketBox(session) == FoundPacketAnswer::AlreadySent)
+      removeSentReplies(session.currentBbsId);
+    else
+      session.replyCount = loadReplyTable(index, session.replyTable);
   }
-  session.replyCount = loadReplyTable(index, session.replyTable);
+  takeUnnamedTexts(session);
 }
 
 void closeReplyStore(ReaderSession& session) {
   session.replyCount = usedSlots(session.replyTable);
-  if (session.replyCount >= 1 && isValidBbsId(session.currentBbsId))
-    replaceFile(replyIndexPath(session.currentBbsId), formatReplyIndex(session.replyTable));
+  // Left without the index, the texts stay and are offered again at the
+  // next opening of the board.
+  while (!saveReplyIndex(session) && askToRetryWrite(session, replyIndexPath(session.currentBbsId))) {
+  }
   session.replyTable = ReplyTable{};
   session.replyCount = 0;
 }

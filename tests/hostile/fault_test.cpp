@@ -12,12 +12,16 @@
 #include "archiver/zip_archive.h"
 #include "common/message_text.h"
 #include "common/reply_store.h"
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "platform/text_reader.h"
 #include "tests/hostile/hostile_support.h"
+#include "tests/support/frame_terminal.h"
 
 namespace kvl::test {
 namespace {
+
+using namespace kvl::literals;
 
 // Every record's text block reads back whole from the text file.
 void expectBlocksReadable(const std::string& dataDir) {
@@ -180,13 +184,20 @@ TEST_F(FaultTest, ReaderWriteBackUnderFileSizeLimits) {
     restoreFiles(data_, base_);
     ChildOptions options;
     options.fileSizeLimit = limit;
-    // Read three, leave deleting every read message.
+    // Read three, leave deleting every read message; told that the board
+    // was not written, try again (Enter), then leave without it (Esc), and
+    // the same for the reply index when it does not fit either.
     int status = forkChild(
         [&] {
-          return readerSession({Key::Enter, Key::Enter, Key::Right, Key::Right, Key::Esc, Key::Down, Key::Enter,
-                                Key::Esc})
-                     ? 0
-                     : 3;
+          FrameTerminal shown;
+          const bool ended = readerSession({Key::Enter, Key::Enter, Key::Right, Key::Right, Key::Esc, Key::Down,
+                                            Key::Enter, Key::Enter, Key::Esc, Key::Esc, Key::Esc},
+                                           &shown);
+          const std::string told = " Tallennus ei onnistu: DATA/TESTBBS.IND. Enter yrittää uudelleen, Esc poistuu"_cp.str();
+          int prompts = 0;
+          for (const auto& rows : shown.keyRows) prompts += rows[24].starts_with(told);
+          EXPECT_EQ(prompts, 2) << "the failed write-back was not told, then told again after Enter";
+          return ended ? 0 : 3;
         },
         options);
     EXPECT_EQ(status, 0);
@@ -215,7 +226,9 @@ TEST_F(FaultTest, ReaderSaveAndReplyTextUnderFileSizeLimits) {
   // start a reply with F5 and abandon it, leave keeping everything.
   std::vector<KeyCode> keys = {Key::Enter, Key::Enter, Key::F9};
   for (char c : std::string("SAVED.TXT")) keys.push_back(static_cast<KeyCode>(c));
-  for (KeyCode k : {Key::Enter, Key::F5, Key::Esc, Key::Esc, Key::Enter, Key::Esc}) keys.push_back(k);
+  // Under the limit the board and the reply index cannot be written back:
+  // each is told, and Esc leaves without it.
+  for (KeyCode k : {Key::Enter, Key::F5, Key::Esc, Key::Esc, Key::Enter, Key::Esc, Key::Esc, Key::Esc}) keys.push_back(k);
 
   ChildOptions options;
   options.fileSizeLimit = 20;  // below the quoted text and the save, above the old save

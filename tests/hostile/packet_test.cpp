@@ -311,13 +311,14 @@ namespace {
 // code page 437 glyphs (UTF-8) or '?' (any other character set): an area
 // name can neither set the terminal's title nor recolour it.
 TEST_F(PacketTest, ControlBytesOfPacketTextNeverReachTheTerminal) {
-  const std::string hostile = "A\x1B]0;x\x07" "B\x1B[31mC\x7F";
+  // 0x9B is the 8-bit CSI: unconverted it would recolour the terminal too.
+  const std::string hostile = "A\x1B]0;x\x07" "B\x1B[31mC\x7F" "D\x9B" "31mE\x84\xB3";
   struct Case {
     const char* locale;
     std::string shown;
   } cases[] = {
-      {"C", "A?]0;x?B?[31mC?"},
-      {"C.UTF-8", "A\u2190]0;x\u2022B\u2190[31mC\u2302"},
+      {"C", "A?]0;x?B?[31mC?D?31mE?\xB3"},
+      {"C.UTF-8", "A\u2190]0;x\u2022B\u2190[31mC\u2302D\u00A231mE\u00E4\u2502"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -335,6 +336,9 @@ TEST_F(PacketTest, ControlBytesOfPacketTextNeverReachTheTerminal) {
     EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x7F'), std::string::npos) << r.out;
+    if (n == 0) {
+      EXPECT_EQ(r.out.find('\x9B'), std::string::npos) << r.out;
+    }
     ++n;
   }
 }

@@ -212,6 +212,9 @@ TEST_F(TmuxEditorNote, TheCommandThatFailedIsShownOnTheLastRowUntilTheNextKey) {
     auto ini = install.defaultIniLines();
     ini[5] = command;
     install.writeIni(ini);
+    // The quote the last case left would come back as a new message in
+    // slot 0 (no index record names it).
+    for (const std::string& name : visibleNames(install.path("REPLY/"))) removeFile(install.path("REPLY/" + name));
     TmuxSession tmux(install.path("tmux.sock"));
     openBoard(tmux);
     if (HasFatalFailure()) return;

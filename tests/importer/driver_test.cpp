@@ -337,7 +337,8 @@ TEST_F(DriverTest, TodaysSamplePacketImports) {
   ProcessResult r = run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find("Paina"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Nykypäivän BBS  5 viestiä paketissa \r\n"_cp.str()), std::string::npos) << r.out;
+  // The board's name is the packet's text: in the C locale its ä is '?'.
+  EXPECT_NE(r.out.find("Nykyp?iv?n BBS  5 viestiä paketissa \r\n"_cp.str()), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" Ohitetaan 203 aluetta, joissa ei ole viestejä"_cp.str()), std::string::npos) << r.out;
   EXPECT_FALSE(fileExists(packetDir() + "NYKYBBS.QWK"));
   const std::string bbs = readFile(install.path("DATA/NYKYBBS.BBS"));

@@ -3,6 +3,8 @@
 // kludge lines and long lines stored as they came.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "common/body_lines.h"
 #include "common/message_entry.h"
 #include "importer/headers_dat.h"
@@ -96,6 +98,42 @@ TEST(HeadersFileTest, SectionsKeysAndDamage) {
   EXPECT_FALSE(f.find(0x81));
   ASSERT_TRUE(f.find(0x1f80));
   EXPECT_FALSE(f.read("", 0x2000));
+}
+
+// Any order of the sections finds the same values: ascending as boards
+// write them, descending, and shuffled with a section repeated.
+TEST(HeadersFileTest, SectionsInAnyOrder) {
+  TempInstall install;
+  constexpr int Sections = 300;
+  auto section = [](int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "[%x]\r\n", (i + 1) * 128);
+    return std::string(name) + "Subject: aihe " + std::to_string(i) + "\r\nTo: " + std::to_string(i) + "\r\n";
+  };
+  std::vector<int> ascending(Sections), descending(Sections), shuffled(Sections);
+  for (int i = 0; i < Sections; ++i) {
+    ascending[i] = i;
+    descending[i] = Sections - 1 - i;
+    shuffled[i] = (i * 7) % Sections;  // 7 and 300 share no factor
+  }
+  for (const auto* order : {&ascending, &descending, &shuffled}) {
+    std::string bytes;
+    for (int i : *order) bytes += section(i);
+    // A repeat of a section adds to the first one, wherever it stands.
+    bytes += "[80]\r\nFrom: toinen\r\n";
+    writeFile(install.path("HEADERS.DAT"), bytes);
+    HeadersFile f;
+    ASSERT_TRUE(f.read(install.path("HEADERS.DAT"), (Sections + 1) * 128));
+    for (int i = 0; i < Sections; ++i) {
+      const std::optional<LongHeaders> h = f.find((i + 1) * 128);
+      ASSERT_TRUE(h) << i;
+      EXPECT_EQ(h->subject, "aihe " + std::to_string(i));
+      EXPECT_EQ(h->to, std::to_string(i));
+    }
+    EXPECT_EQ(f.find(0x80)->from, "toinen");
+    EXPECT_FALSE(f.find(0));
+    EXPECT_FALSE(f.find((Sections + 1) * 128));
+  }
 }
 
 TEST_F(ImportTest, LongHeadersFromHeadersDatGoAtTheTopOfTheBody) {

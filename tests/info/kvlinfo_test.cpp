@@ -143,7 +143,12 @@ TEST(ShippedReadme, PagesThroughTheProgram) {
   for (std::size_t at; (at = pages.find(kPrompt + "\r\n")) != std::string::npos;)
     pages.erase(at, kPrompt.size() + 2);
   const std::size_t third = text.find("\r\n", text.find("\r\n") + 2) + 2;
-  EXPECT_EQ(pages, text.substr(third) + "\r\n");
+  // In the C locale the file's 0x80-0x9F (ä, ö, Ä ...) are '?': unconverted
+  // they would be C1 controls.
+  std::string shown = text.substr(third) + "\r\n";
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F) c = '?';
+  EXPECT_EQ(pages, shown);
 }
 
 }  // namespace

@@ -276,7 +276,8 @@ TEST_F(CompactionTest, TrailingPartialRecordIsDropped) {
     std::string index = read("TAIL.IND");
     test::writeFile(data("TAIL.IND"), index + std::string(extra, '\x01'));
     EXPECT_EQ(compact("TAIL"), CompactResult::Ok);
-    EXPECT_EQ(output_, "\r\n H\x84nt\x84 ");
+    // Outside text: 0x80-0x9F unconverted would be C1 controls.
+    EXPECT_EQ(output_, "\r\n H?nt? ");
     EXPECT_EQ(read("TAIL.IND").size(), 3 * IndexRecordSize);
     EXPECT_EQ(read("TAIL.MSG"), test::compactedText(board, {4, 3, 2}));
     for (const char* ext : {".MSG", ".IND", ".INF", ".BBS"}) removeFile(data(std::string("TAIL") + ext));

@@ -32,7 +32,8 @@ TEST(KvlcleanProgram, CompactsEveryBoardInOneRun) {
 
   const auto run = install.run("kvlclean");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kStart + "\r\n Alfa BBS .." + "\r\n Beeta \x8E\x99 .");
+  // The board's name is outside text: in the C locale 0x80-0x9F are '?'.
+  EXPECT_EQ(run.out, kStart + "\r\n Alfa BBS .." + "\r\n Beeta ?? .");
   EXPECT_EQ(test::readFile(install.path("DATA/ALFA.MSG")), test::compactedText(alfa, alfaKept));
   EXPECT_EQ(test::readFile(install.path("DATA/BEETA.MSG")), test::compactedText(beeta, range(0, 16)));
   EXPECT_EQ(test::readFile(install.path("DATA/ALFA.IND")).size(), 40 * IndexRecordSize);

@@ -60,13 +60,15 @@ TEST(PrintableText, ControlBytesAndDeleteBecomeQuestionMarks) {
     {std::string("\0A", 2), "?A"},
     {"\x01\x07\x08\x09\x0A\x0D\x1A\x1B[2J\x1F", "????????[2J?"},
     {" ~\x7F", " ~?"},
-    // Code page 437 letters and pictures above 0x7F are shown as they are.
-    {"\x80\x84\x94\x9B\xB3\xFF", "\x80\x84\x94\x9B\xB3\xFF"},
+    // Unconverted, 0x80-0x9F would be C1 controls (0x9B a CSI) and are
+    // shown as '?'; the letters and pictures above them as they are.
+    {"\x80\x84\x94\x9B[2J\x9F", "???" "?[2J?"},
+    {"\xA0\xB3\xE1\xFF", "\xA0\xB3\xE1\xFF"},
   };
   for (const Case& c : cases) EXPECT_EQ(printableText(c.text), c.shown) << testing::PrintToString(c.text);
   for (int b = 0; b < 256; ++b) {
     const char byte = static_cast<char>(b);
-    const char expected = b < 0x20 || b == 0x7F ? '?' : byte;
+    const char expected = b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F) ? '?' : byte;
     EXPECT_EQ(printableText(std::string(1, byte)), std::string(1, expected)) << "byte " << b;
   }
 }

@@ -8,12 +8,14 @@
 namespace kvl::test {
 
 // While it lives, every rename onto a file whose name ends with `suffix`
-// fails, after the first `spared` of them have gone through.
+// fails, after the first `spared` of them have gone through; with
+// `failures` >= 0 only that many fail, and the later ones go through.
 class RenameFaultOn {
  public:
-  explicit RenameFaultOn(std::string suffix, int spared = 0) {
+  explicit RenameFaultOn(std::string suffix, int spared = 0, int failures = -1) {
     suffix_() = std::move(suffix);
     spared_() = spared;
+    failures_() = failures;
     failed_() = 0;
     setRenameFault(&hit);
   }
@@ -36,12 +38,17 @@ class RenameFaultOn {
     static int n = 0;
     return n;
   }
+  static int& failures_() {
+    static int n = -1;
+    return n;
+  }
   static bool hit(const std::string&, const std::string& to) {
     if (!to.ends_with(suffix_())) return false;
     if (spared_() > 0) {
       --spared_();
       return false;
     }
+    if (failures_() >= 0 && failed_() >= failures_()) return false;
     ++failed_();
     return true;
   }

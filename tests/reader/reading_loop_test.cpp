@@ -6,7 +6,9 @@
 #include "platform/file_io.h"
 #include "reader/loaded_bbs.h"
 #include "reader_fixture.h"
+#include "tests/platform/rename_fault.h"
 #include "tests/support/large_board.h"
+#include "toolkit/colours.h"
 
 namespace kvl::test {
 namespace {
@@ -529,6 +531,70 @@ TEST_F(LetterCommands, OtherLettersDoNothing) {
     EXPECT_EQ(firstDifference({typed.frames.back()}, {quiet.frames.back()}), "");
     EXPECT_EQ(typed.index, quiet.index);
   }
+}
+
+}  // namespace
+}  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+using namespace literals;
+using Keys = std::vector<KeyCode>;
+
+std::map<int, std::string> areaLinesOf(const std::string& path) { return areaLines(readFile(path)); }
+
+// A write-back that fails is told on the last row with the choice: Enter
+// tries again, Esc leaves the board without its changes.
+class WriteBackFailureTest : public ReaderTest {
+ protected:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    for (int i = 0; i < 3; ++i) board.add(1, 2);
+    board.write(dir);
+    before = readFile(dataFile(".IND"));
+  }
+  // Del on the first message, Esc, the update dialog's first choice, then
+  // `answers` to the failure note.
+  void leaveDeletingTheFirst(const Keys& answers) {
+    terminal.pushKeys({Key::Del, Key::Esc, Key::Enter});
+    for (KeyCode k : answers) terminal.pushKey(k);
+    EXPECT_EQ(readingLoop(*session), ReadingLoopResult::Ended);
+    EXPECT_EQ(terminal.keysLeft(), 0u);
+  }
+  // The note row as it stood when key `k` was read.
+  void expectTold(std::size_t k) {
+    ASSERT_LT(k, terminal.keyRows.size());
+    EXPECT_EQ(terminal.keyRows[k][24],
+              padded(" Tallennus ei onnistu: DATA/TESTBBS.IND. Enter yrittää uudelleen, Esc poistuu"_cp.str(), 80));
+    for (int c = 1; c <= 80; ++c) {
+      EXPECT_EQ(terminal.keyCells[k][24][c - 1].fg, Colour::NoteText) << c;
+      EXPECT_EQ(terminal.keyCells[k][24][c - 1].bg, Colour::NoteBackground) << c;
+    }
+  }
+  std::string before;
+};
+
+TEST_F(WriteBackFailureTest, EnterTriesAgainAndTheChangesAreWritten) {
+  RenameFaultOn fault(".IND", 0, 2);
+  // Told twice (the second try fails too), written at the third.
+  leaveDeletingTheFirst({Key::Enter, 'x', Key::Enter});
+  EXPECT_EQ(fault.failed(), 2);
+  expectTold(3);
+  expectTold(4);  // another key leaves the note up, with the refused-key tone
+  expectTold(5);
+  EXPECT_EQ(terminal.tones().size(), 1u);
+  EXPECT_EQ(readIndexFile(dataFile(".IND")).size(), 2u);
+  EXPECT_EQ(areaLinesOf(dataFile(".BBS"))[1].substr(0, 4), "1 2 ");
+  EXPECT_FALSE(fileExists(dir + "DATA/TESTBBS.JRN"));
+}
+
+TEST_F(WriteBackFailureTest, EscLeavesTheOldBoard) {
+  RenameFaultOn fault(".IND");
+  leaveDeletingTheFirst({Key::Esc});
+  expectTold(3);
+  EXPECT_EQ(readFile(dataFile(".IND")), before);
+  EXPECT_FALSE(fileExists(dir + "DATA/TESTBBS.JRN"));
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "platform/file_io.h"
 #include "reader/commands.h"
 #include "reader/replies/replies.h"
+#include "tests/platform/rename_fault.h"
+#include "tests/support/temp_install.h"
+#include "toolkit/colours.h"
 #include "toolkit/keys.h"
 
 namespace kvl::test {
@@ -139,7 +142,6 @@ TEST_F(StoreTest, NotYetSentLoadsTheStoreAndClosingRewritesTheSameIndex) {
 
 TEST_F(StoreTest, AlreadySentDeletesEveryFileOfTheBoardAndNothingElse) {
   writeTwoReplies();
-  writeFile(dir + "REPLY/TESTBBS.17", "vanha\r\n");
   writeFile(dir + "REPLY/TESTBBS.TXT", "muu\r\n");
   writeFile(dir + "REPLY/MUU.KND", "1\r\n");
   writeFile(dir + "REPLY/TESTBBSX.1", "ei\r\n");
@@ -149,6 +151,38 @@ TEST_F(StoreTest, AlreadySentDeletesEveryFileOfTheBoardAndNothingElse) {
   EXPECT_EQ(findFiles(dir + "REPLY", "*.*"), (std::vector<std::string>{"MUU.KND", "TESTBBSX.1"}));
   closeReplyStore(session);
   EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.KND"));
+}
+
+// A reply text no index record names never went into a packet (its index
+// was never written): no answer deletes it, and the board's next opening
+// offers it as a new message with its text, the index written at once.
+TEST_F(StoreTest, TextNoRecordNamesBecomesANewMessage) {
+  for (int answer : {0, 1}) {
+    SCOPED_TRACE(answer == 0 ? "not yet sent" : "already sent");
+    for (const std::string& f : findFiles(dir + "REPLY", "*.*")) removeFile(dir + "REPLY/" + f);
+    writeTwoReplies();
+    writeFile(dir + "REPLY/TESTBBS.17", "vanha\r\n");
+    writeFile(dir + "REPLY/TESTBBS.017", "ei paikka\r\n");
+    terminal.keyRows.clear();
+    if (answer == 1) terminal.pushKey(Key::Down);
+    terminal.pushKeys({Key::Enter, 'x'});
+    openReplyStore(session);
+    EXPECT_EQ(session.replyCount, answer == 0 ? 3 : 1);
+    const ReplyEntry& e = session.replyTable[17];
+    EXPECT_EQ(e.flags, ReplyFlag::Saved);
+    EXPECT_EQ(e.to, "ALL");
+    EXPECT_EQ(e.subject, "");
+    EXPECT_EQ(e.reference, "        ");
+    EXPECT_EQ(e.area, 3);  // the board's first
+    EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.17"), "vanha\r\n");
+    EXPECT_NE(index().find("17 1 3 0 " + E3 + "ALL" + E3 + E3 + "        \r\n"), std::string::npos) << index();
+    EXPECT_EQ(index().substr(0, 3), answer == 0 ? "3\r\n" : "1\r\n");
+    // Told over the last row at the next key.
+    session.note.readKey();
+    EXPECT_EQ(terminal.keyRows.back()[24],
+              padded(" Tallentamaton vastaus löytyi: uusi viesti, paikka 17, muokkaa: Shift-F5"_cp.str(), 80));
+    closeReplyStore(session);
+  }
 }
 
 TEST_F(StoreTest, BoxWithoutTheFirstTextFileShowsOnlyTheReplies) {
@@ -179,9 +213,110 @@ TEST_F(StoreTest, IndexThatCannotBeWrittenLosesNothingElse) {
   terminal.pushKey(Key::F10);
   ASSERT_TRUE(replyToMessage(session));
   ASSERT_EQ(::rename("REPLY", "REPLY.MOVED"), 0);
+  // Told, with the choice; Esc leaves without the index.
+  terminal.keyRows.clear();
+  terminal.pushKey(Key::Esc);
   closeReplyStore(session);
+  ASSERT_EQ(terminal.keyRows.size(), 1u);
+  EXPECT_EQ(terminal.keyRows[0][24],
+            padded(" Tallennus ei onnistu: REPLY/TESTBBS.KND. Enter yrittää uudelleen, Esc poistuu"_cp.str(), 80));
   EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.KND"));
   EXPECT_TRUE(fileExists(dir + "REPLY.MOVED/TESTBBS.0"));
+}
+
+}  // namespace
+}  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+using namespace kvl::literals;
+
+class AcceptedReplyTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    defineArea(12, "Yleinen");
+    addMessage("SYSOP", "ALL", "Kokous", 12, {"Tervetuloa kokoukseen."});
+    openReplyStore(session);
+  }
+  std::string index() const { return readFile(dir + "REPLY/TESTBBS.KND"); }
+  // The last row as it stood when key `k` was read, text and colours.
+  void expectNote(std::size_t k, const std::string& text) {
+    ASSERT_LT(k, terminal.keyRows.size());
+    EXPECT_EQ(terminal.keyRows[k][24], padded(text, 80));
+    for (int c = 1; c <= 80; ++c) {
+      EXPECT_EQ(terminal.keyCells[k][24][c - 1].fg, Colour::NoteText) << c;
+      EXPECT_EQ(terminal.keyCells[k][24][c - 1].bg, Colour::NoteBackground) << c;
+    }
+  }
+};
+
+// F10 writes the index at once: a reader stopped later keeps the reply.
+TEST_F(AcceptedReplyTest, F10WritesTheIndexAtOnce) {
+  terminal.pushKey(Key::F10);
+  ASSERT_TRUE(replyToMessage(session));
+  EXPECT_NE(index().find("SYSOP"), std::string::npos);
+  EXPECT_FALSE(session.note.pending());
+  terminal.pushKey(Key::F10);
+  newMessage(session);
+  EXPECT_EQ(index().substr(0, 3), "2\r\n");
+}
+
+// An index that cannot be written at F10 is told; the reply stays in the
+// table and is written when the board is left.
+TEST_F(AcceptedReplyTest, IndexThatCannotBeWrittenAtF10IsToldAndWrittenAtTheClose) {
+  {
+    RenameFaultOn fault(".KND");
+    terminal.pushKey(Key::F10);
+    ASSERT_TRUE(replyToMessage(session));
+    EXPECT_EQ(fault.failed(), 1);
+  }
+  EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.KND"));
+  EXPECT_EQ(session.replyTable[0].flags, ReplyFlag::Saved);
+  EXPECT_EQ(session.replyCount, 1);
+  terminal.keyRows.clear();
+  terminal.keyCells.clear();
+  terminal.pushKey('x');
+  session.note.readKey();
+  expectNote(0, " Tallennus ei onnistu: REPLY/TESTBBS.KND. Uusi yritys, kun poistut BBS:ltä"_cp.str());
+  EXPECT_EQ(hiddenCount(dir + "REPLY/"), 0);
+  closeReplyStore(session);
+  EXPECT_NE(index().find("SYSOP"), std::string::npos);
+}
+
+// Left without the index, the reply's text stays and comes back as a new
+// message at the next opening of the board.
+TEST_F(AcceptedReplyTest, ReplyLeftWithoutItsIndexComesBackAtTheNextOpening) {
+  {
+    RenameFaultOn fault(".KND");
+    terminal.pushKeys({Key::F10, Key::Enter, Key::Esc});
+    ASSERT_TRUE(replyToMessage(session));
+    closeReplyStore(session);  // told twice: Enter tries again, Esc leaves
+    EXPECT_EQ(fault.failed(), 3);
+  }
+  EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.KND"));
+  const std::string text = readFile(dir + "REPLY/TESTBBS.0");
+  EXPECT_EQ(text, ">Tervetuloa kokoukseen.\r\n");
+  openReplyStore(session);
+  EXPECT_EQ(session.replyCount, 1);
+  EXPECT_EQ(session.replyTable[0].to, "ALL");
+  EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), text);
+  EXPECT_EQ(index().substr(0, 3), "1\r\n");
+}
+
+// A quote that cannot be written leaves no older text of the slot and is told.
+TEST_F(AcceptedReplyTest, QuoteThatCannotBeWrittenIsTold) {
+  writeFile(dir + "REPLY/TESTBBS.0", "vanha teksti\r\n");
+  session.replyTable = ReplyTable{};  // the old text's slot is free
+  RenameFaultOn fault("TESTBBS.0");
+  terminal.keyRows.clear();
+  terminal.keyCells.clear();
+  terminal.pushKey(Key::Esc);
+  EXPECT_FALSE(replyToMessage(session));
+  EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.0"));
+  // The composer's first key wait shows it.
+  expectNote(0, " Tallennus ei onnistu: REPLY/TESTBBS.0");
 }
 
 }  // namespace
