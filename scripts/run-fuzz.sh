@@ -68,16 +68,17 @@ build_harnesses() {
     exit 1
   }
 }
-# The harness that takes longest to run is built first and set running
-# while the others are built (below).
+# When fuzzing, the harness that takes longest to run is built first and
+# set running while the others are built (below).
 Slowest=fuzz_text_block
-if [ "$mode" = build ]; then
+if [ "$mode" = build ] || [ "$mode" = coverage ]; then
   build_harnesses kvl_fuzzers
   echo "fuzz: harnesses built after $SECONDS s"
-  exit 0
+  [ "$mode" = build ] && exit 0
+else
+  build_harnesses "$Slowest"
+  echo "fuzz: $Slowest built after $SECONDS s"
 fi
-build_harnesses "$Slowest"
-echo "fuzz: $Slowest built after $SECONDS s"
 
 # The harnesses write and remove files at every execution: in memory, when
 # there is a place for it, they run several times faster.
