@@ -7,6 +7,7 @@
 #include "common/reply_store.h"
 #include "platform/file_io.h"
 #include "platform/safe_replace.h"
+#include "platform/stop_request.h"
 #include "reader/commands.h"
 #include "reader/line_wrap.h"
 #include "reader/replies/current_text.h"
@@ -87,6 +88,14 @@ void accepted(ReaderSession& session) {
   if (!saveReplyIndex(session)) noteReplyIndexKept(session);
 }
 
+// Esc on a new reply: the user dropped it, so its text goes too. Left on
+// disk with no record naming it, the next opening would take it for a
+// reply whose index was lost and offer it for sending. A stop is no such
+// choice: what the editor wrote stays, to be offered at the next opening.
+void abandoned(ReaderSession& session, int slot) {
+  if (!stopRequested()) removeFile(replyTextFile(session, slot));
+}
+
 }  // namespace
 
 bool replyToMessage(ReaderSession& session) {
@@ -115,7 +124,10 @@ bool replyToMessage(ReaderSession& session) {
     noteWriteFailure(session, path);
   }
 
-  if (composeReply(session, slot, (message->flags & MessageFlag::Private) != 0) != ComposeResult::Accepted) return false;
+  if (composeReply(session, slot, (message->flags & MessageFlag::Private) != 0) != ComposeResult::Accepted) {
+    abandoned(session, slot);
+    return false;
+  }
   accepted(session);
   return true;
 }
@@ -133,7 +145,10 @@ void newMessage(ReaderSession& session) {
   entry.to = "ALL";
   entry.subject.clear();
   entry.reference = std::string(ReferenceWidth, ' ');
-  if (composeReply(session, slot, false) == ComposeResult::Accepted) accepted(session);
+  if (composeReply(session, slot, false) == ComposeResult::Accepted)
+    accepted(session);
+  else
+    abandoned(session, slot);
 }
 
 void editReply(ReaderSession& session) {

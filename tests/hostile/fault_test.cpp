@@ -240,12 +240,12 @@ TEST_F(FaultTest, ReaderSaveAndReplyTextUnderFileSizeLimits) {
   for (const char* f : {"TESTBBS.INF", "TESTBBS.BBS", "TESTBBS.IND", "TESTBBS.MSG"})
     EXPECT_EQ(readFile(data_ + f), base_.at(f)) << f;
 
-  // Without the limit the same session saves the message and writes the
-  // reply's quoted text.
+  // Without the limit the same session saves the message.
   ASSERT_TRUE(readerSession(keys));
   EXPECT_GT(readFile(saved).size(), afterLimit.size() + 79);
   EXPECT_NE(readFile(saved).find("Vanha0002"), std::string::npos);
-  EXPECT_NE(readFile(install().path("REPLY/TESTBBS.2")).find(">Viesti 2"), std::string::npos);
+  // The reply abandoned with Esc leaves no text to be taken for a lost one.
+  EXPECT_FALSE(fileExists(install().path("REPLY/TESTBBS.2")));
   expectStoredKept("the reader");
 }
 

@@ -4,6 +4,7 @@
 #include "board_fixture.h"
 #include "common/reply_store.h"
 #include "platform/cp437.h"
+#include "platform/dir_search.h"
 #include "platform/file_io.h"
 #include "reader/commands.h"
 #include "reader/replies/replies.h"
@@ -86,8 +87,9 @@ TEST_F(ComposerTest, EscKeepsTheSlotFreeForTheNextReply) {
   EXPECT_EQ(session.replyCount, 0);
   EXPECT_EQ(session.replyTable[0].flags, 0);
   EXPECT_EQ(findFreeSlot(session), 0);
-  // The quote stays on disk until the slot is used again.
-  EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), ">Hei kaikki\r\n\r\n>Kokous on huomenna.\r\n");
+  // The dropped reply's quote goes with it: left there, the next opening
+  // would offer it as a reply to send.
+  EXPECT_FALSE(fileExists(dir + "REPLY/TESTBBS.0"));
 
   terminal.pushKey(Key::F10);
   newMessage(session);
@@ -117,6 +119,18 @@ TEST_F(ComposerTest, NewMessageDefaults) {
   EXPECT_EQ(e.area, 12);
 }
 
+// A reply dropped with Esc is not brought back as a reply to send when
+// the board is opened again.
+TEST_F(ComposerTest, ReplyDroppedWithEscIsNotOfferedAtTheNextOpening) {
+  terminal.pushKey(Key::Esc);
+  EXPECT_FALSE(replyToMessage(session));
+  closeReplyStore(session);
+  openReplyStore(session);
+  EXPECT_EQ(session.replyCount, 0);
+  EXPECT_EQ(findFreeSlot(session), 0);
+  EXPECT_TRUE(findFiles(dir + "REPLY", "TESTBBS.*").empty());
+}
+
 TEST_F(ComposerTest, QuotesALongLineWrappedAndKeepsEmptyLinesEmpty) {
   session.messageCount = 0;
   board.messages.clear();
@@ -125,7 +139,7 @@ TEST_F(ComposerTest, QuotesALongLineWrappedAndKeepsEmptyLinesEmpty) {
   std::string words;
   for (int i = 0; i < 30; ++i) words += "sana ";  // 150 characters
   addMessage("Matti", "ALL", "Pitkä"_cp.str(), 12, {longLine, "", "   ", "ä >x"_cp.str(), words});
-  terminal.pushKey(Key::Esc);
+  terminal.pushKey(Key::F10);  // accepted, so that its text stays to be read
   replyToMessage(session);
   // At the quote's width of 78: no blank, so 78 characters; with blanks,
   // after the last one in the first 78, every row with its ">".
@@ -140,7 +154,7 @@ TEST_F(ComposerTest, QuoteLeavesOutKludgeAndLongHeaderLines) {
   addMessage("Matti", "ALL", "Aihe", 12,
              {"Aihe: Aihe joka on paljon pitempi kuin kentt\x84", "@MSGID: 1:2/3 abc", "To: Kaikki",
               "Hei,", "\x01Via: x", "Aihe: keskell\x84 on teksti\x84", "@TZ: teksti\x84 sekin"});
-  terminal.pushKey(Key::Esc);
+  terminal.pushKey(Key::F10);  // accepted, so that its text stays to be read
   replyToMessage(session);
   const std::string quote = readFile(dir + "REPLY/TESTBBS.0");
   // The long subject goes to the top as the line a board reads back.
@@ -185,7 +199,7 @@ TEST_F(ComposerTest, QuoteHoldsTheLinesAsTheViewerHoldsThem) {
   std::string stored = readFile(dir + "DATA/TESTBBS.MSG");
   stored.replace(stored.find(") "), 2, "  ");
   writeFile(dir + "DATA/TESTBBS.MSG", stored);
-  terminal.pushKey(Key::Esc);
+  terminal.pushKey(Key::F10);  // accepted, so that its text stays to be read
   replyToMessage(session);
   EXPECT_EQ(readFile(dir + "REPLY/TESTBBS.0"), ">eka rivi\r\n>toka\r\n");
   EXPECT_EQ(session.replyTable[0].reference, "   1234 ");
@@ -200,7 +214,7 @@ TEST_F(ComposerTest, QuoteShowsTabsAsBlanksAndHoldsEveryLine) {
   std::vector<std::string> lines = {"Nimi:\tarvo", "\t\tsisennetty", std::string(75, 'w') + "\tloppu"};
   for (int i = 4; i <= 2000; ++i) lines.push_back("Rivi " + std::to_string(i));
   addMessage("Matti", "ALL", "Aihe", 12, lines);
-  terminal.pushKey(Key::Esc);
+  terminal.pushKey(Key::F10);  // accepted, so that its text stays to be read
   replyToMessage(session);
   std::string want = ">Nimi:   arvo\r\n>" + std::string(16, ' ') + "sisennetty\r\n>" + std::string(75, 'w') +
                      "   \r\n>  loppu\r\n";
