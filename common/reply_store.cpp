@@ -136,12 +136,6 @@ int loadReplyTable(const std::string& path, ReplyTable& table, bool* found) {
 
 void removeReplyStore(const std::string& bbsId) {
   if (!isValidBbsId(bbsId)) return;
-  for (const std::string& name : findFiles(ReplyDir, upperAscii(bbsId) + ".*"))
-    removeFile(std::string(ReplyDir) + name);
-}
-
-void removeSentReplies(const std::string& bbsId) {
-  if (!isValidBbsId(bbsId)) return;
   bool named[MaxReplies] = {};
   for (const ReplyRecord& r : readReplyRecords(replyIndexPath(bbsId)))
     if (r.slot >= 0 && r.slot < MaxReplies) named[r.slot] = true;

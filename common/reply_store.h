@@ -72,15 +72,13 @@ std::vector<ReplyRecord> readReplyRecords(const std::string& path);
 // number of used slots; false in `found` when there is no index.
 int loadReplyTable(const std::string& path, ReplyTable& table, bool* found = nullptr);
 
-// Deletes every REPLY/<bbsId>.* file (the index, the reply texts and any
-// other file of that name); failures are ignored. Nothing for an invalid
-// identifier.
+// Removes a store whose packet has been sent (the reader's "already sent"
+// answer, the mail run after a confirmed upload): every REPLY/<bbsId>.*
+// file (the index, the reply texts and any other file of that name) but
+// the text of a slot the index does not name, which never went into the
+// packet and is offered again as a new message. Failures are ignored;
+// nothing for an invalid identifier.
 void removeReplyStore(const std::string& bbsId);
-
-// The reader's removal of a store whose packet has been sent: the same,
-// but the text file of a slot the index does not name stays (it never
-// went into the packet, and the reader offers it again as a new message).
-void removeSentReplies(const std::string& bbsId);
 
 // The file names of the reply indexes in REPLY/ (*.KND), in the directory
 // search's order.

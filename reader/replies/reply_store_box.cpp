@@ -180,7 +180,7 @@ void openReplyStore(ReaderSession& session) {
   }
   if (found) {
     if (showFoundPacketBox(session) == FoundPacketAnswer::AlreadySent)
-      removeSentReplies(session.currentBbsId);
+      removeReplyStore(session.currentBbsId);
     else
       session.replyCount = loadReplyTable(index, session.replyTable);
   }

@@ -78,7 +78,8 @@ TEST(ReplyDigest, ChangesWithEveryPackedFileAndRemoveTakesTheWholeStore) {
   test::writeFile("REPLY/BBS.1", "Moi\r\n");
   test::writeFile("REPLY/OTHER.KND", "1\r\n");
   removeReplyStore("BBS");
-  EXPECT_EQ(test::visibleNames("REPLY/"), std::vector<std::string>{"OTHER.KND"});
+  // The text no record names was never packed: it stays, to be offered again.
+  EXPECT_EQ(test::visibleNames("REPLY/"), (std::vector<std::string>{"BBS.7", "OTHER.KND"}));
   removeReplyStore("../x");  // never a path of its own
   ASSERT_EQ(::chdir("/"), 0);
   test::removeTree(dir);
