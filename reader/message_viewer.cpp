@@ -33,10 +33,10 @@ void MessageViewer::buildRows() {
   std::vector<ViewerRow> rows;
   rows.reserve(static_cast<std::size_t>(lineTotal));
   wrapWidth_ = screen.columns() - 1;
-  const std::size_t width = static_cast<std::size_t>(wrapWidth_);
+  const std::size_t rowWidth = static_cast<std::size_t>(wrapWidth_);
   for (int i = 0; i < lineTotal; ++i) {
     if (kludge_[static_cast<std::size_t>(i)] && !showKludges_) continue;
-    forEachRow(lines[static_cast<std::size_t>(i)], width, [&](std::size_t start, std::size_t n) {
+    forEachRow(lines[static_cast<std::size_t>(i)], rowWidth, [&](std::size_t start, std::size_t n) {
       rows.push_back({i, static_cast<int>(start), static_cast<int>(n)});
     });
   }

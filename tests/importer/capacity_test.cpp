@@ -73,7 +73,9 @@ TEST_F(CapacityTest, TenMoreFillTheBoardAndAreMergedIntoTheirRun) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     firsts += (entries[i].flags & MessageFlag::FirstInArea) ? 1 : 0;
     newOnes += (entries[i].flags & MessageFlag::Read) ? 0 : (entries[i].msgOffset > 0 ? 1 : 0);
-    if (i > 0) ASSERT_LE(std::strcmp(entries[i - 1].subject, entries[i].subject), 0) << i;
+    if (i > 0) {
+      ASSERT_LE(std::strcmp(entries[i - 1].subject, entries[i].subject), 0) << i;
+    }
   }
   EXPECT_EQ(firsts, 1);
   EXPECT_TRUE(entries[0].flags & MessageFlag::FirstInArea);

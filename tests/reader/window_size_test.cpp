@@ -111,8 +111,8 @@ TEST_P(WindowSizeTest, TheWholeWindowIsUsed) {
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowSizeTest,
                          ::testing::Values(WindowSize{24, 80}, WindowSize{25, 80}, WindowSize{30, 100},
                                            WindowSize{43, 132}, WindowSize{60, 200}),
-                         [](const ::testing::TestParamInfo<WindowSize>& info) {
-                           return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+                         [](const ::testing::TestParamInfo<WindowSize>& size) {
+                           return std::to_string(size.param.columns) + "x" + std::to_string(size.param.rows);
                          });
 
 using ResizeTest = WindowSizeTest;
