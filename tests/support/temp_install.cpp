@@ -112,6 +112,17 @@ int restoreFiles(const std::string& dir, const Files& files) {
   return hidden;
 }
 
+void execInChild(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
+  if (::chdir(cwd.c_str()) != 0) _exit(126);
+  ::setenv("LC_ALL", "C", 1);
+  for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  ::execv(args[0], args.data());
+  _exit(127);
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input, const std::string& cwd,
                          const std::vector<std::string>& env, int timeoutSeconds,
                          const SignalWhenShown* signalWhenShown) {
@@ -128,14 +139,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view 
     ::close(in[1]);
     ::close(out[0]);
     ::close(out[1]);
-    if (::chdir(cwd.c_str()) != 0) _exit(126);
-    ::setenv("LC_ALL", "C", 1);
-    for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    _exit(127);
+    execInChild(argv, cwd, env);
   }
   ::close(in[0]);
   ::close(out[1]);

@@ -74,6 +74,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view 
                          const std::string& cwd = "/", const std::vector<std::string>& env = {},
                          int timeoutSeconds = 60, const SignalWhenShown* signalWhenShown = nullptr);
 
+// In a forked child whose standard files are set: changes to `cwd`, sets
+// LC_ALL=C and the extra NAME=VALUE entries, and becomes argv (126: no
+// such directory, 127: could not be started).
+[[noreturn]] void execInChild(const std::vector<std::string>& argv, const std::string& cwd,
+                              const std::vector<std::string>& env);
+
 // An installation: copies of the programs (they find their directory
 // through /proc/self/exe, so a link would not do), DATA/ and REPLY/.
 class TempInstall {

@@ -53,14 +53,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, const 
     ::dup2(out, 2);
   }
   if (in >= 0) ::dup2(in, 0);
-  if (::chdir(cwd.c_str()) != 0) _exit(126);
-  ::setenv("LC_ALL", "C", 1);
-  for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  ::execv(args[0], args.data());
-  _exit(127);
+  execInChild(argv, cwd, env);
 }
 
 }  // namespace
