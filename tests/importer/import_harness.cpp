@@ -83,4 +83,16 @@ QwkPacket smallPacket(int count, const std::string& packetTime) {
   return p;
 }
 
+std::vector<std::string> storedLines(const std::string& msg, const MessageEntry& e) {
+  std::vector<std::string> lines;
+  std::size_t at = static_cast<std::size_t>(e.msgOffset);
+  for (int i = 0; i < 2 + e.lineCount; ++i) {
+    const std::size_t end = msg.find("\r\n", at);
+    if (end == std::string::npos) break;
+    lines.push_back(msg.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
 }  // namespace kvl::test

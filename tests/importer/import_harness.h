@@ -46,4 +46,8 @@ class ImportTest : public ::testing::Test {
 // A packet of `count` short messages in conference 0 (subjects "S0001"...).
 QwkPacket smallPacket(int count, const std::string& packetTime = "03-17-1997,21:05:00");
 
+// The stored lines of a message's text block in `msg` (a .MSG file's
+// bytes): its two header lines, then `lineCount` body lines.
+std::vector<std::string> storedLines(const std::string& msg, const MessageEntry& e);
+
 }  // namespace kvl::test

@@ -32,20 +32,6 @@ QwkPacket packetOf(std::vector<QwkMessage> messages) {
   return p;
 }
 
-// The stored lines of the text block at `offset`: its two header lines,
-// then `lineCount` body lines.
-std::vector<std::string> storedLines(const std::string& msg, const MessageEntry& e) {
-  std::vector<std::string> lines;
-  std::size_t at = static_cast<std::size_t>(e.msgOffset);
-  for (int i = 0; i < 2 + e.lineCount; ++i) {
-    const std::size_t end = msg.find("\r\n", at);
-    if (end == std::string::npos) break;
-    lines.push_back(msg.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
 std::string field(const char (&f)[26]) {
   std::string s(fieldText(f));
   return s.substr(0, s.find_last_not_of(' ') + 1);

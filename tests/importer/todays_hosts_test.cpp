@@ -19,20 +19,6 @@ namespace {
 
 using namespace kvl::literals;
 
-// The stored lines of a message's text block: its two header lines, then
-// `lineCount` body lines.
-std::vector<std::string> storedLines(const std::string& msg, const MessageEntry& e) {
-  std::vector<std::string> lines;
-  std::size_t at = static_cast<std::size_t>(e.msgOffset);
-  for (int i = 0; i < 2 + e.lineCount; ++i) {
-    const std::size_t end = msg.find("\r\n", at);
-    if (end == std::string::npos) break;
-    lines.push_back(msg.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
 std::vector<std::string> bodyOf(const std::string& msg, const MessageEntry& e) {
   std::vector<std::string> lines = storedLines(msg, e);
   lines.erase(lines.begin(), lines.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(lines.size())));
