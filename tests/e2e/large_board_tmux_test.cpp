@@ -67,12 +67,7 @@ TEST(LargeBoardInTmux, StatusLineListAndTheLastMessage) {
 
   // Deleted: the last entry stays current.
   tmux.keys({"p"});
-  tmux.escape();
-  ASSERT_TRUE(tmux.waitFor("Viestipaketin")) << tmux.pane();
-  tmux.keys({"Enter"});
-  ASSERT_TRUE(tmux.waitFor("Suuri lauta")) << tmux.pane();
-  tmux.escape();
-  ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
+  ASSERT_TRUE(tmux.leaveReader("Viestipaketin", "Suuri lauta")) << tmux.pane();
 
   std::string index, areas, replies;
   ASSERT_TRUE(readWholeFile(install.path("DATA/SUURI.IND"), index));

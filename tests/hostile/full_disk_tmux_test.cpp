@@ -134,12 +134,7 @@ TEST_F(TmuxFullDisk, ReplyIndexThatCannotBeWrittenIsToldAndTheReplyComesBack) {
   const std::string index = readFile(install.path("REPLY/TESTBBS.KND"));
   EXPECT_EQ(index.substr(0, 4), "21\r\n");
   EXPECT_NE(index.find("20 1 12 0 \xE3" "ALL\xE3\xE3        \r\n"), std::string::npos) << index;
-  tmux.escape();
-  ASSERT_TRUE(tmux.waitFor("Viestipaketin")) << tmux.pane();
-  tmux.keys({"Enter"});
-  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
-  tmux.escape();
-  ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
+  ASSERT_TRUE(tmux.leaveReader("Viestipaketin", "Testilauta")) << tmux.pane();
   EXPECT_EQ(readFile(install.path("REPLY/TESTBBS.20")), ">Teksti 1\r\n");
 }
 

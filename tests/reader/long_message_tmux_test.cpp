@@ -70,12 +70,7 @@ TEST(LongMessageInTmux, TwoThousandLinesWithTabsAreShownQuotedAndSavedWhole) {
   ASSERT_TRUE(tmux.waitFor(">Sarake  1       loppu")) << tmux.pane();
   tmux.escape();
   ASSERT_TRUE(tmux.waitGone("Vastaus # 0")) << tmux.pane();
-  tmux.escape();
-  ASSERT_TRUE(tmux.waitFor("kaikki luetut")) << tmux.pane();
-  tmux.keys({"Enter"});
-  ASSERT_TRUE(tmux.waitFor("Valitse BBS")) << tmux.pane();
-  tmux.escape();
-  ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
+  ASSERT_TRUE(tmux.leaveReader()) << tmux.pane();
 }
 
 }  // namespace

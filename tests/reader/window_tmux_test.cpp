@@ -68,12 +68,7 @@ TEST(ReaderWindowInTmux, EverySizeIsUsedWholeAndFollowed) {
     EXPECT_TRUE(waitRow(tmux, R, "Rivi " + std::to_string(R - 6))) << tmux.pane();
     EXPECT_EQ(tmux.line(6).find("1/3"), static_cast<std::size_t>(C - 11)) << tmux.pane();
 
-    tmux.escape();
-    ASSERT_TRUE(tmux.waitFor("kaikki luetut")) << tmux.pane();
-    tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.waitFor("Valitse BBS")) << tmux.pane();
-    tmux.escape();
-    ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
+    ASSERT_TRUE(tmux.leaveReader()) << tmux.pane();
   }
 }
 
@@ -102,12 +97,7 @@ TEST(ReaderWindowInTmux, TheNoticeCoversTheHelpAndGivesItBack) {
   EXPECT_TRUE(waitRow(tmux, 23, "Ohje 23")) << tmux.pane();
   tmux.escape();
   ASSERT_TRUE(tmux.waitFor("1/1")) << tmux.pane();
-  tmux.escape();
-  ASSERT_TRUE(tmux.waitFor("kaikki luetut")) << tmux.pane();
-  tmux.keys({"Enter"});
-  ASSERT_TRUE(tmux.waitFor("Valitse BBS")) << tmux.pane();
-  tmux.escape();
-  ASSERT_TRUE(tmux.waitFor("EXIT=0")) << tmux.pane();
+  ASSERT_TRUE(tmux.leaveReader()) << tmux.pane();
 }
 
 // Esc on the notice of a window too small ends the reader as a closed

@@ -67,4 +67,13 @@ void TmuxSession::escape() const {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
+bool TmuxSession::leaveReader(const std::string& box, const std::string& menu) const {
+  escape();
+  if (!waitFor(box)) return false;
+  keys({"Enter"});
+  if (!waitFor(menu)) return false;
+  escape();
+  return waitFor("EXIT=0");
+}
+
 }  // namespace kvl::test

@@ -39,6 +39,11 @@ class TmuxSession {
   // A lone Esc must stand apart from the keys around it, or curses takes
   // it for the start of a sequence.
   void escape() const;
+  // Leaves a board and the reader run by the session's "...; echo EXIT=$?"
+  // command: Esc, Enter on the packet update box once `box` shows, Esc on
+  // the menu once `menu` shows, then the exit status 0. False at the first
+  // step that does not come.
+  bool leaveReader(const std::string& box = "kaikki luetut", const std::string& menu = "Valitse BBS") const;
 
  private:
   std::string socket_;
