@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,8 @@ std::string_view fieldText(const char (&field)[N]) {
 template <std::size_t N>
 void setField(char (&field)[N], std::string_view text) {
   std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
-  for (std::size_t i = 0; i < N; ++i) field[i] = i < n ? text[i] : '\0';
+  if (n > 0) std::memcpy(field, text.data(), n);
+  std::memset(field + n, 0, N - n);
 }
 
 void encodeIndexRecord(const MessageEntry& entry, unsigned char out[IndexRecordSize]);

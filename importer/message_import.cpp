@@ -52,10 +52,9 @@ struct NewMessages {
   const off_t textBudget;       // what the import may add to the text file
   off_t prefixAllowance = 0;    // the prefixes and line ends of long-header lines written
   bool tooLarge = false;        // the text file would grow past its bound
-  QwkHeader header{};           // the message's header, its room kept for the next
   // Room kept for UTF-8 values turned into code page 437: the header
   // fields, and each long value until its line is written.
-  std::string fieldRoom{};
+  std::string fieldRoom[3]{};
   std::string longValueRoom[3]{};
 };
 
@@ -186,13 +185,13 @@ FullHeaders fullHeaders(const LongHeaders* fromFile, std::string_view raw, bool 
 }
 
 // The header's subject, sender and addressee, in the order of LongHeaderOrder.
-std::string* headerField(QwkHeader& h, int k) { return k == 0 ? &h.subject : k == 1 ? &h.from : &h.to; }
+std::string_view* headerField(QwkHeader& h, int k) { return k == 0 ? &h.subject : k == 1 ? &h.from : &h.to; }
 
 // True when every field the section names is the message's own: both
 // taken from their own encoding into code page 437, the header's field a
 // prefix of the section's value, without regard to case. A section from
 // another packet, or one message off, names other people and subjects.
-bool sectionIsOwn(const LongHeaders& section, QwkHeader& h) {
+bool sectionIsOwn(const LongHeaders& section, QwkHeader h) {
   const std::optional<std::string_view> values[3] = {section.subject, section.from, section.to};
   for (int k = 0; k < 3; ++k) {
     if (!values[k]) continue;
@@ -208,18 +207,19 @@ bool sectionIsOwn(const LongHeaders& section, QwkHeader& h) {
 
 // A UTF-8 message's record fields in code page 437, blank padded: from the
 // full value when there is one, as the header's 25 bytes may end inside a
-// character; a field that still ends in a cut sequence drops it.
-void convertFields(QwkHeader& h, const FullHeaders& full, std::string& room) {
+// character; a field that still ends in a cut sequence drops it. Each
+// field then views its room.
+void convertFields(QwkHeader& h, const FullHeaders& full, std::string (&room)[3]) {
   for (int k = 0; k < 3; ++k) {
-    std::string* field = headerField(h, k);
+    std::string_view* field = headerField(h, k);
     const std::string_view source = full.value[k] ? *full.value[k] : withoutCutSequence(*field);
-    std::string converted(convertedValue(source, room));
-    converted.resize(FieldLength, ' ');
-    *field = std::move(converted);
+    room[k].resize(convertedValue(source, room[k]).size());
+    room[k].resize(FieldLength, ' ');
+    *field = room[k];
   }
 }
 
-MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, long offset, int lineCount,
+MessageEntry newEntry(const QwkHeader& h, std::string_view date, int area, long offset, int lineCount,
                       bool isPersonal, std::uint8_t firstMark) {
   MessageEntry entry;
   entry.flags = MessageFlag::Present | firstMark;
@@ -243,10 +243,10 @@ ImportResult addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, in
                   const unsigned char record[QwkIndexRecordSize], long number, std::uint8_t& firstMark,
                   long carried) {
   const off_t at = static_cast<off_t>(qwkBlockOffset(number));
-  QwkHeader& h = in.header;
   std::string_view headerBytes = in.packet.read(at, QwkBlockSize);
   bool whole = headerBytes.size() == QwkBlockSize;
-  if (whole) parseQwkHeader(reinterpret_cast<const unsigned char*>(headerBytes.data()), h);
+  QwkHeader h{};
+  if (whole) h = parseQwkHeader(reinterpret_cast<const unsigned char*>(headerBytes.data()));
   if (!whole || h.conference != static_cast<unsigned>(i)) {
     console::print(" @Virhe@ %d %d %d %d = %ld @ ", record[0], record[1], record[2], record[3], number);
     return ContinueImport;
@@ -305,8 +305,9 @@ ImportResult addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, in
   const bool isPersonal = in.hasPersonalFile ? std::binary_search(in.personal.begin(), in.personal.end(), number)
                                              : comparableValue(h.to, false) == in.userName;
   const long offset = in.batch.offset();
-  const std::string date = h.indexDate();
-  in.batch.line({h.number, " ", date, " ", h.indexTime()});
+  char dateRoom[8], timeRoom[5];
+  const std::string_view date = h.indexDate(dateRoom);
+  in.batch.line({h.number, " ", date, " ", h.indexTime(timeRoom)});
   in.batch.line({"(", areaNumber, ":", area.name, ") ", h.subject});
   console::write(isPersonal ? "*" : ".");
 
@@ -334,7 +335,21 @@ ImportResult addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, 
   console::write("  "_cp);
   area.state |= AreaState::HasNew;
   const std::string areaNumber = std::to_string(i);
-  for (const PlannedMessage& m : planned) {
+  // An area's messages lie far apart in a file larger than the caches:
+  // each header and the start of its text are asked for a few ahead.
+  const char* const packetBytes = in.packet.bytes().data();
+  const long blocks = static_cast<long>(in.packet.size() / static_cast<off_t>(QwkBlockSize));
+  constexpr std::size_t Ahead = 4;
+  for (std::size_t k = 0; k < planned.size(); ++k) {
+    if (k + Ahead < planned.size()) {
+      const long ahead = planned[k + Ahead].number;
+      if (ahead >= 1 && ahead < blocks) {
+        __builtin_prefetch(packetBytes + qwkBlockOffset(ahead));
+        __builtin_prefetch(packetBytes + qwkBlockOffset(ahead) + 64);
+        __builtin_prefetch(packetBytes + qwkBlockOffset(ahead + 1));
+      }
+    }
+    const PlannedMessage& m = planned[k];
     if (m.misplaced) {
       console::print(" @Virhe@ %d %d %d %d = %ld @ ", m.record[0], m.record[1], m.record[2], m.record[3], m.number);
       continue;

@@ -93,7 +93,11 @@ namespace {
 // no line end) by `rest`, and the closing line.
 template <class Body, class Rest>
 char* storeLines(char* w, std::string_view raw, int& lineCount, Body body, Rest rest) {
-  const std::size_t lastAt = raw.rfind(QwkLineEnd);
+  // memrchr looks at many bytes at a time; the last line end is usually
+  // in the last block.
+  const void* last = raw.empty() ? nullptr : ::memrchr(raw.data(), static_cast<unsigned char>(QwkLineEnd), raw.size());
+  const std::size_t lastAt =
+      last ? static_cast<std::size_t>(static_cast<const char*>(last) - raw.data()) : std::string_view::npos;
   const std::size_t bodyLength = lastAt == std::string_view::npos ? 0 : lastAt + 1;
   w = body(w, raw.substr(0, bodyLength));
   std::string_view tail = raw.substr(bodyLength);
