@@ -614,6 +614,7 @@ ImportResult importMessages(ImportState& s) {
   // hold them (a header block each).
   const long canHold = static_cast<long>(packet.size() / static_cast<off_t>(QwkBlockSize));
   s.messages.reserve(static_cast<std::size_t>(std::clamp<long>(std::min<long>(s.packetSize, canHold), 0, MaxMessages)));
+  askForLargePages(s.messages.data(), s.messages.capacity() * sizeof(MessageEntry));
   // No area is added from here on: the references hold.
   std::vector<AreaPlan> plans(static_cast<std::size_t>(s.areas.size()));
   long carried = 0;
