@@ -64,11 +64,11 @@ std::string_view convertedValue(std::string_view value, std::string& room) {
   return std::string_view(room.data(), static_cast<std::size_t>(utf8TextToCp437(value, room.data()) - room.data()));
 }
 
-// Unsigned bytes up to the terminator; a prefix comes first. A new entry's
-// subject is cleared past its text (setField), so its bytes compare as one
-// block.
-bool subjectBefore(const MessageEntry& a, const MessageEntry& b) {
-  return std::memcmp(a.subject, b.subject, sizeof a.subject) < 0;
+// Subjects of two new records: unsigned bytes up to the terminator, a
+// prefix first. A new record's subject is cleared past its text
+// (setField), so its bytes compare as one block.
+bool subjectBefore(const unsigned char* a, const unsigned char* b) {
+  return std::memcmp(a + IndexSubjectAt, b + IndexSubjectAt, IndexSubjectWidth) < 0;
 }
 
 void reportUnwritable(const std::string& path) {
@@ -316,7 +316,7 @@ ImportResult addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, in
   in.prefixAllowance += prefixRoom;
   const int lineCount = utf8 ? in.batch.utf8Text(raw, headerLines) : in.batch.text(raw, headerLines);
   if (tableFull(s, carried)) return ImportResult::TableFull;
-  s.messages.push_back(newEntry(h, date, i, offset, lineCount, isPersonal, firstMark));
+  encodeIndexRecord(newEntry(h, date, i, offset, lineCount, isPersonal, firstMark), s.messages.emplace_back().data());
   firstMark = 0;
   ++area.totalCount;
   ++area.unreadCount;
@@ -399,7 +399,7 @@ long unlistedMessages(const ImportState& s) {
   return count;
 }
 
-// Subjects of two records, compared as subjectBefore compares entries.
+// Subjects of any two records, as subjectBefore compares new ones.
 bool recordSubjectBefore(const unsigned char* a, const unsigned char* b) {
   for (std::size_t i = IndexSubjectAt; i < IndexSubjectAt + IndexSubjectWidth; ++i) {
     if (a[i] != b[i]) return a[i] < b[i];
@@ -425,20 +425,67 @@ bool inSubjectOrder(const std::vector<RecordPiece>& pieces) {
   return true;
 }
 
+// The new index handed on in pieces of PieceSize bytes, so that it is
+// never held whole; each area's first record alone carries FirstInArea.
+class IndexPieces {
+ public:
+  explicit IndexPieces(const StagedFile::PieceWriter& put) : put_(put) { buffer_.reserve(PieceSize); }
+  void startArea() { areaStart_ = true; }
+  // Appends `count` records.
+  void append(const unsigned char* records, std::size_t count) {
+    while (count > 0) {
+      const std::size_t n = std::min(count, (PieceSize - buffer_.size()) / IndexRecordSize);
+      const std::size_t at = buffer_.size();
+      buffer_.append(reinterpret_cast<const char*>(records), n * IndexRecordSize);
+      for (std::size_t r = at; r < buffer_.size(); r += IndexRecordSize)
+        buffer_[r + IndexFlagsAt] = static_cast<char>(static_cast<unsigned char>(buffer_[r + IndexFlagsAt]) & ~MessageFlag::FirstInArea);
+      if (areaStart_ && n > 0) {
+        buffer_[at + IndexFlagsAt] = static_cast<char>(buffer_[at + IndexFlagsAt] | MessageFlag::FirstInArea);
+        areaStart_ = false;
+      }
+      records += n * IndexRecordSize;
+      count -= n;
+      if (buffer_.size() + IndexRecordSize > PieceSize) flush();
+    }
+  }
+  // False when a piece could not be written.
+  bool finish() {
+    flush();
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t PieceSize = std::size_t(1) << 18;
+  void flush() {
+    // After a failure the rest is only dropped.
+    if (ok_ && !buffer_.empty()) ok_ = put_(buffer_);
+    buffer_.clear();
+  }
+  const StagedFile::PieceWriter& put_;
+  std::string buffer_;
+  bool areaStart_ = false;
+  bool ok_ = true;
+};
+
+// The areas the new index holds records of: each is one dot on the console.
+int indexedAreas(const ImportState& s) {
+  int count = 0;
+  for (const AreaTable::Entry& e : s.areas)
+    if (e.record.state & (AreaState::HasStored | AreaState::HasNew)) ++count;
+  return count;
+}
+
 // The new index in one pass, area by area: each area's stored records are
 // carried over as they are, in their order (sorted when they were
 // imported), with its new messages, sorted by subject, merged in; a stored
 // record comes before a new one of the same subject. A stored run that is
-// not in subject order (not written by an import) is sorted first. Each
-// run's first record alone carries FirstInArea. `sorted` counts the areas
-// so made: each is one dot on the console.
-std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const MappedFile& stored, long carried,
-                       int& sorted) {
-  std::string out;
-  out.reserve(static_cast<std::size_t>(entryCount(s, carried)) * IndexRecordSize);
-  askForLargePages(out.data(), out.capacity());
+// not in subject order (not written by an import) is sorted first. False
+// when a piece could not be written.
+bool writeIndex(const ImportState& s, const std::vector<AreaPlan>& plans, const MappedFile& stored,
+                const StagedFile::PieceWriter& put) {
+  IndexPieces out(put);
   const auto* storedRecords = reinterpret_cast<const unsigned char*>(stored.bytes().data());
-  std::string fresh, resorted;
+  std::string resorted;
   struct SortKey {
     std::uint64_t key;
     std::uint32_t index;
@@ -446,12 +493,10 @@ std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const
   std::vector<SortKey> order;
   std::vector<RecordPiece> pieces;
   std::size_t planAt = 0;
-  sorted = 0;
   for (const AreaTable::Entry& e : s.areas) {
     const AreaPlan& plan = plans[planAt++];
     if (!(e.record.state & (AreaState::HasStored | AreaState::HasNew))) continue;
-    ++sorted;
-    const std::size_t start = out.size();
+    out.startArea();
     pieces.clear();
     for (const StoredRun& run : plan.stored) {
       const unsigned char* first = storedRecords + static_cast<std::size_t>(run.first) * IndexRecordSize;
@@ -468,48 +513,37 @@ std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const
       pieces.assign(1, RecordPiece{r, r + resorted.size()});
     }
     // The new messages' records in subject order: positions are sorted,
-    // not the entries themselves.
+    // not the records themselves.
     // The subject's first eight bytes, as a number that orders as they do,
     // decide most comparisons.
     order.clear();
     for (std::size_t k = plan.newBegin; k < plan.newEnd; ++k) {
       std::uint64_t key = 0;
-      for (int b = 0; b < 8; ++b) key = (key << 8) | static_cast<unsigned char>(s.messages[k].subject[b]);
+      for (std::size_t b = 0; b < 8; ++b) key = (key << 8) | s.messages[k][IndexSubjectAt + b];
       order.push_back({key, static_cast<std::uint32_t>(k)});
     }
     std::stable_sort(order.begin(), order.end(), [&](const SortKey& x, const SortKey& y) {
-      return x.key != y.key ? x.key < y.key : subjectBefore(s.messages[x.index], s.messages[y.index]);
+      return x.key != y.key ? x.key < y.key : subjectBefore(s.messages[x.index].data(), s.messages[y.index].data());
     });
-    fresh.resize(order.size() * IndexRecordSize);
-    for (std::size_t k = 0; k < order.size(); ++k)
-      encodeIndexRecord(s.messages[order[k].index], reinterpret_cast<unsigned char*>(fresh.data()) + k * IndexRecordSize);
-    const auto* next = reinterpret_cast<const unsigned char*>(fresh.data());
-    const auto* const freshEnd = next + fresh.size();
+    std::size_t next = 0;  // the next new record, in `order`
+    auto fresh = [&](std::size_t k) { return s.messages[order[k].index].data(); };
     for (const RecordPiece& piece : pieces) {
       const unsigned char* r = piece.begin;
       while (r < piece.end) {
         // The stored records up to the next new one go as one piece.
         const unsigned char* upTo = r;
-        if (next == freshEnd)
+        if (next == order.size())
           upTo = piece.end;
         else
-          while (upTo < piece.end && !recordSubjectBefore(next, upTo)) upTo += IndexRecordSize;
-        out.append(reinterpret_cast<const char*>(r), static_cast<std::size_t>(upTo - r));
+          while (upTo < piece.end && !recordSubjectBefore(fresh(next), upTo)) upTo += IndexRecordSize;
+        out.append(r, static_cast<std::size_t>(upTo - r) / IndexRecordSize);
         r = upTo;
-        while (r < piece.end && next < freshEnd && recordSubjectBefore(next, r)) {
-          out.append(reinterpret_cast<const char*>(next), IndexRecordSize);
-          next += IndexRecordSize;
-        }
+        while (r < piece.end && next < order.size() && recordSubjectBefore(fresh(next), r)) out.append(fresh(next++), 1);
       }
     }
-    out.append(reinterpret_cast<const char*>(next), static_cast<std::size_t>(freshEnd - next));
-    for (std::size_t at = start; at < out.size(); at += IndexRecordSize) {
-      char& flags = out[at + IndexFlagsAt];
-      flags = static_cast<char>(static_cast<unsigned char>(flags) & ~MessageFlag::FirstInArea);
-    }
-    if (out.size() > start) out[start + IndexFlagsAt] = static_cast<char>(out[start + IndexFlagsAt] | MessageFlag::FirstInArea);
+    for (; next < order.size(); ++next) out.append(fresh(next), 1);
   }
-  return out;
+  return out.finish();
 }
 
 // Renames the staged files into place as one change and reports what
@@ -552,10 +586,8 @@ ImportResult writeBase(ImportState& s, const std::vector<AreaPlan>& plans, const
   bool ok = board.stageAreaFile(formatAreaFile(areaLines, s.areas, total));
   if (!ok) reportUnwritable(board.areaFilePath());
 
-  int sorted = 0;
-  const std::string index = buildIndex(s, plans, stored, carried, sorted);
-
-  if (ok && !board.stageIndex(index)) {
+  const int sorted = indexedAreas(s);
+  if (ok && !board.stageIndex([&](const StagedFile::PieceWriter& put) { return writeIndex(s, plans, stored, put); })) {
     reportUnwritable(board.indexPath());
     ok = false;
   }
@@ -614,7 +646,7 @@ ImportResult importMessages(ImportState& s) {
   // hold them (a header block each).
   const long canHold = static_cast<long>(packet.size() / static_cast<off_t>(QwkBlockSize));
   s.messages.reserve(static_cast<std::size_t>(std::clamp<long>(std::min<long>(s.packetSize, canHold), 0, MaxMessages)));
-  askForLargePages(s.messages.data(), s.messages.capacity() * sizeof(MessageEntry));
+  askForLargePages(s.messages.data(), s.messages.capacity() * IndexRecordSize);
   // No area is added from here on: the references hold.
   std::vector<AreaPlan> plans(static_cast<std::size_t>(s.areas.size()));
   long carried = 0;
