@@ -68,9 +68,14 @@ std::string_view fieldText(const char (&field)[N]) {
 // Copies at most N - 1 bytes and clears the rest.
 template <std::size_t N>
 void setField(char (&field)[N], std::string_view text) {
-  std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
-  if (n > 0) std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, N - n);
+  // A full field, the usual case, is copied with a width known here.
+  if (text.size() >= N - 1) {
+    std::memcpy(field, text.data(), N - 1);
+    field[N - 1] = '\0';
+    return;
+  }
+  std::memset(field, 0, N);
+  if (!text.empty()) std::memcpy(field, text.data(), text.size());
 }
 
 void encodeIndexRecord(const MessageEntry& entry, unsigned char out[IndexRecordSize]);
