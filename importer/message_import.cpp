@@ -44,7 +44,7 @@ struct NewMessages {
   MessageFile& packet;
   HeadersFile& headers;
   TextBatch& batch;
-  const std::vector<long>& personal;
+  const std::vector<bool>& personal;  // by record number, as PERSONAL.NDX names them
   const bool hasPersonalFile;   // else the addressee tells who the mail is for
   const std::string userName;   // folded, for that
   const std::string& textPath;  // the board's .MSG
@@ -92,8 +92,7 @@ bool tableFull(const ImportState& s, long carried) {
   return true;
 }
 
-// The record numbers PERSONAL.NDX lists, at most MaxPersonal; sorted
-// after the count is shown.
+// The record numbers PERSONAL.NDX lists, at most MaxPersonal.
 std::vector<long> readPersonalNumbers(const PacketFiles& files, bool& hasFile) {
   std::vector<long> personal;
   QwkIndex index;
@@ -105,7 +104,6 @@ std::vector<long> readPersonalNumbers(const PacketFiles& files, bool& hasFile) {
   }
   if (!personal.empty())
     console::print(" %d sinulle osoitttua viestiä\r\n"_cp.c_str(), static_cast<int>(personal.size()));
-  std::sort(personal.begin(), personal.end());
   return personal;
 }
 
@@ -302,7 +300,8 @@ ImportResult addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, in
     in.tooLarge = true;
     return ImportResult::CannotOpen;
   }
-  const bool isPersonal = in.hasPersonalFile ? std::binary_search(in.personal.begin(), in.personal.end(), number)
+  const bool isPersonal = in.hasPersonalFile ? static_cast<std::size_t>(number) < in.personal.size() &&
+                                                   in.personal[static_cast<std::size_t>(number)]
                                              : comparableValue(h.to, false) == in.userName;
   const long offset = in.batch.offset();
   char dateRoom[8], timeRoom[5];
@@ -622,7 +621,11 @@ ImportResult importMessages(ImportState& s) {
     return ImportResult::CannotOpen;
   }
   bool hasPersonalFile = false;
-  const std::vector<long> personal = readPersonalNumbers(s.files, hasPersonalFile);
+  // Looked up per message: a mark per record number of MESSAGES.DAT, where
+  // every number a message can have lies.
+  std::vector<bool> personal(static_cast<std::size_t>(packet.size() / static_cast<off_t>(QwkBlockSize)) + 1);
+  for (long number : readPersonalNumbers(s.files, hasPersonalFile))
+    if (number >= 0 && static_cast<std::size_t>(number) < personal.size()) personal[static_cast<std::size_t>(number)] = true;
 
   // Mapped: the stored records are carried over without being held twice.
   MappedFile stored;
