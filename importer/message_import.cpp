@@ -430,6 +430,16 @@ class IndexPieces {
  public:
   explicit IndexPieces(const StagedFile::PieceWriter& put) : put_(put) { buffer_.reserve(PieceSize); }
   void startArea() { areaStart_ = true; }
+  // Appends one record: each new message's goes so.
+  void append(const unsigned char* record) {
+    const std::size_t at = buffer_.size();
+    buffer_.append(reinterpret_cast<const char*>(record), IndexRecordSize);
+    unsigned char flags = static_cast<unsigned char>(buffer_[at + IndexFlagsAt]) & ~MessageFlag::FirstInArea;
+    if (areaStart_) flags |= MessageFlag::FirstInArea;
+    buffer_[at + IndexFlagsAt] = static_cast<char>(flags);
+    areaStart_ = false;
+    if (buffer_.size() + IndexRecordSize > PieceSize) flush();
+  }
   // Appends `count` records.
   void append(const unsigned char* records, std::size_t count) {
     while (count > 0) {
@@ -537,10 +547,10 @@ bool writeIndex(const ImportState& s, const std::vector<AreaPlan>& plans, const 
           while (upTo < piece.end && !recordSubjectBefore(fresh(next), upTo)) upTo += IndexRecordSize;
         out.append(r, static_cast<std::size_t>(upTo - r) / IndexRecordSize);
         r = upTo;
-        while (r < piece.end && next < order.size() && recordSubjectBefore(fresh(next), r)) out.append(fresh(next++), 1);
+        while (r < piece.end && next < order.size() && recordSubjectBefore(fresh(next), r)) out.append(fresh(next++));
       }
     }
-    for (; next < order.size(); ++next) out.append(fresh(next), 1);
+    for (; next < order.size(); ++next) out.append(fresh(next));
   }
   return out.finish();
 }
