@@ -428,7 +428,11 @@ bool inSubjectOrder(const std::vector<RecordPiece>& pieces) {
 // never held whole; each area's first record alone carries FirstInArea.
 class IndexPieces {
  public:
-  explicit IndexPieces(const StagedFile::PieceWriter& put) : put_(put) { buffer_.reserve(PieceSize); }
+  // `records`: how many there will be, so that a small index takes no
+  // more room than it needs.
+  IndexPieces(const StagedFile::PieceWriter& put, long records) : put_(put) {
+    buffer_.reserve(std::min(PieceSize, static_cast<std::size_t>(std::max(records, 0L)) * IndexRecordSize));
+  }
   void startArea() { areaStart_ = true; }
   // Appends one record: each new message's goes so.
   void append(const unsigned char* record) {
@@ -490,9 +494,9 @@ int indexedAreas(const ImportState& s) {
 // record comes before a new one of the same subject. A stored run that is
 // not in subject order (not written by an import) is sorted first. False
 // when a piece could not be written.
-bool writeIndex(const ImportState& s, const std::vector<AreaPlan>& plans, const MappedFile& stored,
+bool writeIndex(const ImportState& s, const std::vector<AreaPlan>& plans, const MappedFile& stored, long carried,
                 const StagedFile::PieceWriter& put) {
-  IndexPieces out(put);
+  IndexPieces out(put, entryCount(s, carried));
   const auto* storedRecords = reinterpret_cast<const unsigned char*>(stored.bytes().data());
   std::string resorted;
   struct SortKey {
@@ -596,7 +600,7 @@ ImportResult writeBase(ImportState& s, const std::vector<AreaPlan>& plans, const
   if (!ok) reportUnwritable(board.areaFilePath());
 
   const int sorted = indexedAreas(s);
-  if (ok && !board.stageIndex([&](const StagedFile::PieceWriter& put) { return writeIndex(s, plans, stored, put); })) {
+  if (ok && !board.stageIndex([&](const StagedFile::PieceWriter& put) { return writeIndex(s, plans, stored, carried, put); })) {
     reportUnwritable(board.indexPath());
     ok = false;
   }
