@@ -162,8 +162,11 @@ FullHeaders fullHeaders(const LongHeaders* fromFile, std::string_view raw, bool 
   for (;;) {
     // Only a line that begins as a QWKE line needs its end found.
     bool mayBeQwke = false;
-    for (LongHeader which : LongHeaderOrder)
-      mayBeQwke = mayBeQwke || raw.substr(at).starts_with(qwkeHeaderPrefix(which));
+    for (LongHeader which : LongHeaderOrder) {
+      const std::string_view prefix = qwkeHeaderPrefix(which);
+      // The first byte rules out most lines without a call.
+      mayBeQwke = mayBeQwke || (at < raw.size() && raw[at] == prefix[0] && raw.substr(at).starts_with(prefix));
+    }
     if (!mayBeQwke) break;
     const LineEnd end = findLineEnd(raw, at, utf8);
     if (end.at == std::string_view::npos) break;
@@ -335,18 +338,15 @@ ImportResult addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, 
   area.state |= AreaState::HasNew;
   const std::string areaNumber = std::to_string(i);
   // An area's messages lie far apart in a file larger than the caches:
-  // each header and the start of its text are asked for a few ahead.
-  const char* const packetBytes = in.packet.bytes().data();
-  const long blocks = static_cast<long>(in.packet.size() / static_cast<off_t>(QwkBlockSize));
-  constexpr std::size_t Ahead = 4;
+  // each header and the start of its text (most texts are a few blocks)
+  // are asked for a few messages ahead.
+  const std::string_view packetBytes = in.packet.bytes();
+  constexpr std::size_t Ahead = 4, AheadBytes = 3 * QwkBlockSize;
   for (std::size_t k = 0; k < planned.size(); ++k) {
     if (k + Ahead < planned.size()) {
-      const long ahead = planned[k + Ahead].number;
-      if (ahead >= 1 && ahead < blocks) {
-        __builtin_prefetch(packetBytes + qwkBlockOffset(ahead));
-        __builtin_prefetch(packetBytes + qwkBlockOffset(ahead) + 64);
-        __builtin_prefetch(packetBytes + qwkBlockOffset(ahead + 1));
-      }
+      const long long at = qwkBlockOffset(planned[k + Ahead].number);
+      if (at >= 0 && static_cast<std::size_t>(at) + AheadBytes <= packetBytes.size())
+        for (std::size_t line = 0; line < AheadBytes; line += 64) __builtin_prefetch(packetBytes.data() + at + line);
     }
     const PlannedMessage& m = planned[k];
     if (m.misplaced) {
