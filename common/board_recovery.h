@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,8 @@ class BoardReplacement {
   bool stageInfo(std::string_view bytes) { return infoStaged_ = info_.write(bytes); }
   bool stageAreaFile(std::string_view bytes) { return areas_.write(bytes); }
   bool stageIndex(std::string_view bytes) { return index_.write(bytes); }
+  // The index made in pieces (StagedFile::write).
+  bool stageIndex(const std::function<bool(const StagedFile::PieceWriter&)>& produce) { return index_.write(produce); }
   bool stageStamp(std::string_view bytes) { return stampStaged_ = stamp_.write(bytes); }
 
   // Done when the index and the area file were replaced, whatever became

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,14 @@ std::string_view fieldText(const char (&field)[N]) {
 // Copies at most N - 1 bytes and clears the rest.
 template <std::size_t N>
 void setField(char (&field)[N], std::string_view text) {
-  std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
-  for (std::size_t i = 0; i < N; ++i) field[i] = i < n ? text[i] : '\0';
+  // A full field, the usual case, is copied with a width known here.
+  if (text.size() >= N - 1) {
+    std::memcpy(field, text.data(), N - 1);
+    field[N - 1] = '\0';
+    return;
+  }
+  std::memset(field, 0, N);
+  if (!text.empty()) std::memcpy(field, text.data(), text.size());
 }
 
 void encodeIndexRecord(const MessageEntry& entry, unsigned char out[IndexRecordSize]);

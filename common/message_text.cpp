@@ -36,7 +36,13 @@ void MessageTextAppender::writeText(std::string_view bytes) {
     ok_ = false;
     return;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) ok_ = false;
+  // A piece as large as the buffer goes to the file as it is, rather than
+  // partly copied through the buffer first.
+  if (bytes.size() >= buffer_.size()) {
+    if (std::fflush(file_.get()) != 0 || !writeAll(::fileno(file_.get()), bytes)) ok_ = false;
+  } else if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+    ok_ = false;
+  }
   offset_ += static_cast<long>(bytes.size());
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/file_handle.h"
 
@@ -66,6 +69,21 @@ inline void blankOut(char* p, std::size_t n) {
       if (storedAsBlank(q[i])) q[i] = ' ';
   };
   std::size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen at a time where the processor compares them at once.
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8('\x1a');
+  auto blankSixteen = [&](char* q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, eof));
+    if (_mm_movemask_epi8(hit) != 0) blankBytes(q, 16);
+  };
+  if (n >= 16) {
+    for (; i + 16 <= n; i += 16) blankSixteen(p + i);
+    // The last sixteen again, overlapping: a blank stays a blank.
+    if (i < n) blankSixteen(p + n - 16);
+    return;
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, p + i, 8);

@@ -12,16 +12,6 @@ constexpr int MbfExponentBias = 128;
 constexpr int MbfMantissaBits = 24;
 }  // namespace
 
-std::string_view readQwkField(const unsigned char* block, QwkHeaderField f) {
-  const QwkField field = qwkField(f);
-  return {reinterpret_cast<const char*>(block) + field.offset, field.width};
-}
-
-unsigned readQwkWord(const unsigned char* block, QwkHeaderField f) {
-  const std::size_t at = qwkField(f).offset;
-  return block[at] | (unsigned(block[at + 1]) << 8);
-}
-
 void writeQwkField(std::string& block, QwkHeaderField f, std::string_view text) {
   const QwkField field = qwkField(f);
   text = text.substr(0, std::min(field.width, text.size()));

@@ -62,9 +62,16 @@ constexpr bool qwkHeaderFieldsFillBlock() {
 static_assert(qwkHeaderFieldsFillBlock());
 
 // The field's bytes as they stand in `block` (QwkBlockSize bytes).
-std::string_view readQwkField(const unsigned char* block, QwkHeaderField f);
+// Inline: the importer reads a few per message.
+inline std::string_view readQwkField(const unsigned char* block, QwkHeaderField f) {
+  const QwkField field = qwkField(f);
+  return {reinterpret_cast<const char*>(block) + field.offset, field.width};
+}
 // A 16-bit little-endian field.
-unsigned readQwkWord(const unsigned char* block, QwkHeaderField f);
+inline unsigned readQwkWord(const unsigned char* block, QwkHeaderField f) {
+  const std::size_t at = qwkField(f).offset;
+  return block[at] | (unsigned(block[at + 1]) << 8);
+}
 // Copies `text`, cut to the field's width, to the field's start in `block`
 // (QwkBlockSize bytes); the rest of the field keeps what it held.
 void writeQwkField(std::string& block, QwkHeaderField f, std::string_view text);

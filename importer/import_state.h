@@ -1,6 +1,7 @@
 // The working state of one import, shared by its two phases.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,9 +32,11 @@ struct ImportState {
     bool pastLimit;  // else the number is outside the range
   };
   std::vector<SkippedConference> skipped;
-  // The packet's new messages; the stored ones are carried over from the
-  // stored index when the new one is written.
-  std::vector<MessageEntry> messages;
+  // The packet's new messages as their index records, in the order they
+  // were added (93 bytes each, no table of entries beside them); the
+  // stored ones are carried over from the stored index when the new one is
+  // written.
+  std::vector<std::array<unsigned char, IndexRecordSize>> messages;
   BbsInfo info;                       // the texts; the totals are set when written
   // The packet's time with its MESSAGES.DAT's size and digest, for the
   // .PKT; size -1 when MESSAGES.DAT cannot be read.

@@ -44,7 +44,7 @@ struct NewMessages {
   MessageFile& packet;
   HeadersFile& headers;
   TextBatch& batch;
-  const std::vector<long>& personal;
+  const std::vector<bool>& personal;  // by record number, as PERSONAL.NDX names them
   const bool hasPersonalFile;   // else the addressee tells who the mail is for
   const std::string userName;   // folded, for that
   const std::string& textPath;  // the board's .MSG
@@ -52,10 +52,9 @@ struct NewMessages {
   const off_t textBudget;       // what the import may add to the text file
   off_t prefixAllowance = 0;    // the prefixes and line ends of long-header lines written
   bool tooLarge = false;        // the text file would grow past its bound
-  QwkHeader header{};           // the message's header, its room kept for the next
   // Room kept for UTF-8 values turned into code page 437: the header
   // fields, and each long value until its line is written.
-  std::string fieldRoom{};
+  std::string fieldRoom[3]{};
   std::string longValueRoom[3]{};
 };
 
@@ -65,11 +64,11 @@ std::string_view convertedValue(std::string_view value, std::string& room) {
   return std::string_view(room.data(), static_cast<std::size_t>(utf8TextToCp437(value, room.data()) - room.data()));
 }
 
-// Unsigned bytes up to the terminator; a prefix comes first. A new entry's
-// subject is cleared past its text (setField), so its bytes compare as one
-// block.
-bool subjectBefore(const MessageEntry& a, const MessageEntry& b) {
-  return std::memcmp(a.subject, b.subject, sizeof a.subject) < 0;
+// Subjects of two new records: unsigned bytes up to the terminator, a
+// prefix first. A new record's subject is cleared past its text
+// (setField), so its bytes compare as one block.
+bool subjectBefore(const unsigned char* a, const unsigned char* b) {
+  return std::memcmp(a + IndexSubjectAt, b + IndexSubjectAt, IndexSubjectWidth) < 0;
 }
 
 void reportUnwritable(const std::string& path) {
@@ -93,8 +92,7 @@ bool tableFull(const ImportState& s, long carried) {
   return true;
 }
 
-// The record numbers PERSONAL.NDX lists, at most MaxPersonal; sorted
-// after the count is shown.
+// The record numbers PERSONAL.NDX lists, at most MaxPersonal.
 std::vector<long> readPersonalNumbers(const PacketFiles& files, bool& hasFile) {
   std::vector<long> personal;
   QwkIndex index;
@@ -106,7 +104,6 @@ std::vector<long> readPersonalNumbers(const PacketFiles& files, bool& hasFile) {
   }
   if (!personal.empty())
     console::print(" %d sinulle osoitttua viestiä\r\n"_cp.c_str(), static_cast<int>(personal.size()));
-  std::sort(personal.begin(), personal.end());
   return personal;
 }
 
@@ -165,8 +162,11 @@ FullHeaders fullHeaders(const LongHeaders* fromFile, std::string_view raw, bool 
   for (;;) {
     // Only a line that begins as a QWKE line needs its end found.
     bool mayBeQwke = false;
-    for (LongHeader which : LongHeaderOrder)
-      mayBeQwke = mayBeQwke || raw.substr(at).starts_with(qwkeHeaderPrefix(which));
+    for (LongHeader which : LongHeaderOrder) {
+      const std::string_view prefix = qwkeHeaderPrefix(which);
+      // The first byte rules out most lines without a call.
+      mayBeQwke = mayBeQwke || (at < raw.size() && raw[at] == prefix[0] && raw.substr(at).starts_with(prefix));
+    }
     if (!mayBeQwke) break;
     const LineEnd end = findLineEnd(raw, at, utf8);
     if (end.at == std::string_view::npos) break;
@@ -186,13 +186,13 @@ FullHeaders fullHeaders(const LongHeaders* fromFile, std::string_view raw, bool 
 }
 
 // The header's subject, sender and addressee, in the order of LongHeaderOrder.
-std::string* headerField(QwkHeader& h, int k) { return k == 0 ? &h.subject : k == 1 ? &h.from : &h.to; }
+std::string_view* headerField(QwkHeader& h, int k) { return k == 0 ? &h.subject : k == 1 ? &h.from : &h.to; }
 
 // True when every field the section names is the message's own: both
 // taken from their own encoding into code page 437, the header's field a
 // prefix of the section's value, without regard to case. A section from
 // another packet, or one message off, names other people and subjects.
-bool sectionIsOwn(const LongHeaders& section, QwkHeader& h) {
+bool sectionIsOwn(const LongHeaders& section, QwkHeader h) {
   const std::optional<std::string_view> values[3] = {section.subject, section.from, section.to};
   for (int k = 0; k < 3; ++k) {
     if (!values[k]) continue;
@@ -208,18 +208,19 @@ bool sectionIsOwn(const LongHeaders& section, QwkHeader& h) {
 
 // A UTF-8 message's record fields in code page 437, blank padded: from the
 // full value when there is one, as the header's 25 bytes may end inside a
-// character; a field that still ends in a cut sequence drops it.
-void convertFields(QwkHeader& h, const FullHeaders& full, std::string& room) {
+// character; a field that still ends in a cut sequence drops it. Each
+// field then views its room.
+void convertFields(QwkHeader& h, const FullHeaders& full, std::string (&room)[3]) {
   for (int k = 0; k < 3; ++k) {
-    std::string* field = headerField(h, k);
+    std::string_view* field = headerField(h, k);
     const std::string_view source = full.value[k] ? *full.value[k] : withoutCutSequence(*field);
-    std::string converted(convertedValue(source, room));
-    converted.resize(FieldLength, ' ');
-    *field = std::move(converted);
+    room[k].resize(convertedValue(source, room[k]).size());
+    room[k].resize(FieldLength, ' ');
+    *field = room[k];
   }
 }
 
-MessageEntry newEntry(const QwkHeader& h, const std::string& date, int area, long offset, int lineCount,
+MessageEntry newEntry(const QwkHeader& h, std::string_view date, int area, long offset, int lineCount,
                       bool isPersonal, std::uint8_t firstMark) {
   MessageEntry entry;
   entry.flags = MessageFlag::Present | firstMark;
@@ -243,10 +244,10 @@ ImportResult addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, in
                   const unsigned char record[QwkIndexRecordSize], long number, std::uint8_t& firstMark,
                   long carried) {
   const off_t at = static_cast<off_t>(qwkBlockOffset(number));
-  QwkHeader& h = in.header;
   std::string_view headerBytes = in.packet.read(at, QwkBlockSize);
   bool whole = headerBytes.size() == QwkBlockSize;
-  if (whole) parseQwkHeader(reinterpret_cast<const unsigned char*>(headerBytes.data()), h);
+  QwkHeader h{};
+  if (whole) h = parseQwkHeader(reinterpret_cast<const unsigned char*>(headerBytes.data()));
   if (!whole || h.conference != static_cast<unsigned>(i)) {
     console::print(" @Virhe@ %d %d %d %d = %ld @ ", record[0], record[1], record[2], record[3], number);
     return ContinueImport;
@@ -302,11 +303,13 @@ ImportResult addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, in
     in.tooLarge = true;
     return ImportResult::CannotOpen;
   }
-  const bool isPersonal = in.hasPersonalFile ? std::binary_search(in.personal.begin(), in.personal.end(), number)
+  const bool isPersonal = in.hasPersonalFile ? static_cast<std::size_t>(number) < in.personal.size() &&
+                                                   in.personal[static_cast<std::size_t>(number)]
                                              : comparableValue(h.to, false) == in.userName;
   const long offset = in.batch.offset();
-  const std::string date = h.indexDate();
-  in.batch.line({h.number, " ", date, " ", h.indexTime()});
+  char dateRoom[8], timeRoom[5];
+  const std::string_view date = h.indexDate(dateRoom);
+  in.batch.line({h.number, " ", date, " ", h.indexTime(timeRoom)});
   in.batch.line({"(", areaNumber, ":", area.name, ") ", h.subject});
   console::write(isPersonal ? "*" : ".");
 
@@ -315,7 +318,7 @@ ImportResult addNewMessage(ImportState& s, NewMessages& in, AreaRecord& area, in
   in.prefixAllowance += prefixRoom;
   const int lineCount = utf8 ? in.batch.utf8Text(raw, headerLines) : in.batch.text(raw, headerLines);
   if (tableFull(s, carried)) return ImportResult::TableFull;
-  s.messages.push_back(newEntry(h, date, i, offset, lineCount, isPersonal, firstMark));
+  encodeIndexRecord(newEntry(h, date, i, offset, lineCount, isPersonal, firstMark), s.messages.emplace_back().data());
   firstMark = 0;
   ++area.totalCount;
   ++area.unreadCount;
@@ -334,7 +337,18 @@ ImportResult addAreaMessages(ImportState& s, NewMessages& in, AreaRecord& area, 
   console::write("  "_cp);
   area.state |= AreaState::HasNew;
   const std::string areaNumber = std::to_string(i);
-  for (const PlannedMessage& m : planned) {
+  // An area's messages lie far apart in a file larger than the caches:
+  // each header and the start of its text (most texts are a few blocks)
+  // are asked for a few messages ahead.
+  const std::string_view packetBytes = in.packet.bytes();
+  constexpr std::size_t Ahead = 4, AheadBytes = 3 * QwkBlockSize;
+  for (std::size_t k = 0; k < planned.size(); ++k) {
+    if (k + Ahead < planned.size()) {
+      const long long at = qwkBlockOffset(planned[k + Ahead].number);
+      if (at >= 0 && static_cast<std::size_t>(at) + AheadBytes <= packetBytes.size())
+        for (std::size_t line = 0; line < AheadBytes; line += 64) __builtin_prefetch(packetBytes.data() + at + line);
+    }
+    const PlannedMessage& m = planned[k];
     if (m.misplaced) {
       console::print(" @Virhe@ %d %d %d %d = %ld @ ", m.record[0], m.record[1], m.record[2], m.record[3], m.number);
       continue;
@@ -384,7 +398,7 @@ long unlistedMessages(const ImportState& s) {
   return count;
 }
 
-// Subjects of two records, compared as subjectBefore compares entries.
+// Subjects of any two records, as subjectBefore compares new ones.
 bool recordSubjectBefore(const unsigned char* a, const unsigned char* b) {
   for (std::size_t i = IndexSubjectAt; i < IndexSubjectAt + IndexSubjectWidth; ++i) {
     if (a[i] != b[i]) return a[i] < b[i];
@@ -410,20 +424,81 @@ bool inSubjectOrder(const std::vector<RecordPiece>& pieces) {
   return true;
 }
 
+// The new index handed on in pieces of PieceSize bytes, so that it is
+// never held whole; each area's first record alone carries FirstInArea.
+class IndexPieces {
+ public:
+  // `records`: how many there will be, so that a small index takes no
+  // more room than it needs.
+  IndexPieces(const StagedFile::PieceWriter& put, long records) : put_(put) {
+    buffer_.reserve(std::min(PieceSize, static_cast<std::size_t>(std::max(records, 0L)) * IndexRecordSize));
+  }
+  void startArea() { areaStart_ = true; }
+  // Appends one record: each new message's goes so.
+  void append(const unsigned char* record) {
+    const std::size_t at = buffer_.size();
+    buffer_.append(reinterpret_cast<const char*>(record), IndexRecordSize);
+    unsigned char flags = static_cast<unsigned char>(buffer_[at + IndexFlagsAt]) & ~MessageFlag::FirstInArea;
+    if (areaStart_) flags |= MessageFlag::FirstInArea;
+    buffer_[at + IndexFlagsAt] = static_cast<char>(flags);
+    areaStart_ = false;
+    if (buffer_.size() + IndexRecordSize > PieceSize) flush();
+  }
+  // Appends `count` records.
+  void append(const unsigned char* records, std::size_t count) {
+    while (count > 0) {
+      const std::size_t n = std::min(count, (PieceSize - buffer_.size()) / IndexRecordSize);
+      const std::size_t at = buffer_.size();
+      buffer_.append(reinterpret_cast<const char*>(records), n * IndexRecordSize);
+      for (std::size_t r = at; r < buffer_.size(); r += IndexRecordSize)
+        buffer_[r + IndexFlagsAt] = static_cast<char>(static_cast<unsigned char>(buffer_[r + IndexFlagsAt]) & ~MessageFlag::FirstInArea);
+      if (areaStart_ && n > 0) {
+        buffer_[at + IndexFlagsAt] = static_cast<char>(buffer_[at + IndexFlagsAt] | MessageFlag::FirstInArea);
+        areaStart_ = false;
+      }
+      records += n * IndexRecordSize;
+      count -= n;
+      if (buffer_.size() + IndexRecordSize > PieceSize) flush();
+    }
+  }
+  // False when a piece could not be written.
+  bool finish() {
+    flush();
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t PieceSize = std::size_t(1) << 18;
+  void flush() {
+    // After a failure the rest is only dropped.
+    if (ok_ && !buffer_.empty()) ok_ = put_(buffer_);
+    buffer_.clear();
+  }
+  const StagedFile::PieceWriter& put_;
+  std::string buffer_;
+  bool areaStart_ = false;
+  bool ok_ = true;
+};
+
+// The areas the new index holds records of: each is one dot on the console.
+int indexedAreas(const ImportState& s) {
+  int count = 0;
+  for (const AreaTable::Entry& e : s.areas)
+    if (e.record.state & (AreaState::HasStored | AreaState::HasNew)) ++count;
+  return count;
+}
+
 // The new index in one pass, area by area: each area's stored records are
 // carried over as they are, in their order (sorted when they were
 // imported), with its new messages, sorted by subject, merged in; a stored
 // record comes before a new one of the same subject. A stored run that is
-// not in subject order (not written by an import) is sorted first. Each
-// run's first record alone carries FirstInArea. `sorted` counts the areas
-// so made: each is one dot on the console.
-std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const MappedFile& stored, long carried,
-                       int& sorted) {
-  std::string out;
-  out.reserve(static_cast<std::size_t>(entryCount(s, carried)) * IndexRecordSize);
-  askForLargePages(out.data(), out.capacity());
+// not in subject order (not written by an import) is sorted first. False
+// when a piece could not be written.
+bool writeIndex(const ImportState& s, const std::vector<AreaPlan>& plans, const MappedFile& stored, long carried,
+                const StagedFile::PieceWriter& put) {
+  IndexPieces out(put, entryCount(s, carried));
   const auto* storedRecords = reinterpret_cast<const unsigned char*>(stored.bytes().data());
-  std::string fresh, resorted;
+  std::string resorted;
   struct SortKey {
     std::uint64_t key;
     std::uint32_t index;
@@ -431,12 +506,10 @@ std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const
   std::vector<SortKey> order;
   std::vector<RecordPiece> pieces;
   std::size_t planAt = 0;
-  sorted = 0;
   for (const AreaTable::Entry& e : s.areas) {
     const AreaPlan& plan = plans[planAt++];
     if (!(e.record.state & (AreaState::HasStored | AreaState::HasNew))) continue;
-    ++sorted;
-    const std::size_t start = out.size();
+    out.startArea();
     pieces.clear();
     for (const StoredRun& run : plan.stored) {
       const unsigned char* first = storedRecords + static_cast<std::size_t>(run.first) * IndexRecordSize;
@@ -453,48 +526,37 @@ std::string buildIndex(ImportState& s, const std::vector<AreaPlan>& plans, const
       pieces.assign(1, RecordPiece{r, r + resorted.size()});
     }
     // The new messages' records in subject order: positions are sorted,
-    // not the entries themselves.
+    // not the records themselves.
     // The subject's first eight bytes, as a number that orders as they do,
     // decide most comparisons.
     order.clear();
     for (std::size_t k = plan.newBegin; k < plan.newEnd; ++k) {
       std::uint64_t key = 0;
-      for (int b = 0; b < 8; ++b) key = (key << 8) | static_cast<unsigned char>(s.messages[k].subject[b]);
+      for (std::size_t b = 0; b < 8; ++b) key = (key << 8) | s.messages[k][IndexSubjectAt + b];
       order.push_back({key, static_cast<std::uint32_t>(k)});
     }
     std::stable_sort(order.begin(), order.end(), [&](const SortKey& x, const SortKey& y) {
-      return x.key != y.key ? x.key < y.key : subjectBefore(s.messages[x.index], s.messages[y.index]);
+      return x.key != y.key ? x.key < y.key : subjectBefore(s.messages[x.index].data(), s.messages[y.index].data());
     });
-    fresh.resize(order.size() * IndexRecordSize);
-    for (std::size_t k = 0; k < order.size(); ++k)
-      encodeIndexRecord(s.messages[order[k].index], reinterpret_cast<unsigned char*>(fresh.data()) + k * IndexRecordSize);
-    const auto* next = reinterpret_cast<const unsigned char*>(fresh.data());
-    const auto* const freshEnd = next + fresh.size();
+    std::size_t next = 0;  // the next new record, in `order`
+    auto fresh = [&](std::size_t k) { return s.messages[order[k].index].data(); };
     for (const RecordPiece& piece : pieces) {
       const unsigned char* r = piece.begin;
       while (r < piece.end) {
         // The stored records up to the next new one go as one piece.
         const unsigned char* upTo = r;
-        if (next == freshEnd)
+        if (next == order.size())
           upTo = piece.end;
         else
-          while (upTo < piece.end && !recordSubjectBefore(next, upTo)) upTo += IndexRecordSize;
-        out.append(reinterpret_cast<const char*>(r), static_cast<std::size_t>(upTo - r));
+          while (upTo < piece.end && !recordSubjectBefore(fresh(next), upTo)) upTo += IndexRecordSize;
+        out.append(r, static_cast<std::size_t>(upTo - r) / IndexRecordSize);
         r = upTo;
-        while (r < piece.end && next < freshEnd && recordSubjectBefore(next, r)) {
-          out.append(reinterpret_cast<const char*>(next), IndexRecordSize);
-          next += IndexRecordSize;
-        }
+        while (r < piece.end && next < order.size() && recordSubjectBefore(fresh(next), r)) out.append(fresh(next++));
       }
     }
-    out.append(reinterpret_cast<const char*>(next), static_cast<std::size_t>(freshEnd - next));
-    for (std::size_t at = start; at < out.size(); at += IndexRecordSize) {
-      char& flags = out[at + IndexFlagsAt];
-      flags = static_cast<char>(static_cast<unsigned char>(flags) & ~MessageFlag::FirstInArea);
-    }
-    if (out.size() > start) out[start + IndexFlagsAt] = static_cast<char>(out[start + IndexFlagsAt] | MessageFlag::FirstInArea);
+    for (; next < order.size(); ++next) out.append(fresh(next));
   }
-  return out;
+  return out.finish();
 }
 
 // Renames the staged files into place as one change and reports what
@@ -537,10 +599,8 @@ ImportResult writeBase(ImportState& s, const std::vector<AreaPlan>& plans, const
   bool ok = board.stageAreaFile(formatAreaFile(areaLines, s.areas, total));
   if (!ok) reportUnwritable(board.areaFilePath());
 
-  int sorted = 0;
-  const std::string index = buildIndex(s, plans, stored, carried, sorted);
-
-  if (ok && !board.stageIndex(index)) {
+  const int sorted = indexedAreas(s);
+  if (ok && !board.stageIndex([&](const StagedFile::PieceWriter& put) { return writeIndex(s, plans, stored, carried, put); })) {
     reportUnwritable(board.indexPath());
     ok = false;
   }
@@ -575,7 +635,11 @@ ImportResult importMessages(ImportState& s) {
     return ImportResult::CannotOpen;
   }
   bool hasPersonalFile = false;
-  const std::vector<long> personal = readPersonalNumbers(s.files, hasPersonalFile);
+  // Looked up per message: a mark per record number of MESSAGES.DAT, where
+  // every number a message can have lies.
+  std::vector<bool> personal(static_cast<std::size_t>(packet.size() / static_cast<off_t>(QwkBlockSize)) + 1);
+  for (long number : readPersonalNumbers(s.files, hasPersonalFile))
+    if (number >= 0 && static_cast<std::size_t>(number) < personal.size()) personal[static_cast<std::size_t>(number)] = true;
 
   // Mapped: the stored records are carried over without being held twice.
   MappedFile stored;
@@ -599,6 +663,7 @@ ImportResult importMessages(ImportState& s) {
   // hold them (a header block each).
   const long canHold = static_cast<long>(packet.size() / static_cast<off_t>(QwkBlockSize));
   s.messages.reserve(static_cast<std::size_t>(std::clamp<long>(std::min<long>(s.packetSize, canHold), 0, MaxMessages)));
+  askForLargePages(s.messages.data(), s.messages.capacity() * IndexRecordSize);
   // No area is added from here on: the references hold.
   std::vector<AreaPlan> plans(static_cast<std::size_t>(s.areas.size()));
   long carried = 0;

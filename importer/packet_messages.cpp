@@ -68,8 +68,8 @@ void PacketMessages::read(const PacketFiles& files) {
   // For each record number (1 to the blocks of the file; one beyond them
   // names no header and is never placed) the block count of the message
   // placed there, so that the walk steps over it without reading its
-  // header again; 0 where none is placed.
-  std::vector<long> placedBlocks(static_cast<std::size_t>(blocks) + 1, 0);
+  // header again; 0 where none is placed. A count has at most six digits.
+  std::vector<std::uint32_t> placedBlocks(static_cast<std::size_t>(blocks) + 1, 0);
   auto isPlaced = [&](long number) {
     return number >= 1 && number <= blocks && placedBlocks[static_cast<std::size_t>(number)] != 0;
   };
@@ -87,7 +87,8 @@ void PacketMessages::read(const PacketFiles& files) {
     lastArea->push_back(PlannedMessage{number, {}, false});
     ++*lastCount;
     ++count_;
-    if (number >= 1 && number <= blocks) placedBlocks[static_cast<std::size_t>(number)] = std::max(1L, blockCount);
+    if (number >= 1 && number <= blocks)
+      placedBlocks[static_cast<std::size_t>(number)] = static_cast<std::uint32_t>(std::clamp(blockCount, 1L, blocks));
   };
   // Messages an index names under another conference, placed after the
   // indexed ones of their own.
@@ -106,6 +107,9 @@ void PacketMessages::read(const PacketFiles& files) {
     named.clear();
     Named n;
     while (index.next(n.record, n.number)) named.push_back(n);
+    // Room for them at once rather than grown and copied.
+    std::vector<PlannedMessage>& area = areas_[conference];
+    area.reserve(area.size() + named.size());
     for (std::size_t k = 0; k < named.size(); ++k) {
       // The headers lie far apart in a file larger than the caches: each is
       // asked for a few records ahead.

@@ -1,33 +1,34 @@
 // A MESSAGES.DAT message header as the importer takes it.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "common/qwk_format.h"
 
 namespace kvl {
 
-// The header fields the importer uses, byte for byte.
+// The header fields the importer uses, byte for byte: views of the header
+// block, which stays mapped for the whole import, so that no field is
+// copied per message. A field turned into code page 437 views its room.
 struct QwkHeader {
   char status = ' ';
-  std::string number;
-  std::string date;  // MM-DD-YY
-  std::string time;  // HH:MM
-  std::string to;
-  std::string from;
-  std::string subject;
+  std::string_view number;
+  std::string_view date;  // MM-DD-YY
+  std::string_view time;  // HH:MM
+  std::string_view to;
+  std::string_view from;
+  std::string_view subject;
   long blockCount = 0;  // the header included
   unsigned conference = 0;
 
   bool isPrivate() const { return status == '*' || status == '+'; }
-  // DD.MM.YY from MM-DD-YY.
-  std::string indexDate() const;
-  // HH.MM from HH:MM.
-  std::string indexTime() const;
+  // DD.MM.YY from MM-DD-YY, in `out`.
+  std::string_view indexDate(char (&out)[8]) const;
+  // HH.MM from HH:MM, in `out`.
+  std::string_view indexTime(char (&out)[5]) const;
 };
 
+// The header of `block`, whose bytes the fields view.
 QwkHeader parseQwkHeader(const unsigned char block[QwkBlockSize]);
-// The same into `h`, whose strings keep their room from one header to the next.
-void parseQwkHeader(const unsigned char block[QwkBlockSize], QwkHeader& h);
 
 }  // namespace kvl

@@ -89,17 +89,34 @@ char* storeBody(char* w, const char* p, const char* end, int& lineCount) {
 
 namespace {
 
+// The length of `tail` without the blanks and NULs that pad the last
+// block, looked at from the end eight bytes at a time: a byte is a blank
+// or a NUL exactly when it is 0 without bit 0x20.
+std::size_t unpaddedLength(std::string_view tail) {
+  std::size_t n = tail.size();
+  while (n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, tail.data() + n - 8, 8);
+    if ((word & 0xDFDFDFDFDFDFDFDFULL) != 0) break;
+    n -= 8;
+  }
+  while (n > 0 && (tail[n - 1] == ' ' || tail[n - 1] == '\0')) --n;
+  return n;
+}
+
 // The body up to its last line end stored by `body`, the rest (which holds
 // no line end) by `rest`, and the closing line.
 template <class Body, class Rest>
 char* storeLines(char* w, std::string_view raw, int& lineCount, Body body, Rest rest) {
-  const std::size_t lastAt = raw.rfind(QwkLineEnd);
+  // memrchr looks at many bytes at a time; the last line end is usually
+  // in the last block.
+  const void* last = raw.empty() ? nullptr : ::memrchr(raw.data(), static_cast<unsigned char>(QwkLineEnd), raw.size());
+  const std::size_t lastAt =
+      last ? static_cast<std::size_t>(static_cast<const char*>(last) - raw.data()) : std::string_view::npos;
   const std::size_t bodyLength = lastAt == std::string_view::npos ? 0 : lastAt + 1;
   w = body(w, raw.substr(0, bodyLength));
   std::string_view tail = raw.substr(bodyLength);
-  // The blanks and NULs that pad the last block, looked at from the end.
-  std::size_t textLength = tail.size();
-  while (textLength > 0 && (tail[textLength - 1] == ' ' || tail[textLength - 1] == '\0')) --textLength;
+  const std::size_t textLength = unpaddedLength(tail);
   if (textLength > 0 && lineCount < MaxLineCount) {
     // Many boards end the last line without a terminator: it is still a line.
     w = rest(w, tail.substr(0, textLength));
@@ -186,8 +203,7 @@ char* storeLineByLine(char* w, std::string_view raw, int& lineCount, bool utf8) 
     at = e.at + e.length;
   }
   const std::string_view tail = raw.substr(at);
-  std::size_t textLength = tail.size();
-  while (textLength > 0 && (tail[textLength - 1] == ' ' || tail[textLength - 1] == '\0')) --textLength;
+  const std::size_t textLength = unpaddedLength(tail);
   if (textLength > 0 && lineCount < MaxLineCount) {
     w = storeLine(w, tail.substr(0, textLength), utf8);
     std::memcpy(w, "\r\n\r\n", 4);

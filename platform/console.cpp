@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
@@ -88,7 +89,10 @@ void flushAtExit() { flush(); }
 void write(std::string_view cp437) {
   static const bool registered = std::atexit(flushAtExit) == 0;
   (void)registered;
-  if (localeIsUtf8()) {
+  // ASCII without a mark, as a progress dot is, reads the same in both.
+  const bool plain = std::all_of(cp437.begin(), cp437.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != GlyphMark; });
+  if (!plain && localeIsUtf8()) {
     pending() += toUtf8(cp437);
   } else {
     pending() += cp437;

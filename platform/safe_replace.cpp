@@ -34,6 +34,10 @@ mode_t modeFor(const std::string& target) {
 }  // namespace
 
 bool StagedFile::write(std::string_view data) {
+  return write([data](const PieceWriter& put) { return put(data); });
+}
+
+bool StagedFile::write(const std::function<bool(const PieceWriter&)>& produce) {
   discard();
   committed_ = false;
   std::string name = tempTemplate(target_);
@@ -42,7 +46,8 @@ bool StagedFile::write(std::string_view data) {
   FdHandle fd(::mkstemp(buf.data()));
   if (!fd) return false;
   name.assign(buf.data());
-  bool ok = ::fchmod(fd.get(), modeFor(target_)) == 0 && writeAll(fd.get(), data);
+  const int out = fd.get();
+  bool ok = ::fchmod(out, modeFor(target_)) == 0 && produce([out](std::string_view piece) { return writeAll(out, piece); });
   ok = fd.close() && ok;
   if (!ok) {
     ::unlink(name.c_str());

@@ -20,6 +20,12 @@ class StagedFile {
 
   // True when every byte and the close succeeded.
   bool write(std::string_view data);
+  // Writes one piece of the contents; false when that failed.
+  using PieceWriter = std::function<bool(std::string_view)>;
+  // The same for contents made in pieces, so that a large file is never
+  // held whole: `produce` hands each piece to its writer and returns false
+  // when one could not be written.
+  bool write(const std::function<bool(const PieceWriter&)>& produce);
   bool staged() const { return !temp_.empty(); }
   bool committed() const { return committed_; }
   // Renames the staged file over the target; false if nothing was staged.

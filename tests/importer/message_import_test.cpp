@@ -212,6 +212,38 @@ TEST_F(ImportTest, SubjectsSortAsUnsignedBytes) {
   EXPECT_EQ(subjects(index()), (std::vector<std::string>{"ABC", "Re: abc", "abc", "zz", "\x8e" "ij\x84"}));
 }
 
+// An area larger than one piece of the written index and one read of its
+// NDX file: the pieces join in subject order, equal subjects in packet
+// order, FirstInArea on each area's first record alone, each record naming
+// its own text.
+TEST_F(ImportTest, AreaLargerThanOneIndexPieceKeepsOrderFlagsAndTexts) {
+  constexpr int Large = 6000;  // 558 000 index bytes, 30 000 NDX bytes
+  QwkPacket p;
+  p.conferences = {{0, "Yleinen"}, {1, "Toinen"}};
+  for (int i = 0; i < Large; ++i) p.messages.push_back(msg(0, "Aihe " + std::to_string(i % 97), {"Viesti " + std::to_string(i)}));
+  for (int i = 0; i < 3; ++i) p.messages.push_back(msg(1, "Toinen " + std::to_string(2 - i), {"Toisen " + std::to_string(i)}));
+  ASSERT_EQ(import(p), ImportResult::Ok);
+  const std::vector<MessageEntry> e = index();
+  ASSERT_EQ(e.size(), static_cast<std::size_t>(Large + 3));
+  std::vector<std::pair<std::string, int>> expected;
+  for (int i = 0; i < Large; ++i) expected.emplace_back("Aihe " + std::to_string(i % 97), i);
+  std::stable_sort(expected.begin(), expected.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  const std::string text = dataFile("TESTBBS.MSG");
+  const std::vector<std::string> names = subjects(e);
+  for (int k = 0; k < Large; ++k) {
+    ASSERT_EQ(names[static_cast<std::size_t>(k)], expected[static_cast<std::size_t>(k)].first) << k;
+    const std::vector<std::string> lines = storedLines(text, e[static_cast<std::size_t>(k)]);
+    ASSERT_EQ(lines.size(), 3u) << k;
+    ASSERT_EQ(lines[2], "Viesti " + std::to_string(expected[static_cast<std::size_t>(k)].second)) << k;
+    ASSERT_EQ(e[static_cast<std::size_t>(k)].flags & MessageFlag::FirstInArea, k == 0 ? MessageFlag::FirstInArea : 0) << k;
+  }
+  EXPECT_EQ(std::vector<std::string>(names.begin() + Large, names.end()),
+            (std::vector<std::string>{"Toinen 0", "Toinen 1", "Toinen 2"}));
+  EXPECT_EQ(e[Large].flags & MessageFlag::FirstInArea, MessageFlag::FirstInArea);
+  EXPECT_EQ(e[Large + 1].flags & MessageFlag::FirstInArea, 0);
+  EXPECT_EQ(storedLines(text, e[Large])[2], "Toisen 2");
+}
+
 TEST_F(ImportTest, AreasStayInAscendingNumberWithTheirRuns) {
   QwkPacket p;
   p.conferences = {{7, "Seitsem\x84n"}, {1, "Yksi"}, {200, "Kaksisataa"}};

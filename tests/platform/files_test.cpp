@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,6 +65,30 @@ TEST_F(FilesTest, DiscardedStageLeavesOldFile) {
     ASSERT_TRUE(staged.write("new"));
   }
   EXPECT_EQ(test::readFile(target), "old");
+}
+
+TEST_F(FilesTest, StagedPiecesAreJoinedAndAFailedPieceLeavesNothing) {
+  const std::string target = dir_ + "X.IND";
+  test::writeFile(target, "old");
+  {
+    StagedFile staged(target);
+    ASSERT_TRUE(staged.write([](const StagedFile::PieceWriter& put) { return put("one ") && put("") && put("two"); }));
+    ASSERT_TRUE(staged.commit());
+  }
+  EXPECT_EQ(test::readFile(target), "one two");
+  StagedFile failed(target);
+  EXPECT_FALSE(failed.write([](const StagedFile::PieceWriter& put) { return put("half") && false; }));
+  EXPECT_FALSE(failed.staged());
+  EXPECT_FALSE(failed.commit());
+  EXPECT_EQ(test::readFile(target), "one two");
+  // No temporary left, hidden names included.
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir_.c_str());
+  ASSERT_NE(d, nullptr);
+  while (const dirent* entry = ::readdir(d))
+    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.emplace_back(entry->d_name);
+  ::closedir(d);
+  EXPECT_EQ(names, std::vector<std::string>{"X.IND"});
 }
 
 TEST_F(FilesTest, ReplaceIntoMissingDirectoryFails) {
