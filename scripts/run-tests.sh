@@ -15,7 +15,7 @@ jobs=${JOBS:-$(nproc)}
 # Terminal tests at once: they mostly wait (on tmux, on timeouts, on the
 # test hosts), so several share a core; the slower sanitizer build gets more
 # of them, so that both builds' end together.
-normal_terminal_jobs=6 asan_terminal_jobs=10
+normal_terminal_jobs=10 asan_terminal_jobs=14
 export LC_ALL=C
 # The sanitizers' options; the normal build's programs ignore them.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -70,8 +70,10 @@ phase "hitain sumeistin käynnissä"
 build_and_test "$build" "$logs/normal" RelWithDebInfo & normal_pid=$!
 # The sanitizer build compiles the code under test as unity batches too:
 # half the work of a file at a time. The normal build, the one installed,
-# compiles each file alone.
-build_and_test "$asan" "$logs/asan" Debug -DKVL_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON & asan_pid=$!
+# compiles each file alone. The sanitizer build is clang's, as the fuzz
+# harnesses': with both sanitizers at -O0 it compiles the tests in half the
+# time g++ takes, and the code is checked by a second compiler.
+build_and_test "$asan" "$logs/asan" Debug -DKVL_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_COMPILER=clang++ & asan_pid=$!
 wait $normal_pid; normal=$?
 wait $asan_pid; asanStatus=$?
 status=0
