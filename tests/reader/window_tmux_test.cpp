@@ -75,8 +75,8 @@ TEST_P(ReaderWindowSizeInTmux, EverySizeIsUsedWholeAndFollowed) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ReaderWindowSizeInTmux,
                          ::testing::Values(WindowSize{80, 24}, WindowSize{80, 25}, WindowSize{100, 30},
                                            WindowSize{132, 43}, WindowSize{200, 60}),
-                         [](const ::testing::TestParamInfo<WindowSize>& info) {
-                           return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+                         [](const ::testing::TestParamInfo<WindowSize>& size) {
+                           return std::to_string(size.param.columns) + "x" + std::to_string(size.param.rows);
                          });
 
 // The notice covers a dialog too, and the dialog comes back as it was.
