@@ -30,6 +30,7 @@ void resize(const TmuxSession& tmux, int columns, int rows) {
 struct WindowSize {
   int columns, rows;
 };
+void PrintTo(const WindowSize& size, std::ostream* out) { *out << size.columns << "x" << size.rows; }
 
 // Each size is a case of its own, so that the five run side by side.
 class ReaderWindowSizeInTmux : public ::testing::TestWithParam<WindowSize> {};
