@@ -57,9 +57,8 @@ declare -A Reaches=(
 coverage_flag=OFF
 [ "$mode" = coverage ] && coverage_flag=ON
 if [ ! -f "$build/build.ninja" ]; then
-  # Unity batches, as the sanitizer build of make test: half the compiling.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DKVL_FUZZ=ON -DKVL_FUZZ_COVERAGE=$coverage_flag -DCMAKE_UNITY_BUILD=ON >/dev/null || exit 1
+    -DKVL_FUZZ=ON -DKVL_FUZZ_COVERAGE=$coverage_flag >/dev/null || exit 1
 fi
 build_harnesses() {
   cmake --build "$build" --target "$1" -j "$(nproc)" >/dev/null || {

@@ -68,12 +68,10 @@ phase "alku"
 while kill -0 $fuzz_pid 2>/dev/null && ! grep -q '^fuzz: .* built after' "$logs/fuzz"; do sleep 0.2; done
 phase "hitain sumeistin käynnissä"
 build_and_test "$build" "$logs/normal" RelWithDebInfo & normal_pid=$!
-# The sanitizer build compiles the code under test as unity batches too:
-# half the work of a file at a time. The normal build, the one installed,
-# compiles each file alone. The sanitizer build is clang's, as the fuzz
-# harnesses': with both sanitizers at -O0 it compiles the tests in half the
-# time g++ takes, and the code is checked by a second compiler.
-build_and_test "$asan" "$logs/asan" Debug -DKVL_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_COMPILER=clang++ & asan_pid=$!
+# The sanitizer build is clang's, as the fuzz harnesses': with both
+# sanitizers at -O0 it compiles the tests in half the time g++ takes, and
+# the code is checked by a second compiler.
+build_and_test "$asan" "$logs/asan" Debug -DKVL_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ & asan_pid=$!
 wait $normal_pid; normal=$?
 wait $asan_pid; asanStatus=$?
 status=0
