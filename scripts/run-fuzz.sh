@@ -192,6 +192,10 @@ fuzz_one() {
 slots=$(nproc)
 fuzz_one "$build/fuzz/$Slowest" &
 running=1
+# FUZZ_NICE: the niceness of the other harnesses and their build. make test
+# gives them the machine's idle time, as the slowest one, started first, is
+# the one that ends last.
+if [ -n "${FUZZ_NICE:-}" ]; then renice -n "$FUZZ_NICE" -p $$ >/dev/null; fi
 build_harnesses kvl_fuzzers
 echo "fuzz: harnesses built after $SECONDS s"
 harnesses=("$build"/fuzz/fuzz_*)

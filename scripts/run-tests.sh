@@ -61,17 +61,18 @@ build_and_test() {
 echo "== Käännös: $build ja $asan (ASan + UBSan); $fuzz (libFuzzer) käännetään ja ajetaan samalla"
 phase "alku"
 # The harnesses run (a fixed number of executions each, seed 1) as soon as
-# they are built, beside the other builds and the tests. The slowest of them
-# (run-fuzz.sh builds it first) runs longer than anything else here, so the
-# other builds wait the few seconds until it is built and running.
-"$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
-while kill -0 $fuzz_pid 2>/dev/null && ! grep -q '^fuzz: .* built after' "$logs/fuzz"; do sleep 0.2; done
-phase "hitain sumeistin käynnissä"
-build_and_test "$build" "$logs/normal" RelWithDebInfo & normal_pid=$!
+# they are built, beside the other builds and the tests. Three priorities
+# share the machine: the slowest harness (run-fuzz.sh builds it first) runs
+# longer than anything else here and comes first; then the two builds and
+# their tests, the way to the terminal tests; the other harnesses take what
+# is left (FUZZ_NICE) and have time enough while the terminal tests wait.
+FUZZ_NICE=10 "$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
+later() { renice -n 5 -p $BASHPID >/dev/null; "$@"; }
+later build_and_test "$build" "$logs/normal" RelWithDebInfo & normal_pid=$!
 # The sanitizer build is clang's, as the fuzz harnesses': with both
 # sanitizers at -O0 it compiles the tests in half the time g++ takes, and
 # the code is checked by a second compiler.
-build_and_test "$asan" "$logs/asan" Debug -DKVL_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ & asan_pid=$!
+later build_and_test "$asan" "$logs/asan" Debug -DKVL_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ & asan_pid=$!
 wait $normal_pid; normal=$?
 wait $asan_pid; asanStatus=$?
 status=0
