@@ -116,6 +116,7 @@ ReaderBlockRead readBlockForReader(std::string_view bbsId, long offset, int line
       break;
     }
     block.body.push_back(readerLine(in.readLine(ReaderBodyLineLimit)));
+    block.readLines = i + 1;
     if (in.ioError() && block.readErrorLine < 0) block.readErrorLine = i;
   }
   return ReaderBlockRead::Loaded;

@@ -122,6 +122,7 @@ struct ReaderBlock {
   std::string line2;               // as read, at most 255 characters
   std::vector<std::string> body;   // min(lineCount, maxLines) whole lines, 0 for a negative count
   int readErrorLine = -1;          // first body line whose read failed, or -1
+  int readLines = 0;               // body lines read from the file; every later one is empty
 };
 
 enum class ReaderBlockRead {

@@ -125,7 +125,9 @@ struct Cp437Text {
 };
 
 namespace literals {
-// "ä"_cp gives the single byte 0x84, converted at compile time.
+// "ä"_cp gives the single byte 0x84, converted at compile time. clang 14
+// crashes on `"..."_cp.str()` written inside an element of a braced list
+// that builds a vector of structs: name the string first.
 template <Cp437Literal L>
 consteval Cp437Text operator""_cp() {
   return {kCp437Storage<L>.bytes, kCp437Storage<L>.length};

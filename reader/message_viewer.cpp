@@ -34,12 +34,17 @@ void MessageViewer::buildRows() {
   rows.reserve(static_cast<std::size_t>(lineTotal));
   wrapWidth_ = screen.columns() - 1;
   const std::size_t rowWidth = static_cast<std::size_t>(wrapWidth_);
-  for (int i = 0; i < lineTotal; ++i) {
+  const int filled = filled_;
+  for (int i = 0; i < filled; ++i) {
     if (kludge_[static_cast<std::size_t>(i)] && !showKludges_) continue;
     forEachRow(lines[static_cast<std::size_t>(i)], rowWidth, [&](std::size_t start, std::size_t n) {
       rows.push_back({i, static_cast<int>(start), static_cast<int>(n)});
     });
   }
+  // The empty lines at the end, one empty row each, made at once.
+  const std::size_t first = rows.size();
+  rows.resize(first + static_cast<std::size_t>(lineTotal - filled), ViewerRow{0, 0, 0});
+  for (std::size_t k = first; k < rows.size(); ++k) rows[k].line = filled + static_cast<int>(k - first);
   rows_ = std::move(rows);
 }
 
@@ -60,6 +65,7 @@ MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, lon
       lines[i] = std::move(block.body[i]);
       expandTabs(lines[i]);
     }
+    filled_ = std::max(filled_, std::min(static_cast<int>(kept), lineTotal));
     screen.tone(990, 2);
     return LoadResult::ReadError;
   }
@@ -68,17 +74,22 @@ MessageViewer::LoadResult MessageViewer::loadMessage(std::string_view bbsId, lon
   lines = std::move(block.body);
   headerText = shownText(block.line1.substr(0, HeaderTextLength));
   areaTitle = titleOf(block.line2);
-  takeLines(total);
+  takeLines(total, block.readLines);
   drawWithPercentage();
   return LoadResult::Loaded;
 }
 
-void MessageViewer::takeLines(int total) {
+void MessageViewer::takeLines(int total, int filledAtMost) {
   lineTotal = std::clamp(total, 0, ViewerLines);
   if (lines.size() < static_cast<std::size_t>(lineTotal)) lines.resize(static_cast<std::size_t>(lineTotal));
   kludge_ = std::vector<unsigned char>(static_cast<std::size_t>(lineTotal), 0);
+  // A record's line count may reach far past what its text holds (a damaged
+  // index, a text cut short): the loops over the lines stop at the last one
+  // that is not empty. An empty line has no tab and is never a kludge line.
+  filled_ = std::clamp(filledAtMost, 0, lineTotal);
+  while (filled_ > 0 && lines[static_cast<std::size_t>(filled_ - 1)].empty()) --filled_;
   KludgeFilter filter;
-  for (int i = 0; i < lineTotal; ++i) {
+  for (int i = 0; i < filled_; ++i) {
     std::string& line = lines[static_cast<std::size_t>(i)];
     expandTabs(line);
     kludge_[static_cast<std::size_t>(i)] = filter.isKludge(line);
@@ -130,6 +141,7 @@ void MessageViewer::setTopRowClamped(int first) {
 void MessageViewer::clear() {
   foundLine = -1;
   lineTotal = 0;
+  filled_ = 0;
   topRow = 0;
   showKludges_ = false;
   rows_ = {};

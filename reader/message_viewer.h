@@ -63,8 +63,9 @@ class MessageViewer : public Control {
 
   // Takes lines 0 to `total` - 1 of `lines` as the text (`lines` is grown
   // to hold them): tabs made blanks, its kludge lines found, its rows made,
-  // the first row at the top. Draws nothing.
-  void takeLines(int total);
+  // the first row at the top. Draws nothing. Lines from `filledAtMost` on
+  // are known to be empty.
+  void takeLines(int total, int filledAtMost = ViewerLines);
 
   // Forgets the loaded text (a board without messages) and hides kludge
   // lines again. Draws nothing.
@@ -99,6 +100,7 @@ class MessageViewer : public Control {
   int rowColour(int index) const;
 
   std::vector<unsigned char> kludge_;  // per line: the line is a kludge line
+  int filled_ = 0;                     // lines up to the last one that is not empty
   std::vector<ViewerRow> rows_;
   bool showKludges_ = false;
   int wrapWidth_ = ViewerLineWidth;

@@ -57,9 +57,8 @@ declare -A Reaches=(
 coverage_flag=OFF
 [ "$mode" = coverage ] && coverage_flag=ON
 if [ ! -f "$build/build.ninja" ]; then
-  # Unity batches, as the sanitizer build of make test: half the compiling.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DKVL_FUZZ=ON -DKVL_FUZZ_COVERAGE=$coverage_flag -DCMAKE_UNITY_BUILD=ON >/dev/null || exit 1
+    -DKVL_FUZZ=ON -DKVL_FUZZ_COVERAGE=$coverage_flag >/dev/null || exit 1
 fi
 build_harnesses() {
   cmake --build "$build" --target "$1" -j "$(nproc)" >/dev/null || {
@@ -195,6 +194,10 @@ fuzz_one "$build/fuzz/$Slowest" &
 running=1
 build_harnesses kvl_fuzzers
 echo "fuzz: harnesses built after $SECONDS s"
+# FUZZ_NICE: the niceness of the other harnesses' runs. make test gives them
+# the machine's idle time, as the slowest one, started first, is the one
+# that ends last.
+if [ -n "${FUZZ_NICE:-}" ]; then renice -n "$FUZZ_NICE" -p $$ >/dev/null; fi
 harnesses=("$build"/fuzz/fuzz_*)
 [ -x "${harnesses[0]}" ] || { echo "fuzz: no harnesses in $build/fuzz"; exit 1; }
 for harness in "${harnesses[@]}"; do

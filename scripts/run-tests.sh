@@ -3,8 +3,10 @@
 # by side; the harnesses run (a fixed number of executions each, seed 1) once
 # built, and the tests of each build once that build is done. The tests
 # labelled `terminal` (tmux sessions, processes killed at a moment, lock
-# waits) run last, once everything else but the fuzzers is done, so that they
-# never meet a machine loaded by compiling. Prints the time of each phase.
+# waits) start once both builds are compiled, so that they never meet a
+# machine loaded by compiling, and run before everything else still running
+# (the other tests, the fuzzers), which takes the time they spend waiting.
+# Prints the time of each phase.
 # Usage: scripts/run-tests.sh <build> <asan build> [fuzz build]
 set -uo pipefail
 build=$1
@@ -15,7 +17,7 @@ jobs=${JOBS:-$(nproc)}
 # Terminal tests at once: they mostly wait (on tmux, on timeouts, on the
 # test hosts), so several share a core; the slower sanitizer build gets more
 # of them, so that both builds' end together.
-normal_terminal_jobs=6 asan_terminal_jobs=10
+normal_terminal_jobs=10 asan_terminal_jobs=14
 export LC_ALL=C
 # The sanitizers' options; the normal build's programs ignore them.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -48,44 +50,49 @@ run_ctest() {
 }
 
 # One tree built, then its other tests: ends 2 when the build failed, 1 when
-# a test failed.
+# a test failed. Once built, <dir>.built tells the terminal tests so; the
+# other tests then yield to them.
 build_and_test() {
-  local dir=$1 out=$2
-  shift 2
-  build_tree "$dir" "$@" || return 2
+  local dir=$1 out=$2 mark=$3
+  shift 3
+  renice -n 5 -p $BASHPID >/dev/null
+  build_tree "$dir" "$@" || { touch "$mark.failed"; return 2; }
+  touch "$mark.built"
   phase "$dir käännetty, sen muut testit alkavat"
+  renice -n 10 -p $BASHPID >/dev/null
   run_ctest "$dir" "$out" -j "$jobs" -LE terminal || return 1
   phase "$dir: muut testit valmiit"
 }
 
 echo "== Käännös: $build ja $asan (ASan + UBSan); $fuzz (libFuzzer) käännetään ja ajetaan samalla"
 phase "alku"
-# The harnesses run (a fixed number of executions each, seed 1) as soon as
-# they are built, beside the other builds and the tests. The slowest of them
-# (run-fuzz.sh builds it first) runs longer than anything else here, so the
-# other builds wait the few seconds until it is built and running.
-"$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
-while kill -0 $fuzz_pid 2>/dev/null && ! grep -q '^fuzz: .* built after' "$logs/fuzz"; do sleep 0.2; done
-phase "hitain sumeistin käynnissä"
-build_and_test "$build" "$logs/normal" RelWithDebInfo & normal_pid=$!
-# The sanitizer build compiles the code under test as unity batches too:
-# half the work of a file at a time. The normal build, the one installed,
-# compiles each file alone.
-build_and_test "$asan" "$logs/asan" Debug -DKVL_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON & asan_pid=$!
-wait $normal_pid; normal=$?
-wait $asan_pid; asanStatus=$?
-status=0
-if [ $normal -eq 2 ] || [ $asanStatus -eq 2 ]; then
-  wait $fuzz_pid
+# Three priorities share the machine. The slowest harness (run-fuzz.sh
+# builds it first) runs longer than anything else here and comes first, as
+# do the terminal tests, which mostly wait; then the two builds (niceness
+# 5); the other tests and the other harnesses (FUZZ_NICE, 10) take the time
+# left, most of it while the terminal tests wait on their terminals.
+FUZZ_NICE=10 "$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
+build_and_test "$build" "$logs/normal" "$logs/normal" RelWithDebInfo & normal_pid=$!
+# The sanitizer build is clang's, as the fuzz harnesses': with both
+# sanitizers at -O0 it compiles the tests in half the time g++ takes, and
+# the code is checked by a second compiler.
+build_and_test "$asan" "$logs/asan" "$logs/asan" Debug -DKVL_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ & asan_pid=$!
+built() { [ -e "$logs/normal.built" ] && [ -e "$logs/asan.built" ]; }
+failed() { [ -e "$logs/normal.failed" ] || [ -e "$logs/asan.failed" ]; }
+while ! built && ! failed; do sleep 0.2; done
+if failed; then
+  wait $normal_pid $asan_pid $fuzz_pid
   exit 1
 fi
 phase "terminaalitestit alkavat"
-# The terminal tests of both builds, while only the fuzzers still run.
-run_ctest "$build" "$logs/normal-terminal" -j $normal_terminal_jobs -L terminal & normal_pid=$!
-run_ctest "$asan" "$logs/asan-terminal" -j $asan_terminal_jobs -L terminal & asan_pid=$!
+run_ctest "$build" "$logs/normal-terminal" -j $normal_terminal_jobs -L terminal & normal_terminal_pid=$!
+run_ctest "$asan" "$logs/asan-terminal" -j $asan_terminal_jobs -L terminal & asan_terminal_pid=$!
+normal=0 asanStatus=0 status=0
+wait $normal_terminal_pid || normal=1
+wait $asan_terminal_pid || asanStatus=1
+phase "terminaalitestit valmiit"
 wait $normal_pid || normal=1
 wait $asan_pid || asanStatus=1
-phase "terminaalitestit valmiit"
 fuzzStatus=0
 wait $fuzz_pid || fuzzStatus=1
 phase "sumeistus valmis"

@@ -32,9 +32,10 @@ void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
 
 TEST_F(ZipArchiveTest, WriteThenReadGivesNamesBytesAndLinkFlags) {
   std::string binary("\x00\xE3\xFF\r\n\x1A tail", 9);
+  const std::string cp437Name = "ÄÖ.TXT"_cp.str();
   std::vector<ZipMember> in = {
       {"CONTROL.DAT", "MYBBS\r\n"},
-      {"ÄÖ.TXT"_cp.str(), binary},
+      {cp437Name, binary},
       {"EMPTY", ""},
       {"LINK", "/etc/passwd", true},
       {"SUB/", ""},

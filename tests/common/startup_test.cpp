@@ -2,12 +2,17 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <map>
 
 #include "common/usage_texts.h"
 #include "common/version_stamps.h"
 #include "platform/cp437.h"
+#include "platform/file_io.h"
 #include "tests/support/temp_install.h"
 
 namespace kvl {
@@ -178,6 +183,34 @@ TEST(StartupTest, UnicodeConsoleGetsUtf8) {
   test::TempInstall install({"kvlluku"});
   test::ProcessResult r = install.run("kvlluku", {}, {}, {"LC_ALL=C.UTF-8"});
   EXPECT_EQ(r.out.substr(0, 19), "KUVELO ei löydä a");
+}
+
+// A program still running when its test installation is removed (a reader
+// whose terminal was closed, hung in its exit) ends with it, and is not left
+// to take a processor for good.
+TEST(StartupTest, AProgramStillRunningEndsWithItsInstallation) {
+  pid_t pid = -1;
+  {
+    test::TempInstall install;
+    std::string sleeper;
+    ASSERT_TRUE(readWholeFile("/bin/sleep", sleeper));
+    test::writeFile(install.path("kvlinfo"), sleeper);
+    ASSERT_EQ(::chmod(install.path("kvlinfo").c_str(), 0755), 0);
+    pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) test::execInChild({install.path("kvlinfo"), "60"}, "/", {});
+    // Until the child runs the installed program.
+    char exe[4096] = {};
+    for (int i = 0; i < 500 && std::string_view(exe) != install.path("kvlinfo"); ++i) {
+      const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof exe - 1);
+      exe[n > 0 ? n : 0] = '\0';
+      ::usleep(10000);
+    }
+    ASSERT_EQ(std::string_view(exe), install.path("kvlinfo"));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 }
 
 }  // namespace

@@ -95,12 +95,13 @@ TEST_F(PackerPacket, EveryHeaderFieldAndTextOfAStore) {
     std::string areaWord, number;
     std::string text;
   };
+  const std::string makela = "MäKELä"_cp.str(), joku = "JOKU JOLLA ON HYVIN PITKä"_cp.str();
   const std::vector<Expected> cases = {
-      {'*', "5      ", "MäKELä"_cp.str(), "Uusi kysymys", "        ", std::string("\x05\x00", 2),
+      {'*', "5      ", makela, "Uusi kysymys", "        ", std::string("\x05\x00", 2),
        std::string("\x01\x00", 2), "Hei\xe3Kiitos\xe3"},
       {' ', "300    ", "ALL", "Tasan 128", "77      ", std::string("\x2c\x01", 2), std::string("\x03\x00", 2),
        line79 + "\xe3" + line27 + "\xe3"},
-      {' ', "0      ", "JOKU JOLLA ON HYVIN PITKä"_cp.str(), "Aihe joka on pidempi kuin", "9999999 ",
+      {' ', "0      ", joku, "Aihe joka on pidempi kuin", "9999999 ",
        std::string("\x00\x00", 2), std::string("\x04\x00", 2),
        std::string(79, 'c') + "\xe3" + std::string(79, 'c') + "\xe3" + std::string(42, 'c') + "\xe3loppu\xe3"},
       {' ', "32767  ", "SYSOP", "Verkon jakelu", "        ", std::string("\xff\x7f", 2), std::string("\x05\x00", 2),

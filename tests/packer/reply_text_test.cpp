@@ -56,12 +56,15 @@ TEST(ZipFailure, LinesByHowTheArchiverFailed) {
     RunResult result;
     std::string out;
   };
+  const std::string tooLong = "Komentorivi on liian pitkä. \r\n"_cp.str();
+  const std::string noMemory = "Liian vähän muistia PKZIP-ohjelman käynnistämiseen\r\n"_cp.str();
+  const std::string notFound = "PKZIP-ohjelmaa ei löydy asetetusta hakemistosta eikä hakupolulta.\r\n"
+                               "Korjaa PKZIP-ohjelman hakemisto: KUVELO.INI:n rivi 5.\r\n"_cp.str();
   const std::vector<Case> cases = {
       {{true, 0, 12}, "Virhe: ei pysty pakkaamaan vastauspakettia MYBBS.REP [12 ] \r\n"},
-      {{false, E2BIG, 0}, first + "Komentorivi on liian pitkä. \r\n"_cp.str()},
-      {{false, ENOMEM, 0}, first + "Liian vähän muistia PKZIP-ohjelman käynnistämiseen\r\n"_cp.str()},
-      {{false, ENOENT, 0}, first + "PKZIP-ohjelmaa ei löydy asetetusta hakemistosta eikä hakupolulta.\r\n"
-                                   "Korjaa PKZIP-ohjelman hakemisto: KUVELO.INI:n rivi 5.\r\n"_cp.str()},
+      {{false, E2BIG, 0}, first + tooLong},
+      {{false, ENOMEM, 0}, first + noMemory},
+      {{false, ENOENT, 0}, first + notFound},
       {{false, EACCES, 0}, first},
   };
   for (const Case& c : cases) {

@@ -154,6 +154,17 @@ TEST_F(MessageViewerTest, FileEndingEarlyGivesEmptyLines) {
   EXPECT_EQ(viewerText(3, 6), "Rivi 3");
   EXPECT_EQ(viewerText(4), std::string(79, ' '));  // the closing line of blanks
   EXPECT_EQ(viewerText(5), std::string(79, ' '));
+  // The lines past the file's end are rows of their own: counted by the
+  // percentage, scrolled through, kept when kludge lines are shown.
+  EXPECT_EQ(viewer->rowTotal(), 25);
+  EXPECT_EQ(viewer->rows().back().line, 24);
+  EXPECT_EQ(percentField(screen), "76% ");
+  viewer->scroll(+2);
+  EXPECT_EQ(viewer->topRow, 25 - 19);
+  EXPECT_EQ(percentField(screen), "100%");
+  viewer->toggleKludges();
+  EXPECT_EQ(viewer->rowTotal(), 25);
+  EXPECT_EQ(viewer->topRow, 25 - 19);
 }
 
 TEST_F(MessageViewerTest, ReadErrorSoundsAndKeepsTheScreen) {

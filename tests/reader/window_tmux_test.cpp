@@ -27,50 +27,58 @@ void resize(const TmuxSession& tmux, int columns, int rows) {
   tmux.run({"resize-window", "-t", "t", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
-TEST(ReaderWindowInTmux, EverySizeIsUsedWholeAndFollowed) {
+struct WindowSize {
+  int columns, rows;
+};
+void PrintTo(const WindowSize& size, std::ostream* out) { *out << size.columns << "x" << size.rows; }
+
+// Each size is a case of its own, so that the five run side by side.
+class ReaderWindowSizeInTmux : public ::testing::TestWithParam<WindowSize> {};
+
+TEST_P(ReaderWindowSizeInTmux, EverySizeIsUsedWholeAndFollowed) {
   ASSERT_TRUE(TmuxSession::available()) << "tmux is missing";
-  struct Size {
-    int columns, rows;
-  };
-  const Size sizes[] = {{80, 24}, {80, 25}, {100, 30}, {132, 43}, {200, 60}};
-  for (const Size& size : sizes) {
-    const int C = size.columns, R = size.rows;
-    SCOPED_TRACE(std::to_string(C) + "x" + std::to_string(R));
-    TempInstall inst({"kvlluku"});
-    inst.writeIni();
-    Board board;
-    board.add(1, 100);
-    board.add(1, 3);
-    board.add(2, 3);
-    board.write(inst.dir());
+  const int C = GetParam().columns, R = GetParam().rows;
+  TempInstall inst({"kvlluku"});
+  inst.writeIni();
+  Board board;
+  board.add(1, 100);
+  board.add(1, 3);
+  board.add(2, 3);
+  board.write(inst.dir());
 
-    TmuxSession tmux(inst.path("tmux.sock"));
-    const std::string command = "cd " + inst.dir() + " && TERM=screen ./kvlluku; echo \"EXIT=$?\"; sleep 30";
-    ASSERT_EQ(tmux.start(command, C, R).status, 0);
-    ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
-    tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.waitFor("1/3")) << tmux.pane();
-    // The separator on row 6 with the number at the right edge, the viewer
-    // down to the last row.
-    EXPECT_EQ(tmux.line(6).find("1/3"), static_cast<std::size_t>(C - 11)) << tmux.pane();
-    EXPECT_TRUE(waitRow(tmux, R, "Rivi " + std::to_string(R - 6))) << tmux.pane();
+  TmuxSession tmux(inst.path("tmux.sock"));
+  const std::string command = "cd " + inst.dir() + " && TERM=screen ./kvlluku; echo \"EXIT=$?\"; sleep 30";
+  ASSERT_EQ(tmux.start(command, C, R).status, 0);
+  ASSERT_TRUE(tmux.waitFor("Testilauta")) << tmux.pane();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("1/3")) << tmux.pane();
+  // The separator on row 6 with the number at the right edge, the viewer
+  // down to the last row.
+  EXPECT_EQ(tmux.line(6).find("1/3"), static_cast<std::size_t>(C - 11)) << tmux.pane();
+  EXPECT_TRUE(waitRow(tmux, R, "Rivi " + std::to_string(R - 6))) << tmux.pane();
 
-    // Another size: redrawn at once.
-    const int C2 = C == 100 ? 132 : 100, R2 = C == 100 ? 43 : 30;
-    resize(tmux, C2, R2);
-    EXPECT_TRUE(waitRow(tmux, R2, "Rivi " + std::to_string(R2 - 6))) << tmux.pane();
-    EXPECT_EQ(tmux.line(6).find("1/3"), static_cast<std::size_t>(C2 - 11)) << tmux.pane();
-    // Too small: the notice; keys other than Esc wait. Back: the screen as it was.
-    resize(tmux, 60, 20);
-    EXPECT_TRUE(tmux.waitFor("liian pieni")) << tmux.pane();
-    tmux.keys({"Right"});
-    resize(tmux, C, R);
-    EXPECT_TRUE(waitRow(tmux, R, "Rivi " + std::to_string(R - 6))) << tmux.pane();
-    EXPECT_EQ(tmux.line(6).find("1/3"), static_cast<std::size_t>(C - 11)) << tmux.pane();
+  // Another size: redrawn at once.
+  const int C2 = C == 100 ? 132 : 100, R2 = C == 100 ? 43 : 30;
+  resize(tmux, C2, R2);
+  EXPECT_TRUE(waitRow(tmux, R2, "Rivi " + std::to_string(R2 - 6))) << tmux.pane();
+  EXPECT_EQ(tmux.line(6).find("1/3"), static_cast<std::size_t>(C2 - 11)) << tmux.pane();
+  // Too small: the notice; keys other than Esc wait. Back: the screen as it was.
+  resize(tmux, 60, 20);
+  EXPECT_TRUE(tmux.waitFor("liian pieni")) << tmux.pane();
+  tmux.keys({"Right"});
+  resize(tmux, C, R);
+  EXPECT_TRUE(waitRow(tmux, R, "Rivi " + std::to_string(R - 6))) << tmux.pane();
+  EXPECT_EQ(tmux.line(6).find("1/3"), static_cast<std::size_t>(C - 11)) << tmux.pane();
 
-    ASSERT_TRUE(tmux.leaveReader()) << tmux.pane();
-  }
+  ASSERT_TRUE(tmux.leaveReader()) << tmux.pane();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReaderWindowSizeInTmux,
+                         ::testing::Values(WindowSize{80, 24}, WindowSize{80, 25}, WindowSize{100, 30},
+                                           WindowSize{132, 43}, WindowSize{200, 60}),
+                         [](const ::testing::TestParamInfo<WindowSize>& size) {
+                           return std::to_string(size.param.columns) + "x" + std::to_string(size.param.rows);
+                         });
 
 // The notice covers a dialog too, and the dialog comes back as it was.
 TEST(ReaderWindowInTmux, TheNoticeCoversTheHelpAndGivesItBack) {

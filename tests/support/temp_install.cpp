@@ -201,7 +201,31 @@ TempInstall::TempInstall(const std::vector<std::string>& programs) : dir_(makeTe
   for (const auto& p : programs) installProgram(p);
 }
 
-TempInstall::~TempInstall() { removeTree(dir_); }
+namespace {
+// Ends every process still running a program of the installation. One left
+// by a terminal that was closed under it can hang for good: under the leak
+// checker, the terminal's hang-up sends SIGCONT after SIGHUP, and a SIGCONT
+// that meets the checker's stop of the exiting program cancels the stop its
+// tracer then waits for, while the program spins waiting for the tracer.
+void killProgramsOf(const std::string& dir) {
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return;
+  while (const dirent* e = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == ::getpid()) continue;
+    char exe[4096];
+    const ssize_t n = ::readlink(("/proc/" + std::string(e->d_name) + "/exe").c_str(), exe, sizeof exe - 1);
+    if (n > 0 && std::string_view(exe, static_cast<std::size_t>(n)).starts_with(dir)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  }
+  ::closedir(proc);
+}
+}  // namespace
+
+TempInstall::~TempInstall() {
+  killProgramsOf(dir_);
+  removeTree(dir_);
+}
 
 void TempInstall::installProgram(const std::string& name) {
   std::string data;
