@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,10 +50,8 @@ TEST_F(FilesTest, ReplaceWritesWholeFileAndLeavesNoTemporary) {
   test::writeFile(target, "old");
   ASSERT_TRUE(replaceFile(target, "new contents"));
   EXPECT_EQ(test::readFile(target), "new contents");
-  EXPECT_EQ(findFiles(dir_, "*").size(), 1u);
-  std::vector<std::string> all;
-  for (const char* pattern : {".*"}) all = findFiles(dir_, pattern);
-  EXPECT_TRUE(all.empty());
+  // Nothing else, hidden names (a safe replace's temporaries) included.
+  EXPECT_EQ(test::entryNames(dir_), std::vector<std::string>{"X.BBS"});
 }
 
 TEST_F(FilesTest, DiscardedStageLeavesOldFile) {
@@ -82,13 +79,7 @@ TEST_F(FilesTest, StagedPiecesAreJoinedAndAFailedPieceLeavesNothing) {
   EXPECT_FALSE(failed.commit());
   EXPECT_EQ(test::readFile(target), "one two");
   // No temporary left, hidden names included.
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir_.c_str());
-  ASSERT_NE(d, nullptr);
-  while (const dirent* entry = ::readdir(d))
-    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.emplace_back(entry->d_name);
-  ::closedir(d);
-  EXPECT_EQ(names, std::vector<std::string>{"X.IND"});
+  EXPECT_EQ(test::entryNames(dir_), std::vector<std::string>{"X.IND"});
 }
 
 TEST_F(FilesTest, ReplaceIntoMissingDirectoryFails) {
