@@ -59,19 +59,23 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, const 
 }  // namespace
 
 const Certificate& testCertificate() {
-  static const Certificate made = [] {
+  // Made once per test program; its directory goes when the program ends.
+  struct Made {
     Certificate c;
-    const std::string dir = makeTempDir("kvlcert");
-    c.cert = dir + "cert.pem";
-    c.key = dir + "key.pem";
-    commandOutput("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "
-                  "/CN=127.0.0.1 -keyout " + c.key + " -out " + c.cert + " 2>/dev/null");
-    c.pin = "sha256//" + commandOutput("openssl x509 -in " + c.cert +
-                                       " -pubkey -noout | openssl pkey -pubin -outform der | "
-                                       "openssl dgst -sha256 -binary | base64");
-    return c;
-  }();
-  return made;
+    std::string dir = makeTempDir("kvlcert");
+    Made() {
+      c.cert = dir + "cert.pem";
+      c.key = dir + "key.pem";
+      commandOutput("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "
+                    "/CN=127.0.0.1 -keyout " + c.key + " -out " + c.cert + " 2>/dev/null");
+      c.pin = "sha256//" + commandOutput("openssl x509 -in " + c.cert +
+                                         " -pubkey -noout | openssl pkey -pubin -outform der | "
+                                         "openssl dgst -sha256 -binary | base64");
+    }
+    ~Made() { removeTree(dir); }
+  };
+  static const Made made;
+  return made.c;
 }
 
 TestHost::TestHost(const std::string& root, const HostOptions& options) : mode_(options.mode) {
