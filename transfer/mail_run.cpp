@@ -51,6 +51,11 @@ struct Board {
   int writeErrno = 0;
   curl_off_t done = 0, total = 0;
   std::chrono::steady_clock::time_point started;
+  // Bytes moved either way, when they last moved, and silent: none moved
+  // for the stall limit.
+  curl_off_t moved = 0;
+  std::chrono::steady_clock::time_point lastMoved;
+  bool silent = false;
   // The packet being sent and the digest kvlvast left beside it.
   std::string repPath;
   curl_off_t repSize = 0;
@@ -81,6 +86,10 @@ extern "C" size_t readFromFile(char* buffer, size_t size, size_t count, void* us
   }
 }
 
+// libcurl's own low-speed check averages over a window of several seconds,
+// so bytes that came just before a stall hold it off that much longer than
+// the board's limit: a transfer whose bytes have stopped moving for the
+// limit is ended here.
 extern "C" int progress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
   auto* b = static_cast<Board*>(user);
   if (b->step == Step::Send) {
@@ -90,7 +99,17 @@ extern "C" int progress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_o
     b->done = dlNow;
     b->total = dlTotal;
   }
-  return stopRequested() ? 1 : 0;
+  if (stopRequested()) return 1;
+  const auto now = std::chrono::steady_clock::now();
+  if (dlNow + ulNow != b->moved) {
+    b->moved = dlNow + ulNow;
+    b->lastMoved = now;
+  }
+  if (b->moved > 0 && now - b->lastMoved >= std::chrono::seconds(stallSeconds(*b->line))) {
+    b->silent = true;
+    return 1;
+  }
+  return 0;
 }
 
 class MailRun {
@@ -179,7 +198,9 @@ bool MailRun::beginTransfer(Board& b, const std::string& remoteName) {
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, &b);
   b.done = b.total = 0;
   b.writeErrno = 0;
-  b.started = std::chrono::steady_clock::now();
+  b.started = b.lastMoved = std::chrono::steady_clock::now();
+  b.moved = 0;
+  b.silent = false;
   return true;
 }
 
@@ -291,7 +312,8 @@ void MailRun::startWaiting() {
 
 TransferOutcome MailRun::outcomeOf(Board& b, CURLcode code) {
   TransferOutcome o;
-  o.code = code;
+  // Ended for its silence: the time limit ran out, as in libcurl's own check.
+  o.code = b.silent && code == CURLE_ABORTED_BY_CALLBACK ? CURLE_OPERATION_TIMEDOUT : code;
   o.writeErrno = b.writeErrno;
   o.sftp = b.line->scheme == Scheme::Sftp;
   o.detail = b.errorBuffer;

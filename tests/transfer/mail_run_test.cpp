@@ -203,7 +203,11 @@ TEST(MailRun, ATransferThatStallsTimesOutAndLeavesNoPacket) {
   TestHost host(m.root, hostMode("http", {"--stall-download", "3000"}));
   ASSERT_TRUE(host.running()) << host.log();
   m.boards("TESTBBS " + host.url() + " aikaraja=2\r\n");
+  const auto start = std::chrono::steady_clock::now();
   ProcessResult r = m.run();
+  // Two seconds after the last byte, not libcurl's average over a window
+  // of several seconds that the bytes before the stall hold up.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(has(r.out, "TESTBBS: virhe: siirto pys\x84htyi")) << r.out;
   EXPECT_TRUE(has(r.out, "(aikaraja 2 s)")) << r.out;
