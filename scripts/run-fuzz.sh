@@ -192,11 +192,12 @@ fuzz_one() {
 slots=$(nproc)
 fuzz_one "$build/fuzz/$Slowest" &
 running=1
+# FUZZ_BUILD_NICE and FUZZ_NICE: the niceness of the other harnesses' build
+# and of their runs. make test gives them the time the builds and tests
+# leave, as the slowest one, started first, is the one that ends last.
+if [ -n "${FUZZ_BUILD_NICE:-}" ]; then renice -n "$FUZZ_BUILD_NICE" -p $$ >/dev/null; fi
 build_harnesses kvl_fuzzers
 echo "fuzz: harnesses built after $SECONDS s"
-# FUZZ_NICE: the niceness of the other harnesses' runs. make test gives them
-# the machine's idle time, as the slowest one, started first, is the one
-# that ends last.
 if [ -n "${FUZZ_NICE:-}" ]; then renice -n "$FUZZ_NICE" -p $$ >/dev/null; fi
 harnesses=("$build"/fuzz/fuzz_*)
 [ -x "${harnesses[0]}" ] || { echo "fuzz: no harnesses in $build/fuzz"; exit 1; }

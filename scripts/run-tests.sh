@@ -68,10 +68,11 @@ echo "== Käännös: $build ja $asan (ASan + UBSan); $fuzz (libFuzzer) käännet
 phase "alku"
 # Three priorities share the machine. The slowest harness (run-fuzz.sh
 # builds it first) runs longer than anything else here and comes first, as
-# do the terminal tests, which mostly wait; then the two builds (niceness
-# 5); the other tests and the other harnesses (FUZZ_NICE, 10) take the time
-# left, most of it while the terminal tests wait on their terminals.
-FUZZ_NICE=10 "$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
+# do the terminal tests, which mostly wait; then the two builds and the
+# other harnesses' build (niceness 5); the other tests and the other
+# harnesses' runs (10) take the time left, most of it while the terminal
+# tests wait on their terminals.
+FUZZ_BUILD_NICE=5 FUZZ_NICE=10 "$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
 build_and_test "$build" "$logs/normal" "$logs/normal" RelWithDebInfo & normal_pid=$!
 # The sanitizer build is clang's, as the fuzz harnesses': with both
 # sanitizers at -O0 it compiles the tests in half the time g++ takes, and
