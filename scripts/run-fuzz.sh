@@ -67,16 +67,16 @@ build_harnesses() {
     exit 1
   }
 }
-# When fuzzing, the harness that takes longest to run is built first and
-# set running while the others are built (below).
-Slowest=fuzz_text_block
+# When fuzzing, the harnesses that take longest to run (slowest first) are
+# built one by one and set running while the others are built (below).
+Slowest=(fuzz_text_block fuzz_area_file fuzz_control_file fuzz_message_import)
 if [ "$mode" = build ] || [ "$mode" = coverage ]; then
   build_harnesses kvl_fuzzers
   echo "fuzz: harnesses built after $SECONDS s"
   [ "$mode" = build ] && exit 0
 else
-  build_harnesses "$Slowest"
-  echo "fuzz: $Slowest built after $SECONDS s"
+  build_harnesses "${Slowest[0]}"
+  echo "fuzz: ${Slowest[0]} built after $SECONDS s"
 fi
 
 # The harnesses write and remove files at every execution: in memory, when
@@ -190,8 +190,12 @@ fuzz_one() {
 }
 
 slots=$(nproc)
-fuzz_one "$build/fuzz/$Slowest" &
-running=1
+running=0
+for harness in "${Slowest[@]}"; do
+  [ "$harness" = "${Slowest[0]}" ] || build_harnesses "$harness"
+  fuzz_one "$build/fuzz/$harness" &
+  running=$((running + 1))
+done
 # FUZZ_BUILD_NICE and FUZZ_NICE: the niceness of the other harnesses' build
 # and of their runs. make test gives them the time the builds and tests
 # leave, as the slowest one, started first, is the one that ends last.
@@ -202,7 +206,7 @@ if [ -n "${FUZZ_NICE:-}" ]; then renice -n "$FUZZ_NICE" -p $$ >/dev/null; fi
 harnesses=("$build"/fuzz/fuzz_*)
 [ -x "${harnesses[0]}" ] || { echo "fuzz: no harnesses in $build/fuzz"; exit 1; }
 for harness in "${harnesses[@]}"; do
-  [ "$(basename "$harness")" = "$Slowest" ] && continue
+  [[ " ${Slowest[*]} " == *" $(basename "$harness") "* ]] && continue
   if [ "$running" -ge "$slots" ]; then
     wait -n
     running=$((running - 1))
