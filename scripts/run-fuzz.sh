@@ -61,8 +61,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DKVL_FUZZ=ON -DKVL_FUZZ_COVERAGE=$coverage_flag >/dev/null || exit 1
 fi
 build_harnesses() {
-  # FUZZ_JOBS: compilers at once (make test runs other builds beside).
-  cmake --build "$build" --target "$1" -j "${FUZZ_JOBS:-$(nproc)}" >/dev/null || {
+  cmake --build "$build" --target "$1" -j "$(nproc)" >/dev/null || {
     cmake --build "$build" --target "$1" -j 1 2>&1 | tail -40
     wait  # a harness already running
     exit 1

@@ -14,9 +14,10 @@ asan=$2
 fuzz=${3:-build/fuzzers}
 here=$(dirname "$0")
 jobs=${JOBS:-$(nproc)}
-# The three builds run side by side: each gets half the processors, as more
-# compilers at once than processors only take memory and time (measured:
-# three builds at 15 jobs each on 15 processors end later than at 8).
+# The normal and sanitizer builds run side by side with the fuzz build: each
+# gets half the processors, as more compilers at once than processors only
+# take memory and time (measured: at 15 jobs each on 15 processors they end
+# later than at 8). The fuzz build, smaller and first, takes them all.
 build_jobs=$(( (jobs + 1) / 2 ))
 # Terminal tests at once: they mostly wait (on tmux, on timeouts, on the
 # test hosts), so several share a core; the slower sanitizer build gets more
@@ -76,7 +77,7 @@ phase "alku"
 # other harnesses' build (niceness 5); the other tests and the other
 # harnesses' runs (10) take the time left, most of it while the terminal
 # tests wait on their terminals.
-FUZZ_JOBS=$build_jobs FUZZ_BUILD_NICE=5 FUZZ_NICE=10 "$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
+FUZZ_BUILD_NICE=5 FUZZ_NICE=10 "$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
 build_and_test "$build" "$logs/normal" "$logs/normal" RelWithDebInfo & normal_pid=$!
 # The sanitizer build is clang's, as the fuzz harnesses': with both
 # sanitizers at -O0 it compiles the tests in half the time g++ takes, and
