@@ -14,11 +14,12 @@ asan=$2
 fuzz=${3:-build/fuzzers}
 here=$(dirname "$0")
 jobs=${JOBS:-$(nproc)}
-# The normal and sanitizer builds run side by side with the fuzz build: each
-# gets half the processors, as more compilers at once than processors only
-# take memory and time (measured: at 15 jobs each on 15 processors they end
-# later than at 8). The fuzz build, smaller and first, takes them all.
-build_jobs=$(( (jobs + 1) / 2 ))
+# The normal and sanitizer builds run side by side with the fuzz build and
+# share the processors in the ratio of their work (the normal build's g++
+# has about half as much again), as more compilers at once than processors
+# only take memory and time (measured: at 15 jobs each on 15 processors they
+# end later than at 8). The fuzz build, smaller and first, takes them all.
+normal_build_jobs=$(( (jobs * 3 + 4) / 5 )) asan_build_jobs=$(( (jobs * 2 + 4) / 5 ))
 # Terminal tests at once: they mostly wait (on tmux, on timeouts, on the
 # test hosts), so several share a core; the slower sanitizer build gets more
 # of them, so that both builds' end together.
@@ -36,8 +37,8 @@ phase() { echo "   ($SECONDS s: $1; kuormitus $(cut -d' ' -f1 /proc/loadavg 2>/d
 
 # Configures and builds one tree; its output is shown only when it fails.
 build_tree() {
-  local dir=$1 type=$2 log=$logs/build-${1//\//_}
-  shift 2
+  local dir=$1 build_jobs=$2 type=$3 log=$logs/build-${1//\//_}
+  shift 3
   if ! { cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null &&
          cmake --build "$dir" -j "$build_jobs"; } >"$log" 2>&1; then
     echo "== Käännös $dir epäonnistui"
@@ -78,11 +79,11 @@ phase "alku"
 # harnesses' runs (10) take the time left, most of it while the terminal
 # tests wait on their terminals.
 FUZZ_BUILD_NICE=5 FUZZ_NICE=10 "$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
-build_and_test "$build" "$logs/normal" "$logs/normal" RelWithDebInfo & normal_pid=$!
+build_and_test "$build" "$logs/normal" "$logs/normal" $normal_build_jobs RelWithDebInfo & normal_pid=$!
 # The sanitizer build is clang's, as the fuzz harnesses': with both
 # sanitizers at -O0 it compiles the tests in half the time g++ takes, and
 # the code is checked by a second compiler.
-build_and_test "$asan" "$logs/asan" "$logs/asan" Debug -DKVL_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ & asan_pid=$!
+build_and_test "$asan" "$logs/asan" "$logs/asan" $asan_build_jobs Debug -DKVL_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ & asan_pid=$!
 built() { [ -e "$logs/normal.built" ] && [ -e "$logs/asan.built" ]; }
 failed() { [ -e "$logs/normal.failed" ] || [ -e "$logs/asan.failed" ]; }
 while ! built && ! failed; do sleep 0.2; done
