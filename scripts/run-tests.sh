@@ -72,10 +72,10 @@ build_and_test() {
 
 echo "== Käännös: $build ja $asan (ASan + UBSan); $fuzz (libFuzzer) käännetään ja ajetaan samalla"
 phase "alku"
-# Three priorities share the machine. The slowest harness (run-fuzz.sh
-# builds it first) runs longer than anything else here and comes first, as
-# do the terminal tests, which mostly wait; then the two builds and the
-# other harnesses' build (niceness 5); the other tests and the other
+# Three priorities share the machine. The four slowest harnesses (run-fuzz.sh
+# builds and starts them first) run longer than anything else here and come
+# first, as do the terminal tests, which mostly wait; then the two builds and
+# the other harnesses' build (niceness 5); the other tests and the other
 # harnesses' runs (10) take the time left, most of it while the terminal
 # tests wait on their terminals.
 FUZZ_BUILD_NICE=5 FUZZ_NICE=10 "$here/run-fuzz.sh" fixed "$fuzz" >"$logs/fuzz" 2>&1 & fuzz_pid=$!
