@@ -61,8 +61,16 @@ constexpr bool wordHolds(std::uint64_t word, unsigned char byte) {
   return ((x - EachByte) & ~x & HighBits) != 0;
 }
 
+#ifdef __SSE2__
+// storedAsBlank for sixteen bytes at once: all ones where it holds.
+inline __m128i storedAsBlankBytes(__m128i v) {
+  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\x1a')));
+}
+#endif
+
 // Every storedAsBlank byte of `n` bytes at `p` made a blank. They are rare,
-// so eight bytes at a time are only looked at.
+// so only blocks that hold one are looked at byte by byte.
 inline void blankOut(char* p, std::size_t n) {
   auto blankBytes = [](char* q, std::size_t m) {
     for (std::size_t i = 0; i < m; ++i)
@@ -71,11 +79,9 @@ inline void blankOut(char* p, std::size_t n) {
   std::size_t i = 0;
 #ifdef __SSE2__
   // Sixteen at a time where the processor compares them at once.
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8('\x1a');
   auto blankSixteen = [&](char* q) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, eof));
-    if (_mm_movemask_epi8(hit) != 0) blankBytes(q, 16);
+    if (_mm_movemask_epi8(storedAsBlankBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)))) != 0)
+      blankBytes(q, 16);
   };
   if (n >= 16) {
     for (; i + 16 <= n; i += 16) blankSixteen(p + i);

@@ -48,12 +48,10 @@ inline bool isSpecial(char c) { return c == QwkLineEnd || storedAsBlank(c); }
 char* storeBody(char* w, const char* p, const char* end, int& lineCount) {
 #ifdef __SSE2__
   const __m128i lineEnd = _mm_set1_epi8(QwkLineEnd);
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8('\x1a');
   // The rest after a special byte is read as sixteen bytes.
   while (end - p >= 33) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lineEnd), _mm_cmpeq_epi8(v, cr)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, eof)));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, lineEnd), storedAsBlankBytes(v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     // k is 16 for a block without one: then the two bytes and the moved
